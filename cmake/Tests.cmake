@@ -1,0 +1,30 @@
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+# Shared test helpers (fakes, the service launcher, fixtures).
+file(GLOB_RECURSE LIRVO_TEST_SUPPORT CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
+add_library(lirvo_test_support STATIC ${LIRVO_TEST_SUPPORT} ${CMAKE_SOURCE_DIR}/tests/support/main.cpp)
+target_include_directories(lirvo_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests)
+target_link_libraries(lirvo_test_support PUBLIC lirvo GTest::gtest GTest::gmock)
+if(TARGET lirvo_service_lib)
+  target_link_libraries(lirvo_test_support PUBLIC lirvo_service_lib)
+endif()
+
+# One executable per area, labelled with the area so `ctest -L player` runs one.
+set(LIRVO_TEST_AREAS
+  kit_core:kit/core kit_store:kit/store kit_net:kit/net kit_media:kit/media kit_ui:kit/ui
+  model:model protocol:protocol player:player service:service shell:shell account:account
+  playerui:playerui online:online library:library search:search voice:voice e2e:e2e)
+foreach(entry ${LIRVO_TEST_AREAS})
+  string(REPLACE ":" ";" pair ${entry})
+  list(GET pair 0 area)
+  list(GET pair 1 dir)
+  file(GLOB_RECURSE area_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
+  if(area_sources)
+    add_executable(test_${area} ${area_sources})
+    target_link_libraries(test_${area} PRIVATE lirvo_test_support)
+    gtest_discover_tests(test_${area}
+      PROPERTIES LABELS ${area} ENVIRONMENT "LIRVO_TEST_AREA=${area}"
+      DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  endif()
+endforeach()

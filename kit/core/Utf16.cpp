@@ -1,0 +1,55 @@
+#include "kit/core/Utf16.h"
+
+namespace kit {
+
+namespace {
+// Length in bytes and UTF-16 units of the character starting at s[i].
+void charAt(std::string_view s, size_t i, size_t& bytes, size_t& units) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+    if (i + len > s.size()) len = 1;
+    for (size_t k = 1; k < len; ++k)
+        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) {
+            len = 1;
+            break;
+        }
+    bytes = len;
+    units = len == 4 ? 2 : 1;
+}
+}  // namespace
+
+size_t utf16Length(std::string_view s) {
+    size_t n = 0;
+    for (size_t i = 0; i < s.size();) {
+        size_t b, u;
+        charAt(s, i, b, u);
+        i += b;
+        n += u;
+    }
+    return n;
+}
+
+std::string utf16Prefix(std::string_view s, size_t units) {
+    size_t used = 0, i = 0;
+    while (i < s.size()) {
+        size_t b, u;
+        charAt(s, i, b, u);
+        if (used + u > units) break;
+        used += u;
+        i += b;
+    }
+    return std::string(s.substr(0, i));
+}
+
+std::string utf16Substring(std::string_view s, size_t from, size_t units) {
+    size_t used = 0, i = 0;
+    while (i < s.size() && used < from) {
+        size_t b, u;
+        charAt(s, i, b, u);
+        used += u;
+        i += b;
+    }
+    return utf16Prefix(s.substr(i), units);
+}
+
+}  // namespace kit
