@@ -1,0 +1,43 @@
+#pragma once
+// The audio facade: builds the right player for each song and forwards the controls to it.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "LvModel/LvMediaInfo.h"
+#include "player/LvBasicAudioPlayer.h"
+#include "player/PlayerDelegate.h"
+
+class LvAudioPlayer {
+public:
+    LvAudioPlayer();
+    virtual ~LvAudioPlayer();
+
+    virtual void initPlayerWithSong(const LvMediaInfoPtr& song);
+    virtual void play();
+    virtual void stop();
+    virtual void pause();
+    virtual void resume();
+    virtual void seekToTime(double seconds);
+    virtual bool isPlaying();
+    virtual int32_t playbackState();
+    virtual double progressTime();
+    virtual double durationTime();
+    virtual void releasePlayer();
+
+    std::shared_ptr<PlayerDelegate> playerDelegate() const { return playerDelegate_.lock(); }
+    void setPlayerDelegate(std::weak_ptr<PlayerDelegate> d) { playerDelegate_ = std::move(d); }
+    bool needResume() const { return needResume_; }
+    void setNeedResume(bool v) { needResume_ = v; }
+    const LvBasicAudioPlayerPtr& player() const { return player_; }
+
+protected:
+    // Reports an event of the facade itself (no player could be made) to the delegate.
+    void reportEvent(int32_t event, const std::string& text);
+    void setPlayer(LvBasicAudioPlayerPtr p) { player_ = std::move(p); }
+
+private:
+    std::weak_ptr<PlayerDelegate> playerDelegate_;
+    LvBasicAudioPlayerPtr player_;
+    bool needResume_ = false;
+};

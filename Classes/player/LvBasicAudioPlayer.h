@@ -1,0 +1,87 @@
+#pragma once
+// The common base of the file, streaming and device-library players.
+#include <any>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "LvModel/LvMediaInfo.h"
+#include "player/PlayerDelegate.h"
+
+// Player states: 0 initialized, 1 starting, 2 waiting for data, 3 flushing, 4 waiting for the
+// queue to start, 5 playing, 6 buffering, 7 stopping, 8 stopped, 9 paused.
+enum LvPlayerState : int32_t {
+    kStateInitialized = 0,
+    kStateStarting = 1,
+    kStateWaitingForData = 2,
+    kStateFlushingEOF = 3,
+    kStateWaitingForQueueToStart = 4,
+    kStatePlaying = 5,
+    kStateBuffering = 6,
+    kStateStopping = 7,
+    kStateStopped = 8,
+    kStatePaused = 9,
+};
+
+// Stop reasons: 0 none, 1 end of the data, 2 user, 3 error, 4 temporary, 5 error while waiting.
+enum LvStopReason : int32_t {
+    kStopReasonNone = 0,
+    kStopReasonEOF = 1,
+    kStopReasonUser = 2,
+    kStopReasonError = 3,
+    kStopReasonTemporary = 4,
+    kStopReasonErrorWaiting = 5,
+};
+
+inline constexpr const char* kASStatusChangedNotification = "ASStatusChangedNotification";
+
+class LvBasicAudioPlayer : public std::enable_shared_from_this<LvBasicAudioPlayer> {
+public:
+    LvBasicAudioPlayer() = default;
+    virtual ~LvBasicAudioPlayer() = default;
+
+    // The players' common contract.
+    virtual bool start() { return false; }
+    virtual void stop() {}
+    virtual void pause() {}
+    virtual void resume() {}
+    virtual void play() {}
+    virtual bool isPlaying();
+    virtual bool isPaused() { return false; }
+    virtual bool isWaiting() { return false; }
+    virtual bool isIdle() { return false; }
+    virtual double duration() { return 0; }
+    virtual double progress() { return 0; }
+    virtual bool seekToTime(double seconds) {
+        (void)seconds;
+        return false;
+    }
+    virtual int64_t getBufferLen() { return 0; }
+    virtual int64_t getTotalLen() { return 0; }
+
+    int32_t state();
+    // Stores the state and tells observers on the main thread; the notification carries the
+    // new state ("state" in its user info) so no change is lost to a later one.
+    void setState(int32_t state);
+    int32_t stopReason();
+    void setStopReason(int32_t reason);
+    int32_t errorCode();
+    void setErrorCode(int32_t code);
+
+    void setPlayerDelegate(std::weak_ptr<PlayerDelegate> delegate);
+    std::shared_ptr<PlayerDelegate> playerDelegate();
+
+    // Reports an event to the delegate on a later turn of the main loop, naming this player.
+    void postPlayEvent(int32_t event, std::any info);
+
+protected:
+    std::recursive_mutex lock_;
+
+private:
+    int32_t state_ = kStateInitialized;
+    int32_t stopReason_ = kStopReasonNone;
+    int32_t errorCode_ = 0;
+    std::weak_ptr<PlayerDelegate> playerDelegate_;
+};
+
+using LvBasicAudioPlayerPtr = std::shared_ptr<LvBasicAudioPlayer>;

@@ -1,0 +1,29 @@
+#include "protocol/StatisticManager.h"
+
+namespace {
+StatisticManager* gShared = nullptr;
+}
+
+StatisticManager& StatisticManager::shareStatisticManager() {
+    if (!gShared) gShared = new StatisticManager();
+    return *gShared;
+}
+
+void StatisticManager::resetForTesting() {
+    delete gShared;
+    gShared = nullptr;
+}
+
+void StatisticManager::addPlayErrorStatisticItem(const std::shared_ptr<PlayErrorStatisticItem>& item) {
+    if (item) processStatisticData(item->packageItem());
+}
+
+void StatisticManager::processStatisticData(const std::string& line) {
+    std::lock_guard lock(mutex_);
+    pending_.push_back(line);
+}
+
+std::vector<std::string> StatisticManager::pendingLines() {
+    std::lock_guard lock(mutex_);
+    return pending_;
+}

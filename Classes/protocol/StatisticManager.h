@@ -1,0 +1,25 @@
+#pragma once
+// Turns statistics records into lines for the record file and its upload.
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "protocol/StatisticItems.h"
+
+class StatisticManager {
+public:
+    static StatisticManager& shareStatisticManager();
+    static void resetForTesting();
+
+    void addPlayErrorStatisticItem(const std::shared_ptr<PlayErrorStatisticItem>& item);
+
+    // Lines taken in and not yet written to the record file.
+    std::vector<std::string> pendingLines();
+
+private:
+    void processStatisticData(const std::string& line);
+
+    std::mutex mutex_;
+    std::vector<std::string> pending_;
+};
