@@ -13,6 +13,10 @@ public:
     static void resetForTesting();
 
     void addPlayErrorStatisticItem(const std::shared_ptr<PlayErrorStatisticItem>& item);
+    // Uploads the pending records now, when uploading is allowed.
+    void postStatisticItem();
+    // Times postStatisticItem was asked. For tests.
+    int postRequestCount() const { return postRequests_; }
 
     // Lines taken in and not yet written to the record file.
     std::vector<std::string> pendingLines();
@@ -22,4 +26,5 @@ private:
 
     std::mutex mutex_;
     std::vector<std::string> pending_;
+    int postRequests_ = 0;
 };
