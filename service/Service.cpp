@@ -188,14 +188,16 @@ void Service::releaseStalls() {
 
 std::vector<LoggedRequest> Service::requests() const {
     std::lock_guard lock(mutex_);
-    return log_;
+    std::vector<LoggedRequest> out;
+    for (auto& r : log_) out.push_back(*r);
+    return out;
 }
 
 std::vector<LoggedRequest> Service::requestsTo(const std::string& pathPrefix) const {
     std::lock_guard lock(mutex_);
     std::vector<LoggedRequest> out;
     for (auto& r : log_)
-        if (startsWith(r.path, pathPrefix)) out.push_back(r);
+        if (startsWith(r->path, pathPrefix)) out.push_back(*r);
     return out;
 }
 
@@ -264,12 +266,16 @@ void Service::dispatch(const httplib::Request& req, httplib::Response& res) {
     }
     wake_.notify_all();
 
-    LoggedRequest entry;
-    entry.method = req.method;
-    entry.path = req.path;
-    entry.target = req.target;
-    for (auto& [k, v] : req.headers) entry.headers.emplace_back(k, v);
-    entry.body = req.body;
+    auto entry = std::make_shared<LoggedRequest>();
+    entry->method = req.method;
+    entry->path = req.path;
+    entry->target = req.target;
+    for (auto& [k, v] : req.headers) entry->headers.emplace_back(k, v);
+    entry->body = req.body;
+    {
+        std::lock_guard lock(mutex_);
+        log_.push_back(entry);
+    }
 
     std::optional<Fault> fault = takeFault(req.path);
     bool answered = true;
@@ -299,9 +305,8 @@ void Service::dispatch(const httplib::Request& req, httplib::Response& res) {
             res.set_content("not found\n", "text/plain");
         }
     }
-    entry.status = res.status;
     std::lock_guard lock(mutex_);
-    log_.push_back(std::move(entry));
+    entry->status = res.status;
 }
 
 bool Service::serveFile(const httplib::Request& req, httplib::Response& res, const std::optional<Fault>& fault) {

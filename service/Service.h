@@ -107,7 +107,8 @@ private:
     bool stopping_ = false;
     uint64_t releaseGeneration_ = 0;
     std::vector<Fault> faults_;
-    std::vector<LoggedRequest> log_;
+    // Entered when a request arrives (so a stalled one shows), its status filled in at the end.
+    std::vector<std::shared_ptr<LoggedRequest>> log_;
     std::map<std::string, std::shared_ptr<const std::string>> files_;
     struct Route {
         std::string method, prefix;
