@@ -6,6 +6,8 @@
 #include "player/LvFileAudioPlayer.h"
 #include "player/MusicDownloadManager.h"
 #include "protocol/AppData.h"
+// Device-library songs play through their own player once that class is part of the build;
+// until then they end silently with no player.
 #if __has_include("player/LvIPodAudioPlayer.h")
 #include "player/LvIPodAudioPlayer.h"
 #define LIRVO_HAS_IPOD_PLAYER 1
