@@ -12,6 +12,7 @@ public:
     static StatisticManager& shareStatisticManager();
     static void resetForTesting();
 
+    void addStatisticItem(const std::shared_ptr<StatisticItem>& item);
     void addPlayErrorStatisticItem(const std::shared_ptr<PlayErrorStatisticItem>& item);
     // Uploads the pending records now, when uploading is allowed.
     void postStatisticItem();

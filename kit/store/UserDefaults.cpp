@@ -1,5 +1,6 @@
 #include "kit/store/UserDefaults.h"
 
+#include <cstdlib>
 #include <vector>
 
 #include "kit/core/Log.h"
@@ -26,6 +27,13 @@ Shared& shared() {
     static auto* s = new Shared();
     return *s;
 }
+
+// A normal exit keeps what was set since the last write.
+void flushAtExit() {
+    auto& s = shared();
+    std::lock_guard lock(s.mutex);
+    if (s.current) s.current->synchronize();
+}
 }  // namespace
 
 std::shared_ptr<UserDefaults> UserDefaults::standardShared() {
@@ -33,6 +41,8 @@ std::shared_ptr<UserDefaults> UserDefaults::standardShared() {
     std::lock_guard lock(s.mutex);
     uint64_t gen = Sandbox::generation();
     if (!s.current || s.generation != gen) {
+        static const bool flushRegistered = std::atexit(flushAtExit) == 0;
+        (void)flushRegistered;
         if (s.current) {
             s.current->synchronize();
             s.retired.push_back(s.current);

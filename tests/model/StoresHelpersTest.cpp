@@ -10,6 +10,7 @@
 #include "LvUtils/StringVersion.h"
 #include "LvUtils/UIDeviceHardware.h"
 #include "kit/core/Log.h"
+#include "kit/store/Device.h"
 #include "kit/store/Files.h"
 #include "shell/LvGlobals.h"
 #include "support/TempHome.h"
@@ -156,4 +157,17 @@ TEST(StoresHelpers, FileHelperFollowsTheKeptVersion) {
     EXPECT_FALSE(FileHelper::addSkipBackupAttributeToItemAtPath(std::nullopt));
     EXPECT_TRUE(FileHelper::deleteFileWithPath(home.caches() + "/f"));
     gSystemVersion = saved;
+}
+
+TEST(StoresHelpers, LaunchKeepsDeviceFacts) {
+    testsupport::TempHome home;
+    auto savedVersion = gSystemVersion;
+    auto savedMachine = gMachineName;
+    kit::Device::setSystemVersion("4.3");
+    keepDeviceFactsAtLaunch();
+    EXPECT_EQ(gSystemVersion, std::optional<std::string>("4.3"));
+    EXPECT_EQ(gMachineName, std::optional<std::string>(UIDeviceHardware::platform()));
+    EXPECT_EQ(FileHelper::getLirvoDirPath(), home.caches());
+    gSystemVersion = savedVersion;
+    gMachineName = savedMachine;
 }
