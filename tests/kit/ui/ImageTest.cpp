@@ -79,6 +79,19 @@ TEST(Image, StretchableKeepsCapsAndStretchesTheMiddle) {
     EXPECT_EQ(pixelAt(scaled, 10, 5).g, 0);
 }
 
+TEST(Image, PortraitTwinsAreChosenByOrientation) {
+    EXPECT_EQ(Image::portraitName("panel_bg.png"), "panel_bg_sp");
+    auto landscape = Image::named("widget_page_bg", 3);
+    auto portrait = Image::named("widget_page_bg.png", 1);
+    ASSERT_NE(landscape, nullptr);
+    ASSERT_NE(portrait, nullptr);
+    EXPECT_EQ(landscape->size(), (Size{1024, 748}));
+    EXPECT_EQ(portrait->size(), (Size{768, 1004}));
+    EXPECT_EQ(Image::named("widget_page_bg", 2), portrait);
+    // Without a twin the landscape picture serves both.
+    EXPECT_EQ(Image::named("toast_bg", 1), Image::named("toast_bg"));
+}
+
 TEST(Image, ImageViewTakesThePicturesSize) {
     auto pic = Image::named("tips_bg");
     ImageView v(pic);
