@@ -57,3 +57,51 @@ bool hasLightPixel(const kit::ImageData& img, const kit::Rect& area, int level) 
 }
 
 }  // namespace testsupport
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "kit/ui/Renderer.h"
+
+namespace testsupport {
+
+::testing::AssertionResult matchesGolden(const kit::ImageData& shot, const std::string& name, int skipRows) {
+    namespace fs = std::filesystem;
+    fs::path ref = fs::path(LIRVO_SOURCE_DIR) / "tests" / "golden" / (name + ".png");
+    fs::path actual = fs::path(::testing::TempDir()) / (name + ".actual.png");
+    const char* update = std::getenv("LIRVO_UPDATE_GOLDEN");
+    if (update && std::string(update) == "1") {
+        fs::create_directories(ref.parent_path());
+        if (!kit::render::writePNG(shot, ref.string())) return ::testing::AssertionFailure() << "cannot write " << ref;
+        return ::testing::AssertionSuccess();
+    }
+    std::ifstream in(ref, std::ios::binary);
+    if (!in) {
+        kit::render::writePNG(shot, actual.string());
+        return ::testing::AssertionFailure() << "no reference " << ref << " (run with LIRVO_UPDATE_GOLDEN=1); got "
+                                             << actual;
+    }
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    auto expected = kit::ImageData::decode(bytes.str());
+    if (!expected) return ::testing::AssertionFailure() << "unreadable reference " << ref;
+    if (expected->width != shot.width || expected->height != shot.height)
+        return ::testing::AssertionFailure() << "size " << shot.width << "x" << shot.height << ", reference "
+                                             << expected->width << "x" << expected->height;
+    size_t off = 0;
+    for (size_t i = size_t(std::max(0, skipRows)) * size_t(shot.width) * 4; i < shot.rgba.size(); i += 4) {
+        int worst = 0;
+        for (int c = 0; c < 4; ++c) worst = std::max(worst, std::abs(int(shot.rgba[i + c]) - int(expected->rgba[i + c])));
+        if (worst > 24) ++off;
+    }
+    // A few hundred pixels may move with antialiasing; a moved view changes thousands.
+    if (off > 200) {
+        kit::render::writePNG(shot, actual.string());
+        return ::testing::AssertionFailure() << off << " pixels differ from " << ref << "; got " << actual;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace testsupport

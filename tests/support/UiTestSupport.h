@@ -39,3 +39,13 @@ bool hasDarkPixel(const kit::ImageData& img, const kit::Rect& area, int level = 
 bool hasLightPixel(const kit::ImageData& img, const kit::Rect& area, int level = 200);
 
 }  // namespace testsupport
+
+namespace testsupport {
+
+// Compares a screenshot with tests/golden/<name>.png: a missing reference fails, and with
+// LIRVO_UPDATE_GOLDEN=1 in the environment the reference is (re)written instead. Pixels may
+// differ by a few levels (antialiasing); the picture's size may not. The top `skipRows` rows (the
+// status bar's clock, which reads the local time zone) are not compared.
+::testing::AssertionResult matchesGolden(const kit::ImageData& shot, const std::string& name, int skipRows = 20);
+
+}  // namespace testsupport
