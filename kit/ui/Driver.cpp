@@ -1,0 +1,173 @@
+#include "kit/ui/Driver.h"
+
+#include "kit/core/RunLoop.h"
+#include "kit/ui/Button.h"
+#include "kit/ui/Label.h"
+#include "kit/ui/Renderer.h"
+#include "kit/ui/Window.h"
+
+namespace kit::ui {
+namespace {
+
+void collect(const ViewPtr& v, std::vector<ViewPtr>& out) {
+    if (v->isHidden() || v->alpha() < 0.01) return;
+    auto& subs = v->subviews();
+    for (auto it = subs.rbegin(); it != subs.rend(); ++it) collect(*it, out);
+    out.push_back(v);
+}
+
+// A button's title label is the button's text, not a text of its own.
+bool isButtonTitle(const View& v) { return dynamic_cast<const Label*>(&v) && dynamic_cast<const Button*>(v.superview()); }
+
+}  // namespace
+
+std::vector<ViewPtr> Driver::visibleViews() const {
+    Display::shared().layoutPass();
+    std::vector<ViewPtr> out;
+    for (auto& w : Display::shared().windowsFrontToBack())
+        if (!w->isHidden()) collect(w, out);
+    return out;
+}
+
+std::vector<ViewPtr> Driver::findAll(const std::string& label) const {
+    std::vector<ViewPtr> out;
+    for (auto& v : visibleViews())
+        if (v->accessibilityLabel() == label) out.push_back(v);
+    return out;
+}
+
+std::vector<ViewPtr> Driver::findAllText(const std::string& text) const {
+    std::vector<ViewPtr> out;
+    for (auto& v : visibleViews())
+        if (!isButtonTitle(*v) && !text.empty() && v->visibleText() == text) out.push_back(v);
+    return out;
+}
+
+ViewPtr Driver::find(const std::string& label, size_t index) const {
+    auto all = findAll(label);
+    return index < all.size() ? all[index] : nullptr;
+}
+
+ViewPtr Driver::findText(const std::string& text, size_t index) const {
+    auto all = findAllText(text);
+    return index < all.size() ? all[index] : nullptr;
+}
+
+std::vector<std::string> Driver::visibleTexts() const {
+    std::vector<std::string> out;
+    for (auto& v : visibleViews())
+        if (!isButtonTitle(*v) && !v->visibleText().empty()) out.push_back(v->visibleText());
+    return out;
+}
+
+void Driver::send(Point p, TouchPhase phase) {
+    if (phase == TouchPhase::Began) {
+        touch_ = std::make_shared<Touch>();
+        // The front-most shown window that has a view under the point takes the touch.
+        std::shared_ptr<Window> target;
+        for (auto& w : Display::shared().windowsFrontToBack()) {
+            if (w->isHidden()) continue;
+            if (w->hitTest(w->convertPointFrom(p, nullptr), nullptr)) {
+                target = w;
+                break;
+            }
+        }
+        if (!target) {
+            touch_.reset();
+            return;
+        }
+        touch_->window_ = target;
+        touch_->previous_ = p;
+    }
+    if (!touch_) return;
+    auto w = touch_->window();
+    if (!w) return;
+    touch_->previous_ = phase == TouchPhase::Began ? p : touch_->location_;
+    touch_->location_ = p;
+    touch_->phase_ = phase;
+    touch_->timestamp_ = Clock::now();
+    Event e{{touch_}, Clock::now()};
+    w->sendEvent(e);
+    if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) touch_.reset();
+    settle();
+}
+
+void Driver::touchDown(Point p) { send(p, TouchPhase::Began); }
+void Driver::touchMove(Point p) { send(p, TouchPhase::Moved); }
+void Driver::touchUp(Point p) { send(p, TouchPhase::Ended); }
+
+void Driver::tapAt(Point p) {
+    touchDown(p);
+    touchUp(p);
+}
+
+void Driver::tapScreen(Point p) { tapAt(Display::shared().screenToWindow(p)); }
+
+bool Driver::tap(const ViewPtr& view) {
+    if (!view || !view->isVisibleOnScreen()) return false;
+    Rect b = view->bounds();
+    tapAt(view->convertPointTo(b.center(), nullptr));
+    return true;
+}
+
+void Driver::drag(Point from, Point to, int steps) {
+    touchDown(from);
+    steps = std::max(1, steps);
+    for (int i = 1; i <= steps; ++i) {
+        double k = double(i) / steps;
+        touchMove({from.x + (to.x - from.x) * k, from.y + (to.y - from.y) * k});
+    }
+    touchUp(to);
+}
+
+bool Driver::type(const std::string& text) {
+    auto r = Responder::firstResponder();
+    auto* input = dynamic_cast<TextInput*>(r.get());
+    if (!input) return false;
+    input->insertText(text);
+    settle();
+    return true;
+}
+
+bool Driver::pressReturn() {
+    auto r = Responder::firstResponder();
+    auto* input = dynamic_cast<TextInput*>(r.get());
+    if (!input) return false;
+    bool taken = input->returnKey();
+    settle();
+    return taken;
+}
+
+bool Driver::backspace(int count) {
+    auto r = Responder::firstResponder();
+    auto* input = dynamic_cast<TextInput*>(r.get());
+    if (!input) return false;
+    for (int i = 0; i < count; ++i) input->deleteBackward();
+    settle();
+    return true;
+}
+
+void Driver::turn(int o) {
+    Display::shared().setStatusBarOrientation(o);
+    settle();
+}
+
+void Driver::advance(double seconds) {
+    if (clock_) clock_->advance(seconds);
+    settle();
+}
+
+void Driver::settle() {
+    // Posted work may post more; bounded so a loop that keeps posting cannot hold us.
+    for (int i = 0; i < 8; ++i) {
+        int ran = RunLoop::main().runPending();
+        Display::shared().layoutPass();
+        if (ran == 0) break;
+    }
+}
+
+ImageData Driver::capture(double scale) const { return render::screen(scale); }
+
+bool Driver::screenshot(const std::string& path, double scale) const { return render::writePNG(capture(scale), path); }
+
+}  // namespace kit::ui

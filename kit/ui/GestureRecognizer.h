@@ -1,0 +1,67 @@
+#pragma once
+// Gesture recognisers watch the touches of their view (and its subviews) beside the views.
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "kit/ui/Responder.h"
+
+namespace kit {
+
+class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer> {
+public:
+    enum class State { Possible, Began, Changed, Recognized, Cancelled, Failed };
+    using Action = std::function<void(GestureRecognizer&)>;
+
+    virtual ~GestureRecognizer() = default;
+    // The action runs when the gesture is recognised; bind its target weakly.
+    void addTarget(Action action) { actions_.push_back(std::move(action)); }
+    View* view() const { return view_; }
+    State state() const { return state_; }
+    bool isEnabled() const { return enabled_; }
+    void setEnabled(bool e) { enabled_ = e; }
+    // When set (the default), a recognised gesture cancels the touch in the view.
+    bool cancelsTouchesInView() const { return cancels_; }
+    void setCancelsTouchesInView(bool c) { cancels_ = c; }
+    Point locationInView(const View* v) const;
+
+    void handleTouch(const TouchPtr& touch, TouchPhase phase, const Event& event);
+    virtual void reset();
+
+protected:
+    virtual void began(const Touch&) {}
+    virtual void moved(const Touch&) {}
+    virtual void ended(const Touch&) {}
+    virtual void cancelled(const Touch&) { setState(State::Failed); }
+    void setState(State s);
+
+private:
+    friend class View;
+    View* view_ = nullptr;
+    State state_ = State::Possible;
+    bool enabled_ = true;
+    bool cancels_ = true;
+    Point location_;
+    std::vector<Action> actions_;
+};
+
+// A tap: the touch ends within 10 points of where it began.
+class TapGestureRecognizer : public GestureRecognizer {
+public:
+    explicit TapGestureRecognizer(Action action = {}) {
+        if (action) addTarget(std::move(action));
+    }
+    int numberOfTapsRequired() const { return taps_; }
+    void setNumberOfTapsRequired(int n) { taps_ = n; }
+
+protected:
+    void began(const Touch& t) override;
+    void moved(const Touch& t) override;
+    void ended(const Touch& t) override;
+
+private:
+    int taps_ = 1;
+    Point start_;
+};
+
+}  // namespace kit

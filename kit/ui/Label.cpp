@@ -1,0 +1,73 @@
+#include "kit/ui/Label.h"
+
+#include <cmath>
+
+namespace kit {
+
+Label::Label(const Rect& frame) : View(frame) {
+    setUserInteractionEnabled(false);
+    // Labels start white and opaque, as the platform's did; screens set a clear colour.
+    setBackgroundColor(Color::white());
+}
+
+text::Style Label::style(const Font& f) const {
+    text::Style s;
+    s.font = f;
+    s.color = highlighted_ && highlightedColor_ ? *highlightedColor_ : color_;
+    if (!enabled_) s.color = s.color.withAlpha(s.color.a * 0.44);
+    s.alignment = alignment_;
+    s.lineBreak = lineBreak_;
+    s.numberOfLines = lines_;
+    return s;
+}
+
+Label::Layout Label::currentLayout() const {
+    Layout out;
+    out.font = font_;
+    Rect b = bounds();
+    if (text_.empty()) return out;
+    if (shrink_ && lines_ == 1) {
+        // Shrink in half-point steps until the line fits the width.
+        double floor = minFontSize_ > 0 ? minFontSize_ : 4;
+        double size = font_.pointSize();
+        while (size > floor && text::sizeOf(text_, font_.withSize(size)).width > b.width()) size = std::max(floor, size - 0.5);
+        out.font = font_.withSize(size);
+    }
+    text::Info info = text::describe(text_, style(out.font), b.width(), b.height());
+    out.lines = info.lines;
+    out.truncated = info.truncated;
+    double h = std::min(info.size.height, std::max(b.height(), out.font.lineHeight()));
+    double y = b.y() + (b.height() - h) / 2;
+    double x = b.x();
+    if (alignment_ == TextAlignment::Center) x += (b.width() - info.size.width) / 2;
+    if (alignment_ == TextAlignment::Right) x += b.width() - info.size.width;
+    out.textRect = {x, y, info.size.width, h};
+    return out;
+}
+
+Size Label::sizeThatFits(Size size) const {
+    if (text_.empty()) return {0, 0};
+    if (lines_ == 1) return text::sizeOf(text_, font_);
+    double w = size.width > 0 ? size.width : 1e6;
+    text::Info info = text::describe(text_, style(font_), w, lines_ > 0 ? -1 : (size.height > 0 ? size.height : -1));
+    return info.size;
+}
+
+void Label::draw(cairo_t* cr, const Rect&) {
+    if (text_.empty()) return;
+    Layout l = currentLayout();
+    Rect b = bounds();
+    double dy = l.textRect.y() - b.y();
+    // A one-line text taller than the label spills over both edges, as it did on the device.
+    Rect clip = b.insetBy(0, -l.font.pointSize());
+    text::Style s = style(l.font);
+    if (shadowColor_ && !shadowColor_->isClear()) {
+        text::Style sh = s;
+        sh.color = *shadowColor_;
+        text::draw(cr, text_, b.offsetBy(shadowOffset_.width, shadowOffset_.height), sh, dy,
+                   clip.offsetBy(shadowOffset_.width, shadowOffset_.height));
+    }
+    text::draw(cr, text_, b, s, dy, clip);
+}
+
+}  // namespace kit

@@ -1,0 +1,82 @@
+#pragma once
+#include <optional>
+
+#include "kit/ui/Font.h"
+#include "kit/ui/Text.h"
+#include "kit/ui/View.h"
+
+namespace kit {
+
+enum class BaselineAdjustment { AlignBaselines = 0, AlignCenters, None };
+
+// A text, drawn centred vertically in the bounds; wraps at words when it may use more than one
+// line; the line-break mode's truncation applies to the last line shown.
+class Label : public View {
+public:
+    explicit Label(const Rect& frame = {});
+
+    const std::string& text() const { return text_; }
+    void setText(const std::string& t) { text_ = t; }
+    const Font& font() const { return font_; }
+    void setFont(const Font& f) { font_ = f; }
+    const Color& textColor() const { return color_; }
+    void setTextColor(const Color& c) { color_ = c; }
+    const std::optional<Color>& highlightedTextColor() const { return highlightedColor_; }
+    void setHighlightedTextColor(std::optional<Color> c) { highlightedColor_ = c; }
+    bool isHighlighted() const { return highlighted_; }
+    void setHighlighted(bool h) { highlighted_ = h; }
+    bool isEnabled() const { return enabled_; }
+    void setEnabled(bool e) { enabled_ = e; }
+    TextAlignment textAlignment() const { return alignment_; }
+    void setTextAlignment(TextAlignment a) { alignment_ = a; }
+    LineBreakMode lineBreakMode() const { return lineBreak_; }
+    void setLineBreakMode(LineBreakMode m) { lineBreak_ = m; }
+    // 0: as many lines as the bounds hold.
+    int numberOfLines() const { return lines_; }
+    void setNumberOfLines(int n) { lines_ = std::max(0, n); }
+    // Shrinking works on one-line labels, down to the minimum size (4 points when 0).
+    bool adjustsFontSizeToFitWidth() const { return shrink_; }
+    void setAdjustsFontSizeToFitWidth(bool s) { shrink_ = s; }
+    double minimumFontSize() const { return minFontSize_; }
+    void setMinimumFontSize(double s) { minFontSize_ = s; }
+    BaselineAdjustment baselineAdjustment() const { return baseline_; }
+    void setBaselineAdjustment(BaselineAdjustment b) { baseline_ = b; }
+    // No shadow while unset.
+    const std::optional<Color>& shadowColor() const { return shadowColor_; }
+    void setShadowColor(std::optional<Color> c) { shadowColor_ = c; }
+    Size shadowOffset() const { return shadowOffset_; }
+    void setShadowOffset(Size s) { shadowOffset_ = s; }
+
+    // What the next drawing shows: the font after shrinking, the text's rectangle in the bounds,
+    // the lines and whether the text was cut.
+    struct Layout {
+        Font font;
+        Rect textRect;
+        int lines = 0;
+        bool truncated = false;
+    };
+    Layout currentLayout() const;
+
+    std::string visibleText() const override { return text_; }
+    Size sizeThatFits(Size size) const override;
+    void draw(cairo_t* cr, const Rect& rect) override;
+
+private:
+    text::Style style(const Font& f) const;
+    std::string text_;
+    Font font_ = Font::system(17);
+    Color color_ = Color::black();
+    std::optional<Color> highlightedColor_;
+    bool highlighted_ = false;
+    bool enabled_ = true;
+    TextAlignment alignment_ = TextAlignment::Left;
+    LineBreakMode lineBreak_ = LineBreakMode::TruncateTail;
+    int lines_ = 1;
+    bool shrink_ = false;
+    double minFontSize_ = 0;
+    BaselineAdjustment baseline_ = BaselineAdjustment::AlignBaselines;
+    std::optional<Color> shadowColor_;
+    Size shadowOffset_{0, -1};
+};
+
+}  // namespace kit

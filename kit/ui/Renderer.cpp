@@ -1,0 +1,150 @@
+#include "kit/ui/Renderer.h"
+
+#include <ctime>
+#include <fstream>
+
+#include "kit/core/Clock.h"
+#include "kit/ui/Text.h"
+#include "kit/ui/Window.h"
+
+namespace kit::render {
+namespace {
+
+cairo_matrix_t matrixOf(const AffineTransform& t) {
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
+    return m;
+}
+
+ImageData toImageData(cairo_surface_t* s) {
+    cairo_surface_flush(s);
+    ImageData out;
+    out.width = cairo_image_surface_get_width(s);
+    out.height = cairo_image_surface_get_height(s);
+    out.rgba.resize(size_t(out.width) * out.height * 4);
+    const unsigned char* src = cairo_image_surface_get_data(s);
+    int stride = cairo_image_surface_get_stride(s);
+    for (int y = 0; y < out.height; ++y) {
+        auto* row = reinterpret_cast<const uint32_t*>(src + y * stride);
+        for (int x = 0; x < out.width; ++x) {
+            uint32_t p = row[x];
+            uint32_t a = p >> 24, r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+            uint8_t* d = &out.rgba[(size_t(y) * out.width + x) * 4];
+            if (a == 0) {
+                d[0] = d[1] = d[2] = d[3] = 0;
+            } else {
+                d[0] = uint8_t(std::min<uint32_t>(255, (r * 255 + a / 2) / a));
+                d[1] = uint8_t(std::min<uint32_t>(255, (g * 255 + a / 2) / a));
+                d[2] = uint8_t(std::min<uint32_t>(255, (b * 255 + a / 2) / a));
+                d[3] = uint8_t(a);
+            }
+        }
+    }
+    return out;
+}
+
+void drawStatusBar(cairo_t* cr, double width) {
+    cairo_set_source_rgb(cr, 0.08, 0.08, 0.09);
+    cairo_rectangle(cr, 0, 0, width, kStatusBarHeight);
+    cairo_fill(cr);
+    time_t secs = time_t(Clock::wallNow() / 1000);
+    struct tm local {};
+    localtime_r(&secs, &local);
+    char clock[8];
+    std::snprintf(clock, sizeof clock, "%02d:%02d", local.tm_hour, local.tm_min);
+    text::Style s;
+    s.font = Font::boldSystem(14);
+    s.color = Color::white();
+    s.alignment = TextAlignment::Center;
+    text::draw(cr, clock, {0, 1, width, kStatusBarHeight - 1}, s);
+}
+
+}  // namespace
+
+void drawTree(cairo_t* cr, View& v) {
+    if (v.isHidden() || v.alpha() < 0.01) return;
+    auto keep = v.weak_from_this().lock();
+    cairo_save(cr);
+    Rect b = v.bounds();
+    cairo_translate(cr, v.center().x, v.center().y);
+    cairo_matrix_t m = matrixOf(v.transform());
+    cairo_transform(cr, &m);
+    cairo_translate(cr, -b.width() / 2 - b.x(), -b.height() / 2 - b.y());
+    bool group = v.alpha() < 1.0;
+    if (group) cairo_push_group(cr);
+    if (v.clipsToBounds()) {
+        cairo_rectangle(cr, b.x(), b.y(), b.width(), b.height());
+        cairo_clip(cr);
+    }
+    const Color& bg = v.backgroundColor();
+    if (!bg.isClear()) {
+        cairo_set_source_rgba(cr, bg.r, bg.g, bg.b, bg.a);
+        cairo_rectangle(cr, b.x(), b.y(), b.width(), b.height());
+        cairo_fill(cr);
+    }
+    cairo_save(cr);
+    v.draw(cr, b);
+    cairo_restore(cr);
+    for (auto& child : std::vector<ViewPtr>(v.subviews())) drawTree(cr, *child);
+    if (group) {
+        cairo_pop_group_to_source(cr);
+        cairo_paint_with_alpha(cr, v.alpha());
+    }
+    cairo_restore(cr);
+}
+
+ImageData screen(double scale) {
+    Display& d = Display::shared();
+    d.layoutPass();
+    Size size = d.screenSize();
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(size.width * scale), int(size.height * scale));
+    cairo_t* cr = cairo_create(s);
+    cairo_scale(cr, scale, scale);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_paint(cr);
+    cairo_save(cr);
+    cairo_matrix_t m = matrixOf(d.windowToScreenTransform());
+    cairo_transform(cr, &m);
+    auto windows = d.windowsFrontToBack();
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        Window& w = **it;
+        if (w.isHidden()) continue;
+        drawTree(cr, w);
+    }
+    cairo_restore(cr);
+    drawStatusBar(cr, size.width);
+    cairo_destroy(cr);
+    ImageData out = toImageData(s);
+    cairo_surface_destroy(s);
+    return out;
+}
+
+ImageData view(View& v, double scale) {
+    Rect b = v.bounds();
+    int w = std::max(1, int(std::ceil(b.width() * scale))), h = std::max(1, int(std::ceil(b.height() * scale)));
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(s);
+    cairo_scale(cr, scale, scale);
+    // Undo the view's own placement so its bounds land at (0, 0).
+    cairo_translate(cr, -b.x(), -b.y());
+    cairo_translate(cr, b.width() / 2 + b.x(), b.height() / 2 + b.y());
+    cairo_matrix_t inv = matrixOf(v.transform().inverted());
+    cairo_transform(cr, &inv);
+    cairo_translate(cr, -v.center().x, -v.center().y);
+    drawTree(cr, v);
+    cairo_destroy(cr);
+    ImageData out = toImageData(s);
+    cairo_surface_destroy(s);
+    return out;
+}
+
+bool writePNG(const ImageData& image, const std::string& path) {
+    std::string bytes = image.encodePNG();
+    if (bytes.empty()) return false;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    return bool(out);
+}
+
+}  // namespace kit::render

@@ -1,0 +1,22 @@
+#pragma once
+// Draws views into Cairo image surfaces and pictures.
+#include <cairo.h>
+
+#include <string>
+
+#include "kit/core/ImageData.h"
+#include "kit/ui/View.h"
+
+namespace kit::render {
+
+// The screen as the user sees it: every shown window turned to the interface orientation,
+// with the status bar on top. `scale` 2 gives a sharper picture of the same layout.
+ImageData screen(double scale = 1.0);
+// One view alone, in its bounds, on a transparent ground.
+ImageData view(View& v, double scale = 1.0);
+// Draws a view and its subviews in the context's present coordinates (the view's superview's).
+void drawTree(cairo_t* cr, View& v);
+// Writes PNG; answers false when the file cannot be written.
+bool writePNG(const ImageData& image, const std::string& path);
+
+}  // namespace kit::render

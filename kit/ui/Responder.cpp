@@ -1,0 +1,53 @@
+#include "kit/ui/Responder.h"
+
+#include "kit/ui/View.h"
+
+namespace kit {
+namespace {
+std::weak_ptr<Responder>& first() {
+    static std::weak_ptr<Responder> f;
+    return f;
+}
+}  // namespace
+
+Point Touch::locationInView(const View* v) const { return v ? v->convertPointFrom(location_, nullptr) : location_; }
+Point Touch::previousLocationInView(const View* v) const {
+    return v ? v->convertPointFrom(previous_, nullptr) : previous_;
+}
+
+Responder::~Responder() = default;
+
+void Responder::touchesBegan(const TouchSet& t, const Event& e) {
+    if (auto* n = nextResponder()) n->touchesBegan(t, e);
+}
+void Responder::touchesMoved(const TouchSet& t, const Event& e) {
+    if (auto* n = nextResponder()) n->touchesMoved(t, e);
+}
+void Responder::touchesEnded(const TouchSet& t, const Event& e) {
+    if (auto* n = nextResponder()) n->touchesEnded(t, e);
+}
+void Responder::touchesCancelled(const TouchSet& t, const Event& e) {
+    if (auto* n = nextResponder()) n->touchesCancelled(t, e);
+}
+
+bool Responder::becomeFirstResponder() {
+    if (!canBecomeFirstResponder()) return false;
+    auto cur = first().lock();
+    if (cur.get() == this) return true;
+    if (cur && !cur->resignFirstResponder()) return false;
+    first() = weak_from_this();
+    return true;
+}
+
+bool Responder::resignFirstResponder() {
+    if (first().lock().get() != this) return true;
+    if (!canResignFirstResponder()) return false;
+    first().reset();
+    return true;
+}
+
+bool Responder::isFirstResponder() const { return first().lock().get() == this; }
+
+std::shared_ptr<Responder> Responder::firstResponder() { return first().lock(); }
+
+}  // namespace kit

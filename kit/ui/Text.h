@@ -1,0 +1,36 @@
+#pragma once
+// Drawing text into a Cairo context, for labels, buttons and views that draw their own text.
+#include <cairo.h>
+
+#include <string_view>
+
+#include "kit/ui/Color.h"
+#include "kit/ui/Font.h"
+
+namespace kit::text {
+
+struct Style {
+    Font font;
+    Color color = Color::black();
+    TextAlignment alignment = TextAlignment::Left;
+    LineBreakMode lineBreak = LineBreakMode::TruncateTail;
+    int numberOfLines = 1;  // 0: as many as the rectangle's height holds
+};
+
+// How the text lies in a rectangle of the given width and height with this style.
+struct Info {
+    Size size;           // what the shown lines take
+    int lines = 0;       // lines shown
+    bool truncated = false;  // some text was cut or replaced by an ellipsis
+};
+Info describe(std::string_view text, const Style& style, double width, double maxHeight);
+// Draws the text wrapped and truncated by the style to fit `rect`, its first line `yOffset`
+// below the rectangle's top, clipped to `clip` (the rectangle when empty). Answers the height used.
+double draw(cairo_t* cr, std::string_view text, const Rect& rect, const Style& style, double yOffset = 0,
+            const Rect& clip = {});
+// Draws one line at a point (no wrapping, no truncation).
+void drawAt(cairo_t* cr, std::string_view text, Point p, const Font& font, const Color& color);
+// Font options every text drawing uses, so that what is measured is what is drawn.
+void applyFontOptions(cairo_t* cr);
+
+}  // namespace kit::text

@@ -1,0 +1,195 @@
+#pragma once
+// The view tree: geometry (frame, bounds, centre, transform), appearance, subviews, layout,
+// drawing, coordinate conversion, hit testing, and view animations.
+#include <cairo.h>
+
+#include <any>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/ui/Color.h"
+#include "kit/ui/Geometry.h"
+#include "kit/ui/Responder.h"
+
+namespace kit {
+
+class View;
+class Window;
+class GestureRecognizer;
+using ViewPtr = std::shared_ptr<View>;
+
+namespace autoresizing {
+enum : unsigned {
+    None = 0,
+    FlexibleLeftMargin = 1 << 0,
+    FlexibleWidth = 1 << 1,
+    FlexibleRightMargin = 1 << 2,
+    FlexibleTopMargin = 1 << 3,
+    FlexibleHeight = 1 << 4,
+    FlexibleBottomMargin = 1 << 5,
+};
+}
+
+enum class AnimationCurve { EaseInOut = 0, EaseIn, EaseOut, Linear };
+
+class View : public Responder {
+public:
+    template <class T = View, class... Args>
+    static std::shared_ptr<T> make(Args&&... args) {
+        return std::make_shared<T>(std::forward<Args>(args)...);
+    }
+
+    explicit View(const Rect& frame = {});
+    ~View() override;
+    View(const View&) = delete;
+    View& operator=(const View&) = delete;
+
+    ViewPtr self() { return std::static_pointer_cast<View>(shared_from_this()); }
+
+    // Geometry. The frame is the bounding box of the bounds turned by the transform, around the centre.
+    Rect frame() const;
+    virtual void setFrame(const Rect& frame);
+    Rect bounds() const { return bounds_; }
+    void setBounds(const Rect& bounds);
+    Point center() const { return center_; }
+    void setCenter(Point c);
+    const AffineTransform& transform() const { return transform_; }
+    void setTransform(const AffineTransform& t);
+
+    // Appearance.
+    bool isHidden() const { return hidden_; }
+    virtual void setHidden(bool hidden);
+    double alpha() const { return alpha_; }
+    void setAlpha(double alpha);
+    const Color& backgroundColor() const { return background_; }
+    void setBackgroundColor(const Color& c) { background_ = c; }
+    bool isOpaque() const { return opaque_; }
+    void setOpaque(bool o) { opaque_ = o; }
+    bool clipsToBounds() const { return clips_; }
+    void setClipsToBounds(bool c) { clips_ = c; }
+    virtual bool isUserInteractionEnabled() const { return interaction_; }
+    void setUserInteractionEnabled(bool e) { interaction_ = e; }
+    int tag() const { return tag_; }
+    void setTag(int t) { tag_ = t; }
+    const std::string& accessibilityLabel() const { return accessibilityLabel_; }
+    void setAccessibilityLabel(const std::string& l) { accessibilityLabel_ = l; }
+    bool isAccessibilityElement() const { return accessibilityElement_; }
+    void setIsAccessibilityElement(bool e) { accessibilityElement_ = e; }
+    unsigned autoresizingMask() const { return autoresizing_; }
+    void setAutoresizingMask(unsigned m) { autoresizing_ = m; }
+    bool autoresizesSubviews() const { return autoresizesSubviews_; }
+    void setAutoresizesSubviews(bool a) { autoresizesSubviews_ = a; }
+    // The text a user reads on this view (labels, button titles); "" for plain views.
+    virtual std::string visibleText() const { return ""; }
+
+    // Hierarchy. Views are held by their superview; the superview is not retained.
+    View* superview() const { return superview_; }
+    const std::vector<ViewPtr>& subviews() const { return subviews_; }
+    Window* window() const;
+    void addSubview(const ViewPtr& view);
+    void insertSubview(const ViewPtr& view, size_t index);
+    void insertSubviewAbove(const ViewPtr& view, const View* sibling);
+    void insertSubviewBelow(const ViewPtr& view, const View* sibling);
+    void removeFromSuperview();
+    void bringSubviewToFront(const View* view);
+    void sendSubviewToBack(const View* view);
+    // This view or the first descendant (depth first) with the tag.
+    View* viewWithTag(int tag);
+    bool isDescendantOf(const View* view) const;
+
+    virtual void didAddSubview(View*) {}
+    virtual void willRemoveSubview(View*) {}
+    virtual void willMoveToSuperview(View*) {}
+    virtual void didMoveToSuperview() {}
+    virtual void didMoveToWindow() {}
+
+    // Layout: setNeedsLayout marks the view and schedules a layout pass on the main run loop;
+    // layoutIfNeeded lays out this view, then its subviews.
+    void setNeedsLayout();
+    bool needsLayout() const { return needsLayout_; }
+    void layoutIfNeeded();
+    virtual void layoutSubviews() {}
+    virtual Size sizeThatFits(Size size) const { return bounds_.size.width || bounds_.size.height ? bounds_.size : size; }
+    void sizeToFit();
+
+    // Drawing in the view's own coordinates (the bounds); the background is filled before.
+    virtual void draw(cairo_t* cr, const Rect& rect);
+    void setNeedsDisplay() {}
+
+    // Coordinate conversion; nullptr stands for the window.
+    Point convertPointTo(Point p, const View* to) const;
+    Point convertPointFrom(Point p, const View* from) const;
+    Rect convertRectTo(const Rect& r, const View* to) const;
+    Rect convertRectFrom(const Rect& r, const View* from) const;
+    // Maps this view's coordinates to its window's (or its root ancestor's).
+    AffineTransform transformToWindow() const;
+
+    // Touch delivery: the deepest visible, interactive view under the point (this view's coordinates).
+    virtual View* hitTest(Point p, const Event* event);
+    virtual bool pointInside(Point p, const Event* event) const;
+    void addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& g);
+    void removeGestureRecognizer(const GestureRecognizer* g);
+    const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const { return recognizers_; }
+
+    // The view's owner (a screen controller) takes part in the responder chain before the superview.
+    void setOwnerResponder(std::weak_ptr<Responder> owner) { owner_ = std::move(owner); }
+    Responder* nextResponder() const override;
+
+    // Whether this view and every ancestor are shown (not hidden, not fully transparent).
+    bool isVisibleOnScreen() const;
+
+    // View animations. Changes made between begin and commit take effect at once; the delegate
+    // hears will-start on the next turn of the run loop and did-stop after delay + duration.
+    using WillStart = std::function<void(const std::string& animationID, const std::any& context)>;
+    using DidStop = std::function<void(const std::string& animationID, bool finished, const std::any& context)>;
+    static void beginAnimations(const std::string& animationID = "", std::any context = {});
+    static void commitAnimations();
+    static void setAnimationDuration(double seconds);
+    static void setAnimationDelay(double seconds);
+    static void setAnimationCurve(AnimationCurve curve);
+    // The callbacks run only while the delegate lives.
+    static void setAnimationDelegate(std::weak_ptr<void> delegate);
+    static void setAnimationWillStartSelector(WillStart call);
+    static void setAnimationDidStopSelector(DidStop call);
+    static void setAnimationsEnabled(bool enabled);
+    static bool areAnimationsEnabled();
+    // Block form: completion(finished) runs after delay + duration.
+    static void animate(double duration, const std::function<void()>& changes,
+                        std::function<void(bool)> completion = {}, double delay = 0);
+    // Animations begun and not yet committed.
+    static int openAnimationCount();
+
+protected:
+    // Resizes subviews by their masks after this view's size changed.
+    void resizeSubviews(Size oldSize);
+    void setNeedsLayoutFromGeometry();
+
+private:
+    void autoresize(Size oldSuper, Size newSuper);
+    void detach();
+    void notifyMovedToWindow();
+
+    Rect bounds_;
+    Point center_;
+    AffineTransform transform_;
+    bool hidden_ = false;
+    double alpha_ = 1.0;
+    Color background_ = Color::clear();
+    bool opaque_ = true;
+    bool clips_ = false;
+    bool interaction_ = true;
+    int tag_ = 0;
+    std::string accessibilityLabel_;
+    bool accessibilityElement_ = false;
+    unsigned autoresizing_ = autoresizing::None;
+    bool autoresizesSubviews_ = true;
+    bool needsLayout_ = true;
+    View* superview_ = nullptr;
+    std::vector<ViewPtr> subviews_;
+    std::vector<std::shared_ptr<GestureRecognizer>> recognizers_;
+    std::weak_ptr<Responder> owner_;
+};
+
+}  // namespace kit

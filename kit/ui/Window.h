@@ -1,0 +1,92 @@
+#pragma once
+// Windows keep portrait coordinates (768 x 1024). The interface orientation turns each window's
+// root view by a transform; in landscape its bounds become 1024 x 748 under the status bar.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/ui/View.h"
+
+namespace kit {
+
+namespace orientation {
+enum : int { Portrait = 1, PortraitUpsideDown = 2, LandscapeRight = 3, LandscapeLeft = 4 };
+inline bool isPortrait(int o) { return o == Portrait || o == PortraitUpsideDown; }
+inline bool isLandscape(int o) { return o == LandscapeRight || o == LandscapeLeft; }
+inline bool isValid(int o) { return o >= 1 && o <= 4; }
+}  // namespace orientation
+
+inline constexpr double kScreenWidth = 768, kScreenHeight = 1024, kStatusBarHeight = 20;
+// Posted after the status-bar orientation changed; userInfo "old" holds the previous one (int).
+inline constexpr const char* kStatusBarOrientationDidChange = "StatusBarOrientationDidChangeNotification";
+
+class Window : public View {
+public:
+    Window();
+    explicit Window(const Rect& frame);
+    static std::shared_ptr<Window> create() { return std::make_shared<Window>(); }
+
+    // Registers the window with the display (once) and makes it the key window.
+    void makeKeyAndVisible();
+    bool isKeyWindow() const;
+    // Windows are stacked by level, then by order of becoming visible.
+    double windowLevel() const { return level_; }
+    void setWindowLevel(double level) { level_ = level; }
+
+    // The root view: the first subview, placed and turned for the interface orientation.
+    void setRootView(const ViewPtr& view);
+    View* rootView() const { return subviews().empty() ? nullptr : subviews().front().get(); }
+    // Places the root view for an orientation (1-4).
+    void placeRootView(int orientation);
+
+    // Sends a touch event to the views and gesture recognisers it concerns.
+    void sendEvent(const Event& event);
+
+private:
+    void deliver(const TouchPtr& t, TouchPhase phase, const Event& event);
+    double level_ = 0;
+};
+
+using WindowPtr = std::shared_ptr<Window>;
+
+// The device's screen: the application's windows, the status-bar orientation and the layout pass.
+class Display {
+public:
+    static Display& shared();
+
+    // Windows in the application's order (as registered), and the key window.
+    const std::vector<WindowPtr>& windows() const { return windows_; }
+    WindowPtr keyWindow() const;
+    // Windows from the front: by level, later first.
+    std::vector<WindowPtr> windowsFrontToBack() const;
+    void addWindow(const WindowPtr& w);
+    void removeWindow(const Window* w);
+    void setKeyWindow(const Window* w);
+
+    int statusBarOrientation() const { return orientation_; }
+    // Turns every window's root view, lays out, then posts kStatusBarOrientationDidChange.
+    void setStatusBarOrientation(int orientation);
+    // The size the user sees (1024 x 768 in landscape, status bar included).
+    Size screenSize() const;
+    // Maps a point on the screen as the user sees it to window coordinates, and back.
+    Point screenToWindow(Point p) const;
+    Point windowToScreen(Point p) const;
+    // Window coordinates -> the screen as the user sees it.
+    AffineTransform windowToScreenTransform() const;
+
+    // Runs a layout pass over every window now.
+    void layoutPass();
+    // Asks for a layout pass on the next turn of the main run loop (coalesced).
+    void scheduleLayout();
+
+    // For tests: forgets every window and returns to landscape.
+    void resetForTesting();
+
+private:
+    std::vector<WindowPtr> windows_;
+    std::weak_ptr<Window> key_;
+    int orientation_ = orientation::LandscapeRight;
+    bool layoutScheduled_ = false;
+};
+
+}  // namespace kit

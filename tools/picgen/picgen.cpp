@@ -1,0 +1,212 @@
+// Draws the application's pictures from a table (name, size, kind, colours, glyph) into PNG files.
+// An optional last column "sp=WxH" also draws the portrait twin, named with "_sp", in that size.
+//   picgen TABLE OUTDIR
+#include <cairo.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+struct Rgba {
+    double r = 0, g = 0, b = 0, a = 1;
+};
+
+bool parseColour(const std::string& s, Rgba& c) {
+    if (s.size() != 9 || s[0] != '#') return false;
+    unsigned v[4];
+    for (int i = 0; i < 4; ++i) {
+        char* end = nullptr;
+        std::string part = s.substr(1 + 2 * i, 2);
+        v[i] = unsigned(std::strtoul(part.c_str(), &end, 16));
+        if (!end || *end) return false;
+    }
+    c = {v[0] / 255.0, v[1] / 255.0, v[2] / 255.0, v[3] / 255.0};
+    return true;
+}
+
+void set(cairo_t* cr, const Rgba& c, double alphaScale = 1) { cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a * alphaScale); }
+
+Rgba darker(const Rgba& c, double k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
+
+void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
+    r = std::min(r, std::min(w, h) / 2);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
+    cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
+    cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
+    cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+}
+
+void arrowHead(cairo_t* cr, double x, double y, double angle, double size) {
+    cairo_save(cr);
+    cairo_translate(cr, x, y);
+    cairo_rotate(cr, angle);
+    cairo_move_to(cr, size, 0);
+    cairo_line_to(cr, -size * 0.6, -size * 0.8);
+    cairo_line_to(cr, -size * 0.6, size * 0.8);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+// Glyphs are drawn in a box of side s centred at (cx, cy).
+void glyph(cairo_t* cr, const std::string& g, double cx, double cy, double s, const Rgba& c) {
+    set(cr, c);
+    cairo_set_line_width(cr, std::max(2.0, s * 0.08));
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    double h = s / 2;
+    if (g == "order") {
+        for (int i = -1; i <= 1; ++i) {
+            cairo_move_to(cr, cx - h * 0.8, cy + i * h * 0.45);
+            cairo_line_to(cr, cx + h * 0.45, cy + i * h * 0.45);
+            cairo_stroke(cr);
+        }
+        arrowHead(cr, cx + h * 0.6, cy + h * 0.45, 0, s * 0.14);
+    } else if (g == "circle" || g == "single") {
+        cairo_arc(cr, cx, cy, h * 0.62, M_PI * 0.15, M_PI * 1.85);
+        cairo_stroke(cr);
+        arrowHead(cr, cx + h * 0.62 * std::cos(M_PI * 1.85), cy + h * 0.62 * std::sin(M_PI * 1.85), M_PI * 0.35,
+                  s * 0.13);
+        if (g == "single") {
+            cairo_move_to(cr, cx - h * 0.1, cy - h * 0.18);
+            cairo_line_to(cr, cx + h * 0.05, cy - h * 0.3);
+            cairo_line_to(cr, cx + h * 0.05, cy + h * 0.3);
+            cairo_stroke(cr);
+        }
+    } else if (g == "random") {
+        cairo_move_to(cr, cx - h * 0.8, cy - h * 0.45);
+        cairo_curve_to(cr, cx, cy - h * 0.45, cx, cy + h * 0.45, cx + h * 0.5, cy + h * 0.45);
+        cairo_move_to(cr, cx - h * 0.8, cy + h * 0.45);
+        cairo_curve_to(cr, cx, cy + h * 0.45, cx, cy - h * 0.45, cx + h * 0.5, cy - h * 0.45);
+        cairo_stroke(cr);
+        arrowHead(cr, cx + h * 0.65, cy - h * 0.45, 0, s * 0.13);
+        arrowHead(cr, cx + h * 0.65, cy + h * 0.45, 0, s * 0.13);
+    } else if (g == "check") {
+        cairo_set_line_width(cr, std::max(3.0, s * 0.12));
+        cairo_move_to(cr, cx - h * 0.55, cy);
+        cairo_line_to(cr, cx - h * 0.15, cy + h * 0.45);
+        cairo_line_to(cr, cx + h * 0.6, cy - h * 0.45);
+        cairo_stroke(cr);
+    } else if (g == "info") {
+        cairo_arc(cr, cx, cy, h * 0.8, 0, 2 * M_PI);
+        cairo_stroke(cr);
+        cairo_arc(cr, cx, cy - h * 0.38, s * 0.06, 0, 2 * M_PI);
+        cairo_fill(cr);
+        cairo_move_to(cr, cx, cy - h * 0.1);
+        cairo_line_to(cr, cx, cy + h * 0.45);
+        cairo_stroke(cr);
+    }
+}
+
+bool draw(const std::string& out, int w, int h, const std::string& kind, const Rgba& c1, const Rgba& c2,
+          const std::string& g) {
+    cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(surf);
+    if (kind == "panel") {
+        roundedRect(cr, 0.5, 0.5, w - 1, h - 1, std::min(12.0, h / 4.0));
+        set(cr, c1);
+        cairo_fill_preserve(cr);
+        set(cr, c2);
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+    } else if (kind == "card" || kind == "dialog") {
+        double r = kind == "dialog" ? 14 : 8;
+        roundedRect(cr, 1, 1, w - 2, h - 2, r);
+        cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, 0, h);
+        cairo_pattern_add_color_stop_rgba(p, 0, std::min(1.0, c1.r + 0.04), std::min(1.0, c1.g + 0.04),
+                                          std::min(1.0, c1.b + 0.04), c1.a);
+        cairo_pattern_add_color_stop_rgba(p, 1, c1.r * 0.94, c1.g * 0.94, c1.b * 0.94, c1.a);
+        cairo_set_source(cr, p);
+        cairo_fill_preserve(cr);
+        cairo_pattern_destroy(p);
+        set(cr, c2);
+        cairo_set_line_width(cr, 2);
+        cairo_stroke(cr);
+        if (kind == "dialog") {
+            // A header band with the glyph, above the message area (which starts at y = 90).
+            roundedRect(cr, 1, 1, w - 2, 70, r);
+            set(cr, c2, 0.9);
+            cairo_fill(cr);
+            if (g != "-") glyph(cr, g, w / 2.0, 36, 40, {1, 1, 1, 1});
+        }
+    } else if (kind == "button") {
+        roundedRect(cr, 0.5, 0.5, w - 1, h - 1, 7);
+        cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, 0, h);
+        cairo_pattern_add_color_stop_rgba(p, 0, c1.r, c1.g, c1.b, c1.a);
+        cairo_pattern_add_color_stop_rgba(p, 1, c2.r, c2.g, c2.b, c2.a);
+        cairo_set_source(cr, p);
+        cairo_fill_preserve(cr);
+        cairo_pattern_destroy(p);
+        set(cr, darker(c2, 0.7));
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+    } else if (kind == "icon") {
+        // Transparent ground; the glyph with a soft shadow one point below.
+        glyph(cr, g, w / 2.0, h / 2.0 + 1, std::min(w, h) * 0.8, c2);
+        glyph(cr, g, w / 2.0, h / 2.0, std::min(w, h) * 0.8, c1);
+    } else if (kind == "fill") {
+        set(cr, c1);
+        cairo_paint(cr);
+    } else {
+        std::cerr << "picgen: unknown kind " << kind << "\n";
+        cairo_destroy(cr);
+        cairo_surface_destroy(surf);
+        return false;
+    }
+    if (g == "check-left") glyph(cr, "check", 60, h / 2.0, 50, {0.45, 0.85, 0.45, 1});
+    cairo_destroy(cr);
+    bool ok = cairo_surface_write_to_png(surf, out.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(surf);
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::cerr << "usage: picgen TABLE OUTDIR\n";
+        return 2;
+    }
+    std::ifstream table(argv[1]);
+    if (!table) {
+        std::cerr << "picgen: cannot read " << argv[1] << "\n";
+        return 1;
+    }
+    std::string line;
+    int lineNo = 0, count = 0;
+    while (std::getline(table, line)) {
+        ++lineNo;
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream in(line);
+        std::string name, kind, s1, s2, g;
+        int w = 0, h = 0;
+        Rgba c1, c2;
+        if (!(in >> name >> w >> h >> kind >> s1 >> s2 >> g) || w <= 0 || h <= 0 || w > 4096 || h > 4096 ||
+            !parseColour(s1, c1) || !parseColour(s2, c2) || name.find('/') != std::string::npos) {
+            std::cerr << argv[1] << ":" << lineNo << ": bad row\n";
+            return 1;
+        }
+        if (!draw(std::string(argv[2]) + "/" + name + ".png", w, h, kind, c1, c2, g)) return 1;
+        ++count;
+        std::string twin;
+        if (in >> twin) {
+            int tw = 0, th = 0;
+            if (std::sscanf(twin.c_str(), "sp=%dx%d", &tw, &th) != 2 || tw <= 0 || th <= 0 || tw > 4096 || th > 4096) {
+                std::cerr << argv[1] << ":" << lineNo << ": bad portrait twin\n";
+                return 1;
+            }
+            if (!draw(std::string(argv[2]) + "/" + name + "_sp.png", tw, th, kind, c1, c2, g)) return 1;
+            ++count;
+        }
+    }
+    std::cout << "picgen: " << count << " pictures\n";
+    return 0;
+}
