@@ -1,0 +1,422 @@
+#include "kit/media/AudioOutput.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "kit/core/Clock.h"
+#include "kit/core/Log.h"
+#include "kit/core/Timer.h"
+#include "kit/media/AudioQueue.h"
+#include "kit/media/AudioSession.h"
+#include "kit/media/LoopThread.h"
+
+namespace kit {
+
+// ---- WAV files ----
+
+namespace {
+
+void put32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+void put16(uint8_t* p, uint16_t v) {
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+
+struct WavFile {
+    FILE* f = nullptr;
+    uint32_t rate = 0, channels = 0;
+    uint64_t dataBytes = 0;
+
+    bool open(const std::string& path, uint32_t r, uint32_t ch) {
+        f = std::fopen(path.c_str(), "wb");
+        rate = r;
+        channels = ch;
+        if (!f) return false;
+        writeHeader();
+        return true;
+    }
+    void writeHeader() {
+        uint8_t h[44];
+        const uint32_t data = uint32_t(std::min<uint64_t>(dataBytes, 0xFFFFFFFFull - 36));
+        std::memcpy(h, "RIFF", 4);
+        put32(h + 4, 36 + data);
+        std::memcpy(h + 8, "WAVEfmt ", 8);
+        put32(h + 16, 16);
+        put16(h + 20, 1);
+        put16(h + 22, uint16_t(channels));
+        put32(h + 24, rate);
+        put32(h + 28, rate * channels * 2);
+        put16(h + 32, uint16_t(channels * 2));
+        put16(h + 34, 16);
+        std::memcpy(h + 36, "data", 4);
+        put32(h + 40, data);
+        std::fseek(f, 0, SEEK_SET);
+        std::fwrite(h, 1, sizeof h, f);
+        std::fseek(f, 0, SEEK_END);
+    }
+    void append(const int16_t* s, size_t frames) {
+        if (!f) return;
+        // WAV data is little-endian, as is every machine this runs on.
+        std::fwrite(s, sizeof(int16_t) * channels, frames, f);
+        const uint64_t before = dataBytes;
+        dataBytes += frames * channels * sizeof(int16_t);
+        if (before / 176400 != dataBytes / 176400) writeHeader();  // sizes stay usable while running
+    }
+    void close() {
+        if (!f) return;
+        writeHeader();
+        std::fclose(f);
+        f = nullptr;
+    }
+};
+
+std::string queueWavPath(const std::string& mixedPath, uint64_t queueId) {
+    std::string stem = mixedPath;
+    if (stem.size() > 4 && stem.compare(stem.size() - 4, 4, ".wav") == 0) stem.resize(stem.size() - 4);
+    return stem + ".queue" + std::to_string(queueId) + ".wav";
+}
+
+}  // namespace
+
+struct AudioCaptureFiles {
+    WavFile mixed;
+    std::map<uint64_t, WavFile> queues;
+};
+
+// ---- capture ----
+
+AudioCapture::AudioCapture(std::string wavPath) : wavPath_(std::move(wavPath)) {
+    if (wavPath_.empty()) return;
+    auto files = std::make_unique<AudioCaptureFiles>();
+    if (!files->mixed.open(wavPath_, AudioOutput::kSampleRate, AudioOutput::kChannels)) {
+        kit::log::error("cannot write the audio capture file");
+        return;
+    }
+    files_ = std::move(files);
+}
+
+AudioCapture::~AudioCapture() {
+    if (!files_) return;
+    files_->mixed.close();
+    for (auto& [id, w] : files_->queues) w.close();
+}
+
+bool AudioCapture::wavOpen() const { return files_ != nullptr; }
+
+void AudioCapture::appendMixed(const int16_t* s, size_t frames) {
+    std::lock_guard g(mutex_);
+    if (auto* files = files_.get()) {
+        files->mixed.append(s, frames);
+        return;
+    }
+    if (!wavPath_.empty()) return;
+    mixed_.insert(mixed_.end(), s, s + frames * AudioOutput::kChannels);
+}
+
+void AudioCapture::appendQueue(uint64_t id, uint32_t rate, uint32_t channels, const int16_t* s, size_t frames) {
+    std::lock_guard g(mutex_);
+    if (auto* files = files_.get()) {
+        auto it = files->queues.find(id);
+        if (it == files->queues.end()) {
+            it = files->queues.emplace(id, WavFile{}).first;
+            it->second.open(queueWavPath(wavPath_, id), rate, channels);
+        }
+        it->second.append(s, frames);
+        return;
+    }
+    if (!wavPath_.empty()) return;
+    auto it = std::find_if(streams_.begin(), streams_.end(), [&](auto& q) { return q.queueId == id; });
+    if (it == streams_.end()) {
+        streams_.push_back(QueueStream{id, rate, channels, {}});
+        it = streams_.end() - 1;
+    }
+    it->samples.insert(it->samples.end(), s, s + frames * channels);
+}
+
+std::vector<int16_t> AudioCapture::mixed() const {
+    std::lock_guard g(mutex_);
+    return mixed_;
+}
+
+std::vector<AudioCapture::QueueStream> AudioCapture::queueStreams() const {
+    std::lock_guard g(mutex_);
+    return streams_;
+}
+
+std::vector<int16_t> AudioCapture::queueSamples(uint64_t id) const {
+    std::lock_guard g(mutex_);
+    for (auto& q : streams_)
+        if (q.queueId == id) return q.samples;
+    return {};
+}
+
+void AudioCapture::clear() {
+    std::lock_guard g(mutex_);
+    mixed_.clear();
+    streams_.clear();
+}
+
+// ---- output ----
+
+AudioOutput& AudioOutput::shared() {
+    static auto* output = new AudioOutput();
+    return *output;
+}
+
+AudioOutput::AudioOutput() = default;
+AudioOutput::~AudioOutput() = default;
+
+AudioOutput::Mode AudioOutput::mode() {
+    std::lock_guard g(controlMutex_);
+    return mode_;
+}
+
+std::shared_ptr<AudioCapture> AudioOutput::capture() {
+    std::lock_guard g(controlMutex_);
+    return capture_;
+}
+
+void AudioOutput::stopSinks() {
+    if (pacer_) {
+        pacer_->stop();
+        pacer_.reset();
+    }
+    if (device_) {
+        SDL_CloseAudioDevice(device_);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        device_ = 0;
+    }
+    {
+        std::lock_guard r(renderMutex_);
+        renderCapture_ = nullptr;
+    }
+    capture_ = nullptr;
+    mode_ = Mode::None;
+}
+
+void AudioOutput::close() {
+    std::lock_guard g(controlMutex_);
+    stopSinks();
+}
+
+namespace {
+void sdlCallback(void* userdata, Uint8* stream, int len) {
+    auto* out = static_cast<AudioOutput*>(userdata);
+    out->render(reinterpret_cast<int16_t*>(stream), size_t(len) / (sizeof(int16_t) * AudioOutput::kChannels));
+}
+}  // namespace
+
+bool AudioOutput::openDevice() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    SDL_AudioSpec want{};
+    want.freq = int(kSampleRate);
+    want.format = AUDIO_S16SYS;
+    want.channels = uint8_t(kChannels);
+    want.samples = 1024;
+    want.callback = sdlCallback;
+    want.userdata = this;
+    SDL_AudioSpec have{};
+    SDL_AudioDeviceID dev = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (dev == 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    device_ = dev;
+    SDL_PauseAudioDevice(dev, 0);
+    return true;
+}
+
+void AudioOutput::startPaced() {
+    pacer_ = std::make_unique<LoopThread>("audio-pacer");
+    pacedLast_ = Clock::now();
+    pacedCarry_ = 0;
+    pacer_->start([this] { Timer::schedule(0.01, true, [this](Timer&) { renderPaced(); }); });
+}
+
+void AudioOutput::openDefault() {
+    std::lock_guard g(controlMutex_);
+    stopSinks();
+    if (openDevice()) {
+        mode_ = Mode::Device;
+        return;
+    }
+    kit::log::info("no sound device; audio goes to the null output");
+    mode_ = Mode::Null;
+    startPaced();
+}
+
+void AudioOutput::useNull() {
+    std::lock_guard g(controlMutex_);
+    stopSinks();
+    mode_ = Mode::Null;
+    startPaced();
+}
+
+std::shared_ptr<AudioCapture> AudioOutput::useCapture(const std::string& wavPath, bool paced) {
+    std::lock_guard g(controlMutex_);
+    stopSinks();
+    capture_ = std::make_shared<AudioCapture>(wavPath);
+    {
+        std::lock_guard r(renderMutex_);
+        renderCapture_ = capture_;
+    }
+    mode_ = Mode::Capture;
+    if (paced) startPaced();
+    return capture_;
+}
+
+bool AudioOutput::configure(const std::string& spec) {
+    if (spec == "auto" || spec.empty()) {
+        openDefault();
+        return true;
+    }
+    if (spec == "null") {
+        useNull();
+        return true;
+    }
+    if (spec.rfind("wav:", 0) == 0 && spec.size() > 4) return useCapture(spec.substr(4), true)->wavOpen();
+    return false;
+}
+
+void AudioOutput::ensureOpen() {
+    std::lock_guard g(controlMutex_);
+    if (mode_ == Mode::None) openDefault();
+}
+
+void AudioOutput::handleDeviceRemoved() {
+    {
+        std::lock_guard g(controlMutex_);
+        if (mode_ != Mode::Device) return;
+        stopSinks();
+        mode_ = Mode::Null;
+        startPaced();
+    }
+    AudioSession::shared().routeChange(AudioSession::kRouteChangeReasonOldDeviceUnavailable);
+}
+
+void AudioOutput::renderPaced() {
+    const double now = Clock::now();
+    double delta = now - pacedLast_;
+    pacedLast_ = now;
+    if (delta <= 0) return;
+    delta = std::min(delta, 10.0);
+    double want = delta * kSampleRate + pacedCarry_;
+    size_t frames = size_t(want);
+    pacedCarry_ = want - double(frames);
+    std::vector<int16_t> chunk(4096 * kChannels);
+    while (frames > 0) {
+        size_t n = std::min<size_t>(frames, 4096);
+        render(chunk.data(), n);
+        frames -= n;
+    }
+}
+
+void AudioOutput::pump(double seconds) {
+    if (seconds <= 0) return;
+    size_t frames = size_t(std::llround(seconds * kSampleRate));
+    std::vector<int16_t> chunk(4096 * kChannels);
+    while (frames > 0) {
+        size_t n = std::min<size_t>(frames, 4096);
+        render(chunk.data(), n);
+        frames -= n;
+    }
+}
+
+void AudioOutput::attach(const std::shared_ptr<AudioQueue>& queue) {
+    {
+        std::lock_guard g(sourcesMutex_);
+        sources_[queue->queueId()].queue = queue;
+    }
+    ensureOpen();
+}
+
+void AudioOutput::detach(uint64_t id) {
+    std::lock_guard g(sourcesMutex_);
+    sources_.erase(id);
+}
+
+size_t AudioOutput::queueCount() {
+    std::lock_guard g(sourcesMutex_);
+    return sources_.size();
+}
+
+void AudioOutput::resetForTesting() {
+    close();
+    std::lock_guard r(renderMutex_);
+    std::lock_guard g(sourcesMutex_);
+    sources_.clear();
+}
+
+void AudioOutput::render(int16_t* out, size_t frames) {
+    std::lock_guard r(renderMutex_);
+    std::vector<std::pair<uint64_t, std::shared_ptr<AudioQueue>>> live;
+    {
+        std::lock_guard g(sourcesMutex_);
+        for (auto& [id, src] : sources_)
+            if (auto q = src.queue.lock()) live.emplace_back(id, std::move(q));
+    }
+    std::vector<int32_t> acc(frames * kChannels, 0);
+    std::vector<int16_t> tmp;
+    for (auto& [id, q] : live) {
+        // Only this (serialised) render touches a source's resampling state; detach may erase
+        // the entry meanwhile, so work on it outside the entry and put it back.
+        std::vector<float> pending;
+        double pos = 0;
+        {
+            std::lock_guard g(sourcesMutex_);
+            auto it = sources_.find(id);
+            if (it == sources_.end()) continue;
+            pending.swap(it->second.pending);
+            pos = it->second.pos;
+        }
+        const uint32_t ch = q->outputChannels();
+        const double step = double(q->outputSampleRate()) / kSampleRate;
+        for (size_t i = 0; i < frames; ++i) {
+            size_t idx = size_t(pos);
+            while (idx + 1 >= pending.size() / 2) {
+                // Just what the rest of this render needs (plus the frame to interpolate
+                // towards), so the queue's clock stays with what was heard.
+                const size_t have = pending.size() / 2;
+                const size_t last = size_t(pos + double(frames - i - 1) * step) + 2;
+                size_t want = last > have ? last - have : 1;
+                tmp.resize(want * ch);
+                size_t got = q->pull(tmp.data(), want);
+                if (got == 0) break;
+                if (renderCapture_) renderCapture_->appendQueue(id, q->outputSampleRate(), ch, tmp.data(), got);
+                for (size_t k = 0; k < got; ++k) {
+                    float l = tmp[k * ch];
+                    float r2 = ch == 2 ? tmp[k * ch + 1] : l;
+                    pending.push_back(l);
+                    pending.push_back(r2);
+                }
+            }
+            if (idx + 1 >= pending.size() / 2) break;  // ran dry: the rest is silence
+            const float frac = float(pos - double(idx));
+            for (uint32_t c = 0; c < kChannels; ++c) {
+                const float a = pending[idx * 2 + c], b = pending[(idx + 1) * 2 + c];
+                acc[i * kChannels + c] += int32_t(std::lround(a + (b - a) * frac));
+            }
+            pos += step;
+        }
+        const size_t used = std::min(size_t(pos), pending.size() / 2);
+        pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(used * 2));
+        pos -= double(used);
+        std::lock_guard g(sourcesMutex_);
+        auto it = sources_.find(id);
+        if (it != sources_.end()) {
+            it->second.pending.swap(pending);
+            it->second.pos = pos;
+        }
+    }
+    for (size_t i = 0; i < frames * kChannels; ++i) out[i] = int16_t(std::clamp(acc[i], -32768, 32767));
+    if (renderCapture_) renderCapture_->appendMixed(out, frames);
+    live.clear();  // a queue whose last owner let go meanwhile is destroyed here, outside every lock
+}
+
+}  // namespace kit

@@ -1,0 +1,117 @@
+#pragma once
+// The one audio output of the process: a mixer that sums every playing queue into 44.1 kHz
+// stereo and a sink that takes the sum: the sound device (SDL2) when one opens, else a null
+// sink paced by kit::Clock, or a capture (memory, optionally a WAV file) for tests and for
+// `--audio wav:PATH`. The capture also keeps what each queue played, in the queue's own
+// format, before mixing.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace kit {
+
+class AudioQueue;
+class LoopThread;
+struct AudioCaptureFiles;
+
+class AudioCapture {
+public:
+    struct QueueStream {
+        uint64_t queueId = 0;
+        uint32_t sampleRate = 0;
+        uint32_t channels = 0;
+        std::vector<int16_t> samples;  // interleaved
+    };
+
+    // With a path the mixed output is also written to that WAV file.
+    explicit AudioCapture(std::string wavPath = {});
+    ~AudioCapture();
+
+    std::vector<int16_t> mixed() const;
+    // Streams of the queues that played something, in the order they first played.
+    std::vector<QueueStream> queueStreams() const;
+    std::vector<int16_t> queueSamples(uint64_t queueId) const;
+    void clear();
+    bool wavOpen() const;
+
+    void appendMixed(const int16_t* samples, size_t frames);
+    void appendQueue(uint64_t queueId, uint32_t rate, uint32_t channels, const int16_t* samples, size_t frames);
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<int16_t> mixed_;
+    std::vector<QueueStream> streams_;
+    std::string wavPath_;
+    std::unique_ptr<AudioCaptureFiles> files_;
+};
+
+class AudioOutput {
+public:
+    static constexpr uint32_t kSampleRate = 44100;
+    static constexpr uint32_t kChannels = 2;
+    enum class Mode { None, Device, Null, Capture };
+
+    static AudioOutput& shared();
+
+    // The sound device when it opens, else the null sink.
+    void openDefault();
+    void useNull();
+    // paced: a thread renders as the clock moves; otherwise nothing plays until pump().
+    std::shared_ptr<AudioCapture> useCapture(const std::string& wavPath = {}, bool paced = true);
+    // The values of `--audio`: "auto", "null", "wav:PATH". Answers false for anything else or
+    // a WAV file that cannot be written.
+    bool configure(const std::string& spec);
+    void close();
+    Mode mode();
+    std::shared_ptr<AudioCapture> capture();
+
+    // Renders `seconds` of output on the calling thread (a capture made with paced false).
+    void pump(double seconds);
+    // Mixes `frames` frames of every playing queue into out (interleaved stereo).
+    void render(int16_t* out, size_t frames);
+
+    // The sound device went away (the window front end sees the device-removed event): the
+    // session reports a route change with reason 2 and output goes on into the null sink.
+    void handleDeviceRemoved();
+
+    // Queues join when made and leave when disposed.
+    void attach(const std::shared_ptr<AudioQueue>& queue);
+    void detach(uint64_t queueId);
+    size_t queueCount();
+
+    // Closes the sink and forgets every queue and capture. For tests.
+    void resetForTesting();
+
+private:
+    AudioOutput();
+    ~AudioOutput();
+    struct Source {
+        std::weak_ptr<AudioQueue> queue;
+        // Resampling state: frames pulled but not yet used, and the position between them.
+        std::vector<float> pending;
+        double pos = 0;
+    };
+    void ensureOpen();
+    void startPaced();
+    void stopSinks();
+    bool openDevice();
+    void renderPaced();
+
+    std::recursive_mutex controlMutex_;
+    Mode mode_ = Mode::None;
+    std::shared_ptr<AudioCapture> capture_;
+    std::unique_ptr<LoopThread> pacer_;
+    double pacedLast_ = 0;
+    double pacedCarry_ = 0;
+    uint32_t device_ = 0;
+
+    std::mutex sourcesMutex_;
+    std::map<uint64_t, Source> sources_;
+    std::mutex renderMutex_;
+    std::shared_ptr<AudioCapture> renderCapture_;
+};
+
+}  // namespace kit
