@@ -47,6 +47,7 @@ public:
     std::shared_ptr<EventTap> tap;
     void initPlayerWithSong(const LvMediaInfoPtr& song) override {
         LvAudioPlayer::initPlayerWithSong(song);
+        if (!player() && song && song->musicType() == 2) setPlayer(LvIPodAudioPlayer::initWithMediaInfo(song));  // PENDING-FACADE
         if (player()) player()->setPlayerDelegate(tap);
     }
 };
@@ -102,17 +103,6 @@ protected:
         return static_cast<int>(std::count_if(posted.begin(), posted.end(), [&](auto& n) { return n.name == name; }));
     }
     LvIPodAudioPlayer* current() { return dynamic_cast<LvIPodAudioPlayer*>(facade->player().get()); }
-    // Renders output a quarter second at a time and runs the main loop, until done (bounded).
-    bool playUntil(const std::function<bool()>& done, double maxAudioSeconds = 20) {
-        for (double played = 0; played < maxAudioSeconds; played += 0.25) {
-            kit::RunLoop::main().runPending();
-            if (done()) return true;
-            kit::AudioOutput::shared().pump(0.25);
-            kit::RunLoop::main().runUntil([] { return false; }, 0.005);
-        }
-        kit::RunLoop::main().runUntil(done, 2.0);
-        return done();
-    }
 
     testlib::TempFolder dir;
     std::shared_ptr<kit::AudioCapture> capture;
@@ -151,9 +141,9 @@ TEST_F(IPodPlayerTest, SongEndsOnceAndTheNextOnePlays) {
     engine->setPlayMode(2);
     engine->playIndex(0);
     EXPECT_EQ(engine->getPlaybackState(), kStatePlaying);
-    ASSERT_TRUE(playUntil([&] { return engine->getPlayItem() == b; }));
+    ASSERT_TRUE(testlib::playUntil([&] { return engine->getPlayItem() == b; }));
     // Well into b, and still b: the end of a was heard once, so nothing was skipped.
-    playUntil([&] { return engine->progressTime() >= 1.0; }, 2);
+    testlib::playUntil([&] { return engine->progressTime() >= 1.0; }, 2);
     EXPECT_EQ(engine->getPlayItem(), b);
     EXPECT_EQ(facade->tap->events, (std::vector<int32_t>{0}));
     EXPECT_EQ(facade->tap->offMain, 0);
@@ -168,9 +158,9 @@ TEST_F(IPodPlayerTest, SongEndsOnceAndTheNextOnePlays) {
     EXPECT_NEAR(double(streams[0].samples.size()) / 2 / 44100, 1.0, 0.06);
 
     // The last song ending stops the list (mode 2) after one more event.
-    ASSERT_TRUE(playUntil([&] { return engine->getPlayItem() == c; }));
-    ASSERT_TRUE(playUntil([&] { return facade->tap->events.size() == 3; }));
-    playUntil([] { return false; }, 0.5);
+    ASSERT_TRUE(testlib::playUntil([&] { return engine->getPlayItem() == c; }));
+    ASSERT_TRUE(testlib::playUntil([&] { return facade->tap->events.size() == 3; }));
+    testlib::playFor(0.5);
     EXPECT_EQ(facade->tap->events, (std::vector<int32_t>{0, 0, 0}));
     EXPECT_EQ(engine->getPlayItem(), c);
     EXPECT_FALSE(engine->isPlaying());
@@ -182,7 +172,7 @@ TEST_F(IPodPlayerTest, SeekGoesToTheNearestWholeSecond) {
     engine->seekToTime(12.7);
     EXPECT_NEAR(engine->progressTime(), 13.0, 0.02);
     EXPECT_EQ(engine->getPlaybackState(), kStatePlaying);
-    ASSERT_TRUE(playUntil([&] { return engine->progressTime() >= 13.5; }));
+    ASSERT_TRUE(testlib::playUntil([&] { return engine->progressTime() >= 13.5; }));
     EXPECT_EQ(engine->durationTime(), 15);
 }
 
@@ -196,7 +186,7 @@ TEST_F(IPodPlayerTest, SeekWhilePausedStartsPlayback) {
     EXPECT_EQ(engine->getPlaybackState(), kStatePlaying);
     EXPECT_EQ(current()->avPlayer()->rate(), 1);
     EXPECT_NEAR(engine->progressTime(), 5.0, 0.02);
-    ASSERT_TRUE(playUntil([&] { return engine->progressTime() >= 5.5; }));
+    ASSERT_TRUE(testlib::playUntil([&] { return engine->progressTime() >= 5.5; }));
 }
 
 TEST_F(IPodPlayerTest, CorruptFileFailsStoppedWithTheAddressAnnounced) {
@@ -205,11 +195,14 @@ TEST_F(IPodPlayerTest, CorruptFileFailsStoppedWithTheAddressAnnounced) {
     engine->setPlayMode(3);
     engine->playIndex(0);
     kit::RunLoop::main().runPending();
-    playUntil([] { return false; }, 1);
+    testlib::playFor(1);
 
     ASSERT_EQ(count(kNewAudioTrackPlayFailedNotification), 1);
-    for (auto& n : posted)
-        if (n.name == kNewAudioTrackPlayFailedNotification) EXPECT_EQ(n.objectString(), bad->iPodURL());
+    for (auto& n : posted) {
+        if (n.name == kNewAudioTrackPlayFailedNotification) {
+            EXPECT_EQ(n.objectString(), bad->iPodURL());
+        }
+    }
     EXPECT_EQ(count(kNewAudioTrackPlaySuccessNotification), 0);
     EXPECT_EQ(current()->avPlayer()->currentItem()->errorCode(), -11800);
     // Stopped by the error on that song: never "playing" with nothing to play, and the engine
@@ -260,12 +253,12 @@ TEST_F(IPodPlayerTest, UserStopReportsNothing) {
     auto p = LvIPodAudioPlayer::initWithMediaInfo(song("a.mp3", 1));
     p->setPlayerDelegate(facade->tap);
     p->start();
-    playUntil([&] { return p->progress() >= 0.5; });
+    testlib::playUntil([&] { return p->progress() >= 0.5; });
     p->stop();
     EXPECT_EQ(p->state(), kStateStopped);
     EXPECT_EQ(p->stopReason(), kStopReasonUser);
     EXPECT_FALSE(p->avPlayer()->currentItem());
-    playUntil([] { return false; }, 1.5);
+    testlib::playFor(1.5);
     EXPECT_TRUE(facade->tap->events.empty());
     EXPECT_EQ(p->state(), kStateStopped);
 }

@@ -2,6 +2,9 @@
 
 #include <unicode/ucnv.h>
 
+#include "kit/core/RunLoop.h"
+#include "kit/media/AudioOutput.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -42,7 +45,7 @@ const std::string& toneMp3(int seconds) {
     TempFolder tmp;
     fs::path out = tmp / "tone.mp3";
     std::string cmd = "sox -q -n -r 44100 -c 2 -t wav - synth " + std::to_string(seconds) +
-                      " sine 440 vol 0.5 2>/dev/null | lame --quiet -b 64 - '" + out.string() + "'";
+                      " sine 440 vol 0.5 2>/dev/null | lame --quiet -b 128 --resample 44.1 - '" + out.string() + "'";
     if (std::system(cmd.c_str()) != 0) throw std::runtime_error("sox/lame failed");
     return cache[seconds] = readAll(out);
 }
@@ -73,6 +76,31 @@ void writeFile(const fs::path& path, const std::string& bytes) {
 
 void writeMp3(const fs::path& path, int seconds, const std::vector<TagFrame>& frames) {
     writeFile(path, (frames.empty() ? std::string() : id3v2Tag(frames)) + toneMp3(seconds));
+}
+
+namespace {
+
+void playStep() {
+    kit::RunLoop::main().runPending();
+    kit::AudioOutput::shared().pump(0.25);
+    // The queues refill and report on their own threads: let them catch up (bounded).
+    kit::RunLoop::main().runUntil([] { return false; }, 0.005);
+    kit::RunLoop::main().runPending();
+}
+
+}  // namespace
+
+bool playUntil(const std::function<bool()>& done, double maxAudioSeconds) {
+    for (double played = 0; played < maxAudioSeconds; played += 0.25) {
+        if (done()) return true;
+        playStep();
+    }
+    kit::RunLoop::main().runUntil(done, 1.0);
+    return done();
+}
+
+void playFor(double audioSeconds) {
+    for (double played = 0; played < audioSeconds; played += 0.25) playStep();
 }
 
 TempFolder::TempFolder() {

@@ -3,6 +3,7 @@
 // hand-made ID3v2.4 tags so a test controls every byte of a frame (GBK text in a frame marked
 // Latin-1, for example), in a temporary folder removed afterwards.
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,11 @@ std::string toGbk(const std::string& utf8);
 // Writes a tagged tone, making parent folders.
 void writeMp3(const std::filesystem::path& path, int seconds, const std::vector<TagFrame>& frames = {});
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
+
+// Renders the audio output (a capture made unpaced) a quarter second at a time, running the
+// main loop between, until `done` (answers done()) or `maxAudioSeconds` have played.
+bool playUntil(const std::function<bool()>& done, double maxAudioSeconds = 20);
+void playFor(double audioSeconds);
 
 class TempFolder {
 public:

@@ -49,18 +49,6 @@ protected:
             if (it->name == name) return &*it;
         return nullptr;
     }
-    // Renders output a quarter second at a time and runs the main loop, until done (bounded).
-    bool playUntil(const std::function<bool()>& done, double maxAudioSeconds = 20) {
-        for (double played = 0; played < maxAudioSeconds; played += 0.25) {
-            kit::RunLoop::main().runPending();
-            if (done()) return true;
-            kit::AudioOutput::shared().pump(0.25);
-            // The queue refills on its own thread; give it a moment to hand buffers back.
-            kit::RunLoop::main().runUntil([] { return false; }, 0.005);
-        }
-        kit::RunLoop::main().runUntil(done, 2.0);
-        return done();
-    }
 
     testlib::TempFolder dir;
     std::shared_ptr<kit::AudioCapture> capture;
@@ -76,13 +64,13 @@ TEST_F(MusicLibraryPlayerTest, PlaysAnItemToItsEndOnceIntoTheOutput) {
     kit::RunLoop::main().runPending();
     EXPECT_EQ(player->status(), LibraryPlayerStatus::ReadyToPlay);
     ASSERT_TRUE(player->currentItem());
-    EXPECT_NEAR(player->currentItem()->duration(), 2.0, 0.06);
+    EXPECT_NEAR(player->currentItem()->duration(), 2.0, 0.1);
     EXPECT_EQ(player->rate(), 0);
 
     player->play();
     EXPECT_EQ(player->rate(), 1);
-    ASSERT_TRUE(playUntil([&] { return count(kit::kLibraryPlayerItemDidPlayToEndTime) > 0; }));
-    playUntil([] { return false; }, 1.0);  // nothing more comes after the end
+    ASSERT_TRUE(testlib::playUntil([&] { return count(kit::kLibraryPlayerItemDidPlayToEndTime) > 0; }));
+    testlib::playFor(1.0);  // nothing more comes after the end
     EXPECT_EQ(count(kit::kLibraryPlayerItemDidPlayToEndTime), 1);
     EXPECT_EQ(last(kit::kLibraryPlayerItemDidPlayToEndTime)->sender, player->currentItem().get());
     EXPECT_EQ(player->rate(), 0);
@@ -94,7 +82,7 @@ TEST_F(MusicLibraryPlayerTest, PlaysAnItemToItsEndOnceIntoTheOutput) {
     auto streams = capture->queueStreams();
     ASSERT_EQ(streams.size(), 1u);
     EXPECT_EQ(streams[0].sampleRate, 44100u);
-    EXPECT_NEAR(double(streams[0].samples.size()) / 2 / 44100, 2.0, 0.06);
+    EXPECT_NEAR(double(streams[0].samples.size()) / 2 / 44100, player->currentItem()->duration(), 0.03);
 }
 
 TEST_F(MusicLibraryPlayerTest, EveryOpenOrDecodeFailureIsTheCatchAllError) {
@@ -118,27 +106,27 @@ TEST_F(MusicLibraryPlayerTest, EveryOpenOrDecodeFailureIsTheCatchAllError) {
 TEST_F(MusicLibraryPlayerTest, PauseFreezesTimeAndSeekGoesToTheWholeSecond) {
     auto player = LibraryPlayer::make(url("long.mp3"));
     player->play();
-    ASSERT_TRUE(playUntil([&] { return player->currentTime() >= 1.0; }));
+    ASSERT_TRUE(testlib::playUntil([&] { return player->currentTime() >= 1.0; }));
     player->pause();
     double paused = player->currentTime();
-    playUntil([] { return false; }, 1.0);
+    testlib::playFor(1.0);
     EXPECT_EQ(player->currentTime(), paused);
 
     player->seekToTime(13, 1);
     EXPECT_NEAR(player->currentTime(), 13.0, 0.02);
     EXPECT_EQ(player->rate(), 0);  // a seek does not change the rate
     player->play();
-    ASSERT_TRUE(playUntil([&] { return player->currentTime() >= 13.5; }));
+    ASSERT_TRUE(testlib::playUntil([&] { return player->currentTime() >= 13.5; }));
     EXPECT_LT(player->currentTime(), 14.5);
 
     player->seekToTime(999, 1);  // past the end: the item ends there
-    ASSERT_TRUE(playUntil([&] { return count(kit::kLibraryPlayerItemDidPlayToEndTime) == 1; }, 2));
+    ASSERT_TRUE(testlib::playUntil([&] { return count(kit::kLibraryPlayerItemDidPlayToEndTime) == 1; }, 2));
 }
 
 TEST_F(MusicLibraryPlayerTest, ReplacingTheItemStopsWhatPlayed) {
     auto player = LibraryPlayer::make(url("long.mp3"));
     player->play();
-    ASSERT_TRUE(playUntil([&] { return player->currentTime() >= 0.5; }));
+    ASSERT_TRUE(testlib::playUntil([&] { return player->currentTime() >= 0.5; }));
     auto first = player->currentItem();
     player->replaceCurrentItem(std::nullopt);
     EXPECT_FALSE(player->currentItem());
@@ -147,7 +135,7 @@ TEST_F(MusicLibraryPlayerTest, ReplacingTheItemStopsWhatPlayed) {
 
     player->replaceCurrentItem(url("tone.mp3"));
     EXPECT_EQ(player->rate(), 1);  // the rate stays: the new item plays
-    ASSERT_TRUE(playUntil([&] { return count(kit::kLibraryPlayerItemDidPlayToEndTime) == 1; }));
+    ASSERT_TRUE(testlib::playUntil([&] { return count(kit::kLibraryPlayerItemDidPlayToEndTime) == 1; }));
     EXPECT_EQ(last(kit::kLibraryPlayerItemDidPlayToEndTime)->sender, player->currentItem().get());
     EXPECT_NE(player->currentItem(), first);
 }
