@@ -158,7 +158,8 @@ void LibraryPlayer::startAt(double seconds, Retired& retired) {
     Playback& p = *playback_;
     if (p.queue) retired.push_back(std::move(p.queue));
     p.generation = ++generation_;
-    p.nextPacket = static_cast<uint64_t>(std::floor(seconds * p.sampleRate / p.framesPerPacket));
+    // The packet boundary nearest the time: at most half a packet (13 ms) off.
+    p.nextPacket = static_cast<uint64_t>(std::llround(seconds * p.sampleRate / p.framesPerPacket));
     p.nextPacket = std::min<uint64_t>(p.nextPacket, p.file->packetCount());
     p.base = double(p.nextPacket) * p.framesPerPacket / p.sampleRate;
     p.eof = p.started = p.draining = p.ended = false;

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "account/UserManager.h"
 #include "kit/core/Application.h"
 #include "kit/core/NotificationCenter.h"
 #include "kit/core/RunLoop.h"
@@ -9,9 +8,6 @@
 #include "kit/media/MusicLibrary.h"
 #include "player/LvIPodAudioPlayer.h"
 #include "player/LvPlayEngine.h"
-#include "protocol/CSessionMgr.h"
-#include "protocol/ReachabilityManager.h"
-#include "protocol/StatisticManager.h"
 #include "support/LibraryTestFiles.h"
 
 using kit::MusicLibrary;
@@ -64,11 +60,9 @@ protected:
         kit::AudioOutput::shared().resetForTesting();
         capture = kit::AudioOutput::shared().useCapture({}, false);
 
+        // Library songs leave no play-error records, so the engine and its background tasks are
+        // all the state these tests touch.
         LvPlayEngine::resetForTesting();
-        StatisticManager::resetForTesting();
-        UserManager::resetForTesting();
-        CSessionMgr::resetForTesting();
-        ReachabilityManager::resetForTesting();
         kit::Application::shared().resetForTesting();
         engine = LvPlayEngine::sharePlayEngine();
         facade = std::make_shared<TappedFacade>();
