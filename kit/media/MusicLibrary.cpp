@@ -50,7 +50,8 @@ int64_t mtimeMs(const struct stat& st) {
 
 LibraryAvailability checkFolder(const fs::path& folder) {
     struct stat st {};
-    if (folder.empty() || ::stat(folder.c_str(), &st) != 0)
+    if (folder.empty()) return LibraryAvailability::Missing;
+    if (::stat(folder.c_str(), &st) != 0)
         return errno == EACCES ? LibraryAvailability::Unreadable : LibraryAvailability::Missing;
     if (!S_ISDIR(st.st_mode)) return LibraryAvailability::NotAFolder;
     DIR* d = ::opendir(folder.c_str());
@@ -299,8 +300,9 @@ std::shared_ptr<MediaQuery> MusicLibrary::defaultQuery(LibraryAvailability* why)
         if (!e.isDir) items.push_back(std::make_shared<MediaItem>(readItem(e.path, e.relativePath)));
     });
     if (!listed) {
-        // The folder went away between the check and the walk.
-        if (why) *why = availability();
+        // The folder went away (or shut) between the check and the walk.
+        LibraryAvailability now = availability();
+        if (why) *why = now == LibraryAvailability::Available ? LibraryAvailability::Unreadable : now;
         return nullptr;
     }
     return std::make_shared<MediaQuery>(std::move(items));

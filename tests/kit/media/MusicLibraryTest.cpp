@@ -152,6 +152,7 @@ TEST(MusicLibraryTest, UnavailableFolderIsNotAnEmptyLibrary) {
         kit::LibraryAvailability expected;
     } cases[] = {
         {dir / "missing", kit::LibraryAvailability::Missing},
+        {fs::path(), kit::LibraryAvailability::Missing},
         {dir / "file", kit::LibraryAvailability::NotAFolder},
         {dir / "empty", kit::LibraryAvailability::Available},
     };
