@@ -1,6 +1,60 @@
 #include "player/LvAudioPlayer.h"
 
-LvAudioPlayer::LvAudioPlayer() = default;
+#include <filesystem>
+
+#include "kit/media/AudioSession.h"
+#include "player/LvFileAudioPlayer.h"
+#include "player/MusicDownloadManager.h"
+#include "protocol/AppData.h"
+// Device-library songs play through their own player once that class is part of the build;
+// until then they end silently with no player.
+#if __has_include("player/LvIPodAudioPlayer.h")
+#include "player/LvIPodAudioPlayer.h"
+#define LIRVO_HAS_IPOD_PLAYER 1
+#endif
+
+LvAudioPlayer::LvAudioPlayer() {
+    auto& session = kit::AudioSession::shared();
+    interruptionObservation_ = session.addInterruptionListener([this](uint32_t state) { interruptionListener(state); });
+    routeObservation_ = session.addRouteChangeListener(
+        [this](const std::map<std::string, std::any>& change) { routeChangeListener(change); });
+}
+
+void LvAudioPlayer::interruptionListener(uint32_t state) {
+    if (AppData::getInstance().isPlayingMV()) return;
+    auto& session = kit::AudioSession::shared();
+    if (state == kit::AudioSession::kBeginInterruption) {
+        session.setActive(false);
+        if (isPlaying()) needResume_ = true;
+        pause();
+    } else if (state == kit::AudioSession::kEndInterruption) {
+        session.setActive(true);
+        if (needResume_) {
+            needResume_ = false;
+            resume();
+        }
+    }
+}
+
+void LvAudioPlayer::routeChangeListener(const std::map<std::string, std::any>& change) {
+    auto it = change.find(kit::AudioSession::kRouteChangeReasonKey);
+    if (it == change.end()) return;
+    const int32_t* reason = std::any_cast<int32_t>(&it->second);
+    if (reason && *reason == kit::AudioSession::kRouteChangeReasonOldDeviceUnavailable && isPlaying()) pause();
+}
+
+std::optional<std::string> LvAudioPlayer::getLocalFileNameIfExist(const LvMediaInfoPtr& song) {
+    if (!song || !song->musicId()) return std::nullopt;
+    auto& downloads = MusicDownloadManager::getInstance();
+    auto path = downloads.getContainsFinishTaskQueueFileName(*song->musicId(), song->hqType1());
+    if (!path && song->hqType1() > 0) path = downloads.getContainsFinishTaskQueueFileName(*song->musicId(), 0);
+    return path;
+}
+
+bool LvAudioPlayer::isFileExist(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::exists(path, ec) && !ec;
+}
 
 LvAudioPlayer::~LvAudioPlayer() { releasePlayer(); }
 
@@ -10,12 +64,45 @@ void LvAudioPlayer::reportEvent(int32_t event, const std::string& text) {
 
 void LvAudioPlayer::initPlayerWithSong(const LvMediaInfoPtr& song) {
     releasePlayer();
-    // The players themselves are made here as they are built; until then a song cannot play.
-    if (!song || song->musicType() == 0) {
-        reportEvent(1, "歌曲播放错误");
-    } else if (song->musicType() == 1) {
-        reportEvent(6, "");
+    LvBasicAudioPlayerPtr made;
+    if (song) {
+        switch (song->musicType()) {
+            case 2:
+#ifdef LIRVO_HAS_IPOD_PLAYER
+                made = LvIPodAudioPlayer::initWithMediaInfo(song);
+#endif
+                break;
+            case 1: {
+                std::optional<std::string> path;
+                if (song->musicId())
+                    path = MusicDownloadManager::getInstance().getContainsFinishTaskQueueFileName(*song->musicId(),
+                                                                                                  song->hqType1());
+                if (!path || !isFileExist(*path)) {
+                    reportEvent(6, "");
+                    return;
+                }
+                made = LvFileAudioPlayer::initWithMediaInfo(song);
+                break;
+            }
+            case 0: {
+                auto path = getLocalFileNameIfExist(song);
+                if (path && isFileExist(*path)) made = LvFileAudioPlayer::initWithFilePath(*path);
+                // The streaming player joins here for songs without a local copy.
+                break;
+            }
+            default:
+                break;
+        }
     }
+    if (made) {
+        made->setPlayerDelegate(playerDelegate_);
+        player_ = std::move(made);
+        return;
+    }
+    if (!song || song->musicType() == 0)
+        reportEvent(1, "歌曲播放错误");
+    else if (song->musicType() == 1)
+        reportEvent(1, "");
 }
 
 void LvAudioPlayer::play() {

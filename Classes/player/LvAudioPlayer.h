@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "kit/core/NotificationCenter.h"
 #include "LvModel/LvMediaInfo.h"
 #include "player/LvBasicAudioPlayer.h"
 #include "player/PlayerDelegate.h"
@@ -25,6 +26,11 @@ public:
     virtual double durationTime();
     virtual void releasePlayer();
 
+    // A finished download of the song: its high quality, else (for a high-quality song) its
+    // standard quality.
+    std::optional<std::string> getLocalFileNameIfExist(const LvMediaInfoPtr& song);
+    static bool isFileExist(const std::string& path);
+
     std::shared_ptr<PlayerDelegate> playerDelegate() const { return playerDelegate_.lock(); }
     void setPlayerDelegate(std::weak_ptr<PlayerDelegate> d) { playerDelegate_ = std::move(d); }
     bool needResume() const { return needResume_; }
@@ -37,7 +43,13 @@ protected:
     void setPlayer(LvBasicAudioPlayerPtr p) { player_ = std::move(p); }
 
 private:
+    // Audio-session listeners (main loop).
+    void interruptionListener(uint32_t state);
+    void routeChangeListener(const std::map<std::string, std::any>& change);
+
     std::weak_ptr<PlayerDelegate> playerDelegate_;
     LvBasicAudioPlayerPtr player_;
     bool needResume_ = false;
+    kit::Observation interruptionObservation_;
+    kit::Observation routeObservation_;
 };

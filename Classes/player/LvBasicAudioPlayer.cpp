@@ -1,7 +1,11 @@
 #include "player/LvBasicAudioPlayer.h"
 
+#include "kit/core/LocalizedStrings.h"
 #include "kit/core/NotificationCenter.h"
 #include "kit/core/RunLoop.h"
+#include "protocol/AppData.h"
+
+LvBasicAudioPlayer::~LvBasicAudioPlayer() { unRegisterPlaybackStats(); }
 
 bool LvBasicAudioPlayer::isPlaying() {
     int32_t s = state();
@@ -61,4 +65,56 @@ void LvBasicAudioPlayer::postPlayEvent(int32_t event, std::any info) {
         if (!self) return;
         if (auto delegate = self->playerDelegate()) delegate->notifyEventFrom(self.get(), event, info);
     });
+}
+
+void LvBasicAudioPlayer::registerPlaybackStats() {
+    std::weak_ptr<LvBasicAudioPlayer> weakSelf = weak_from_this();
+    statsObservation_ = kit::NotificationCenter::defaultCenter().addObserver(
+        kASStatusChangedNotification, this, [weakSelf](const kit::Notification& n) {
+            if (auto self = weakSelf.lock()) self->playbackStateChanged(n);
+        });
+}
+
+void LvBasicAudioPlayer::unRegisterPlaybackStats() { statsObservation_.remove(); }
+
+void LvBasicAudioPlayer::playbackStateChanged(const kit::Notification& n) {
+    const int32_t* carried = n.info<int32_t>("state");
+    const int32_t s = carried ? *carried : state();
+    if (s == kStateStopped || s == kStatePaused) {
+        AppData::getInstance().stopCheckLog();
+    } else if (s == kStatePlaying) {
+        AppData::getInstance().startCheckLog();
+    } else if (s == kStateInitialized) {
+        const int32_t reason = stopReason();
+        if (reason == kStopReasonUser || reason == kStopReasonError || reason == kStopReasonErrorWaiting) return;
+        unRegisterPlaybackStats();
+        postPlayEvent(0, {});
+    }
+}
+
+void LvBasicAudioPlayer::failWithErrorCode(int32_t code) {
+    {
+        std::lock_guard g(lock_);
+        if (errorCode_ != 0) return;
+        errorCode_ = code;
+        const int32_t s = state_;
+        if (s == kStatePlaying || s == kStateBuffering || s == kStatePaused) {
+            setState(kStateStopping);
+            stopReason_ = kStopReasonError;
+            stopForFailure();
+        } else if (s == kStateWaitingForData) {
+            setState(kStateStopping);
+            stopReason_ = kStopReasonErrorWaiting;
+        }
+        if (code == kAudioErrQueueStartFailed) {
+            setState(kStateStopping);
+            stopReason_ = kStopReasonError;
+        }
+    }
+    // The title goes with the message on the platform's alert; the engine shows the message.
+    const std::string title = kit::localizedString("网络歌曲错误", "Errors");
+    (void)title;
+    std::string message = kit::localizedString("播放当前网络歌曲失败.", "Errors");
+    if (message.empty()) message = "网络连接错误，请检查网络后重试";
+    postPlayEvent(1, message);
 }

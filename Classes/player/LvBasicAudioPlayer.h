@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 
+#include "kit/core/NotificationCenter.h"
 #include "LvModel/LvMediaInfo.h"
 #include "player/PlayerDelegate.h"
 
@@ -35,10 +36,36 @@ enum LvStopReason : int32_t {
 
 inline constexpr const char* kASStatusChangedNotification = "ASStatusChangedNotification";
 
+// Error codes of the file and streaming players (errorCode); the user sees only the failure
+// path's message.
+enum LvAudioErrorCode : int32_t {
+    kAudioErrNone = 0,
+    kAudioErrNetworkConnectionFailed = 1,
+    kAudioErrFileStreamGetPropertyFailed = 2,
+    kAudioErrFileStreamSeekFailed = 3,
+    kAudioErrFileStreamParseBytesFailed = 4,
+    kAudioErrFileStreamOpenFailed = 5,
+    kAudioErrFileStreamCloseFailed = 6,
+    kAudioErrNoAudioDataFound = 7,
+    kAudioErrQueueCreationFailed = 8,
+    kAudioErrQueueBufferAllocationFailed = 9,
+    kAudioErrQueueEnqueueFailed = 10,
+    kAudioErrQueueAddListenerFailed = 11,
+    kAudioErrQueueRemoveListenerFailed = 12,
+    kAudioErrQueueStartFailed = 13,
+    kAudioErrQueuePauseFailed = 14,
+    kAudioErrQueueBufferMismatch = 15,
+    kAudioErrQueueDisposeFailed = 16,
+    kAudioErrQueueStopFailed = 17,
+    kAudioErrQueueFlushFailed = 18,
+    kAudioErrGetAudioTimeFailed = 20,
+    kAudioErrAudioBufferTooSmall = 21,
+};
+
 class LvBasicAudioPlayer : public std::enable_shared_from_this<LvBasicAudioPlayer> {
 public:
     LvBasicAudioPlayer() = default;
-    virtual ~LvBasicAudioPlayer() = default;
+    virtual ~LvBasicAudioPlayer();
 
     // The players' common contract.
     virtual bool start() { return false; }
@@ -74,7 +101,21 @@ public:
     // Reports an event to the delegate on a later turn of the main loop, naming this player.
     void postPlayEvent(int32_t event, std::any info);
 
+    // The player watches its own state notifications: it opens and closes the listening record
+    // and reports the end of the song (event 0). It acts on the state each notification
+    // carries, so two changes made back to back on another thread are both acted on.
+    void registerPlaybackStats();
+    void unRegisterPlaybackStats();
+    void playbackStateChanged(const kit::Notification& n);
+
+    // The failure path of the file and streaming players: only the first failure counts; the
+    // player stops and the delegate hears event 1 with the message the user sees.
+    void failWithErrorCode(int32_t code);
+
 protected:
+    // Failure step for a player that is playing: forbid seeking and stop the queue at once.
+    virtual void stopForFailure() {}
+
     std::recursive_mutex lock_;
 
 private:
@@ -82,6 +123,7 @@ private:
     int32_t stopReason_ = kStopReasonNone;
     int32_t errorCode_ = 0;
     std::weak_ptr<PlayerDelegate> playerDelegate_;
+    kit::Observation statsObservation_;
 };
 
 using LvBasicAudioPlayerPtr = std::shared_ptr<LvBasicAudioPlayer>;

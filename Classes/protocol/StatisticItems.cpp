@@ -20,3 +20,9 @@ const std::string& PlayErrorStatisticItem::packageItem() {
     packageAll_ = packageStatisticLine("EP", {&uID_, &version_, &kivo_, &musicid_, &occurTime_, &netenv_});
     return packageAll_;
 }
+
+const std::string& StatisticItem::packageItem() {
+    packageAll_ =
+        packageStatisticLine(nullptr, {&uID_, &version_, &songFolder_, &songID_, &startTime_, &endTime_, &netEnvir_});
+    return packageAll_;
+}

@@ -7,6 +7,32 @@
 
 using OptText = std::optional<std::string>;
 
+// A listening record: one song heard from its start to its end. Its line has no type code.
+class StatisticItem {
+public:
+    const OptText& uID() const { return uID_; }
+    void setUID(OptText v) { uID_ = std::move(v); }
+    const OptText& version() const { return version_; }
+    void setVersion(OptText v) { version_ = std::move(v); }
+    const OptText& songFolder() const { return songFolder_; }
+    void setSongFolder(OptText v) { songFolder_ = std::move(v); }
+    const OptText& songID() const { return songID_; }
+    void setSongID(OptText v) { songID_ = std::move(v); }
+    const OptText& startTime() const { return startTime_; }
+    void setStartTime(OptText v) { startTime_ = std::move(v); }
+    const OptText& endTime() const { return endTime_; }
+    void setEndTime(OptText v) { endTime_ = std::move(v); }
+    const OptText& netEnvir() const { return netEnvir_; }
+    void setNetEnvir(OptText v) { netEnvir_ = std::move(v); }
+
+    const std::string& packageItem();
+    const std::string& packageAll() const { return packageAll_; }
+
+private:
+    OptText uID_, version_, songFolder_, songID_, startTime_, endTime_, netEnvir_;
+    std::string packageAll_;
+};
+
 class PlayErrorStatisticItem {
 public:
     const OptText& uID() const { return uID_; }

@@ -14,6 +14,10 @@ void StatisticManager::resetForTesting() {
     gShared = nullptr;
 }
 
+void StatisticManager::addStatisticItem(const std::shared_ptr<StatisticItem>& item) {
+    if (item) processStatisticData(item->packageItem());
+}
+
 void StatisticManager::addPlayErrorStatisticItem(const std::shared_ptr<PlayErrorStatisticItem>& item) {
     if (item) processStatisticData(item->packageItem());
 }

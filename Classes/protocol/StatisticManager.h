@@ -12,6 +12,7 @@ public:
     static StatisticManager& shareStatisticManager();
     static void resetForTesting();
 
+    void addStatisticItem(const std::shared_ptr<StatisticItem>& item);
     void addPlayErrorStatisticItem(const std::shared_ptr<PlayErrorStatisticItem>& item);
 
     // Lines taken in and not yet written to the record file.

@@ -4,7 +4,10 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "kit/core/Clock.h"
+#include "kit/core/RunLoop.h"
 #include "kit/media/AudioFile.h"
+#include "kit/media/AudioSession.h"
 #include "kit/media/AudioOutput.h"
 #include "kit/media/AudioQueue.h"
 #include "support/AudioTestFiles.h"
@@ -84,6 +87,10 @@ struct FilePlayback {
             queue->allocateBufferWithPacketDescriptions(bufferSize, 512, b);
             if (!fill(*queue, b)) break;
         }
+    }
+    // No callback may reach this object once it is gone.
+    ~FilePlayback() {
+        if (queue) queue->dispose(true);
     }
     bool fill(AudioQueue& q, AudioQueueBufferRef b) {
         std::lock_guard g(fileMutex);
@@ -264,4 +271,57 @@ TEST(AudioOutputConfig, TakesTheAudioOptionValues) {
     ASSERT_GE(bytes.size(), 44u);
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
     std::remove(wav.c_str());
+}
+
+TEST_F(AudioQueueTest, ResetHandsBuffersBackAndTheRunGoesOn) {
+    FilePlayback p("cbr", 2048);
+    p.ended = true;
+    ASSERT_EQ(p.queue->start(), kAudioNoErr);
+    ASSERT_TRUE(p.rec.waitFor("running1"));
+    ASSERT_EQ(p.queue->flush(), kAudioNoErr);
+    ASSERT_EQ(p.queue->reset(), kAudioNoErr);
+    ASSERT_TRUE(p.rec.waitFor("done", 3));
+    uint32_t running = 0;
+    p.queue->getIsRunning(running);
+    EXPECT_EQ(running, 1u);
+    EXPECT_EQ(p.rec.count("running0"), 0u);
+    double t = -1;
+    EXPECT_EQ(p.queue->getCurrentTime(t), kAudioNoErr);
+    EXPECT_EQ(t, 0);
+}
+
+TEST(AudioOutputPacing, TheNullOutputPlaysAsTheClockMoves) {
+    if (!testaudio::available()) GTEST_SKIP();
+    kit::ManualClock clock;
+    auto& out = AudioOutput::shared();
+    out.resetForTesting();
+    auto capture = out.useCapture({}, true);
+    FilePlayback p("cbr");
+    ASSERT_EQ(p.queue->start(), kAudioNoErr);
+    clock.advance(0.5);
+    const size_t want = 44100 / 2 * 2;
+    bool played = false;
+    for (int i = 0; i < 500 && !played; ++i) {
+        played = capture->queueSamples(p.queue->queueId()).size() >= want;
+        if (!played) p.rec.waitFor("never", 1, 0.01);
+    }
+    EXPECT_TRUE(played);
+    p.queue->dispose(true);
+    out.resetForTesting();
+}
+
+TEST(AudioOutputDevice, ALostDeviceIsARouteChangeAndOutputGoesOnIntoTheNullSink) {
+    auto& out = AudioOutput::shared();
+    out.resetForTesting();
+    out.openDefault();
+    if (out.mode() != AudioOutput::Mode::Device) GTEST_SKIP() << "no sound device, not even a dummy one";
+    std::vector<int32_t> reasons;
+    auto obs = kit::AudioSession::shared().addRouteChangeListener([&](const std::map<std::string, std::any>& c) {
+        reasons.push_back(std::any_cast<int32_t>(c.at(kit::AudioSession::kRouteChangeReasonKey)));
+    });
+    out.handleDeviceRemoved();
+    EXPECT_EQ(out.mode(), AudioOutput::Mode::Null);
+    kit::RunLoop::main().runPending();
+    EXPECT_EQ(reasons, (std::vector<int32_t>{2}));
+    out.resetForTesting();
 }

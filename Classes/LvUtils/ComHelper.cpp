@@ -1,0 +1,126 @@
+#include "LvUtils/ComHelper.h"
+
+#include <cstdlib>
+#include <mutex>
+
+#include "kit/core/Log.h"
+#include "kit/core/Utf16.h"
+
+void log_assertion_failure(const char* file, const char* function, long line) {
+    kit::log::error("*** Assertion failure in (%s, %s:%ld).", function ? function : "(null)", file ? file : "(null)",
+                    line);
+}
+
+namespace {
+std::mutex gDomainMutex;
+std::string& domainSlot() {
+    static auto* s = new std::string("lirvo.com");
+    return *s;
+}
+
+// Halves of display width of one UTF-8 text, counted per UTF-16 unit.
+int halvesOf(const std::string& s) {
+    int halves = 0;
+    for (size_t i = 0; i < s.size();) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            halves += 1;
+            ++i;
+        } else if ((c & 0xF8) == 0xF0) {
+            halves += 4;  // two surrogate units
+            i += 4;
+        } else if ((c & 0xF0) == 0xE0) {
+            halves += 2;
+            i += 3;
+        } else if ((c & 0xE0) == 0xC0) {
+            halves += 2;
+            i += 2;
+        } else {
+            halves += 2;
+            ++i;
+        }
+    }
+    return halves;
+}
+}  // namespace
+
+std::optional<std::string> ComHelper::getHostFromUrl(const std::optional<std::string>& url) {
+    if (!url) return std::nullopt;
+    std::string rest = *url;
+    for (const char* prefix : {"http://", "https://"}) {
+        std::string p(prefix);
+        if (rest.compare(0, p.size(), p) == 0) {
+            rest.erase(0, p.size());
+            break;
+        }
+    }
+    auto slash = rest.find('/');
+    return slash == std::string::npos ? rest : rest.substr(0, slash);
+}
+
+std::string ComHelper::lirvoDomain() {
+    std::lock_guard lock(gDomainMutex);
+    return domainSlot();
+}
+
+void ComHelper::setLirvoDomain(std::string domain) {
+    std::lock_guard lock(gDomainMutex);
+    domainSlot() = std::move(domain);
+}
+
+bool ComHelper::isValidLirvoAddress(const std::optional<std::string>& url) {
+    if (!url || *url == "about:blank") return true;
+    std::string host = getHostFromUrl(url).value_or("");
+    // The suffix test reads the name only, not the port.
+    if (auto colon = host.rfind(':'); colon != std::string::npos && host.find(']') == std::string::npos)
+        host.erase(colon);
+    std::string suffix = "." + lirvoDomain();
+    auto pos = host.rfind(suffix);
+    if (pos == std::string::npos) return false;
+    return pos + suffix.size() == host.size();
+}
+
+std::string ComHelper::GetEmpty(int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += "--";
+    return out;
+}
+
+int ComHelper::unicodeLengthOfString(const std::string& text) { return (halvesOf(text) + 1) / 2; }
+
+std::string ComHelper::leftStringByUnicodeLength(const std::string& text, int width) {
+    if (width <= 0) return {};
+    size_t total = kit::utf16Length(text);
+    size_t units = std::min(total, static_cast<size_t>(width));
+    std::string best = kit::utf16Prefix(text, units);
+    while (units < total) {
+        std::string next = kit::utf16Prefix(text, units + 1);
+        if (next.size() == best.size()) next = kit::utf16Prefix(text, units + 2);  // a surrogate pair
+        if (unicodeLengthOfString(next) > width) break;
+        units = kit::utf16Length(next);
+        best = std::move(next);
+    }
+    return best;
+}
+
+std::string ComHelper::getDefaultWorkResultDescription(int code) {
+    switch (code) {
+        case 0: return "没有错误";
+        case 1: return "解析异常";
+        case 2: return "网络不可用";
+        case 3: return "网络超时";
+        case 4: return "网络链接错误";
+        case 5: return "建立连接错误";
+        case 6: return "ip限制错误";
+        default: return "未知的错误";
+    }
+}
+
+std::string ComHelper::getDefaultRetStateDescription(int code) { return std::to_string(code); }
+
+bool ComHelper::isValidName(const std::optional<std::string>& name) {
+    if (!name) return false;
+    for (char c : *name)
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return true;
+    return false;
+}

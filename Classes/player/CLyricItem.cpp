@@ -1,0 +1,3 @@
+#include "player/CLyricItem.h"
+
+CLyricItem::~CLyricItem() = default;

@@ -1,0 +1,61 @@
+// Reply frames and the XML reply parsers. The first byte chooses how the rest is used: odd, as
+// a whole reply body (frame bytes as they arrive); even, as the XML text of a well-formed frame,
+// so that the parsers see documents and not only broken gzip.
+#include <zlib.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "Utils/Parser/Base64.h"
+#include "Utils/Parser/CParseXML.h"
+#include "Utils/Parser/CParseXMLAlbum.h"
+#include "Utils/Parser/CParseXMLCfg.h"
+#include "Utils/Parser/CParseXMLLyric.h"
+#include "Utils/Parser/CParseXMLSearch.h"
+
+namespace {
+
+std::string frameOf(std::string_view xml) {
+    std::string out = "@";
+    const auto n = static_cast<uint32_t>(xml.size());
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((n >> shift) & 0xff));
+    z_stream zs{};
+    if (deflateInit2(&zs, 1, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY) != Z_OK) return out;
+    std::string gz(deflateBound(&zs, xml.size()) + 32, '\0');
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(xml.data()));
+    zs.avail_in = static_cast<uInt>(xml.size());
+    zs.next_out = reinterpret_cast<Bytef*>(gz.data());
+    zs.avail_out = static_cast<uInt>(gz.size());
+    deflate(&zs, Z_FINISH);
+    gz.resize(zs.total_out);
+    deflateEnd(&zs);
+    return out + gz;
+}
+
+template <class Parser>
+void parseWith(const std::string& body) {
+    Parser parser;
+    size_t length = body.size();
+    if (parser.Parse(body.data(), length) == 1 && length != parser.length) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
+    const std::string body = (data[0] & 1) ? std::string(rest) : frameOf(rest);
+    parseWith<CParseXML>(body);
+    parseWith<CParseXMLSearch>(body);
+    parseWith<CParseXMLAlbum>(body);
+    parseWith<CParseXMLCfg>(body);
+    parseWith<CParseXMLLyric>(body);
+
+    const std::string text(rest);
+    std::string decoded(base64_decoded_size(text.c_str()), '\0');
+    const size_t n = base64_decode(reinterpret_cast<unsigned char*>(decoded.data()), text.c_str());
+    if (n >= decoded.size()) __builtin_trap();
+    return 0;
+}

@@ -1,0 +1,46 @@
+#pragma once
+// Files and folders of the app's sandbox. Every operation reports failure through its result
+// and never throws.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kit::Files {
+
+// dir + "/" + name without doubling the separator.
+std::string join(const std::string& dir, const std::string& name);
+
+bool exists(const std::string& path);
+bool isDirectory(const std::string& path);
+// Names in a folder (no "." or ".."), sorted; nullopt when it cannot be listed.
+std::optional<std::vector<std::string>> contentsOfDirectory(const std::string& path);
+
+// Creates (or empties) a file holding `contents`.
+bool createFile(const std::string& path, const std::string& contents = {});
+// mkdir -p; true when the folder exists afterwards.
+bool createDirectories(const std::string& path);
+// Removes a file or a whole folder tree; false when nothing was there or removal failed.
+bool removeItem(const std::string& path);
+// Moves a file or folder. Fails when the destination exists, and never deletes the source
+// unless the item arrived whole at the destination.
+bool moveItem(const std::string& from, const std::string& to);
+// Copies a file or folder tree; fails when the destination exists.
+bool copyItem(const std::string& from, const std::string& to);
+
+std::optional<std::string> readFile(const std::string& path);
+// Temporary file in the same folder, fsync, rename into place, fsync of the folder.
+bool writeAtomically(const std::string& path, const std::string& bytes, unsigned mode = 0644);
+// Appends and fsyncs; creates the file when missing.
+bool append(const std::string& path, const std::string& bytes);
+
+std::optional<uint64_t> fileSize(const std::string& path);
+// Free bytes for the user on the file system that holds `path`.
+std::optional<uint64_t> freeSpace(const std::string& path);
+
+// The do-not-back-up mark: a one-byte extended attribute. Answers false where the file
+// system keeps no user attributes.
+bool setSkipBackup(const std::string& path);
+bool hasSkipBackup(const std::string& path);
+
+}  // namespace kit::Files
