@@ -81,14 +81,14 @@ void LvIPodAudioPlayer::playerItemDidReachEnd() {
     setStopReason(kStopReasonEOF);
     postPlayEvent(0, {});
     setState(kStateStopped);
-    /*PENDING-BASE*/ // unRegisterPlaybackStats();
+    unRegisterPlaybackStats();
     setState(kStateInitialized);
 }
 
 bool LvIPodAudioPlayer::start() {
     std::lock_guard g(lock_);
     if (!avPlayer_) return false;
-    /*PENDING-BASE*/ // registerPlaybackStats();
+    registerPlaybackStats();
     setState(kStateStarting);
     if (itemFailed()) {
         // Nothing can play: stopped by the error, never "playing" with silence.

@@ -43,7 +43,6 @@ public:
     std::shared_ptr<EventTap> tap;
     void initPlayerWithSong(const LvMediaInfoPtr& song) override {
         LvAudioPlayer::initPlayerWithSong(song);
-        if (!player() && song && song->musicType() == 2) setPlayer(LvIPodAudioPlayer::initWithMediaInfo(song));  // PENDING-FACADE
         if (player()) player()->setPlayerDelegate(tap);
     }
 };
@@ -207,11 +206,23 @@ TEST_F(IPodPlayerTest, CorruptFileFailsStoppedWithTheAddressAnnounced) {
     EXPECT_EQ(engine->getPlayItem(), bad);
     EXPECT_EQ(count(kPlayError), 0);
     EXPECT_TRUE(facade->tap->events.empty());
-    // Nothing brings a failed song back to "playing".
+    // It never said "playing" on the way, and nothing brings it back to "playing".
+    for (auto& n : posted) {
+        if (n.name == kASStatusChangedNotification) {
+            EXPECT_NE(*n.info<int32_t>("state"), kStatePlaying);
+        }
+    }
     engine->resume();
     engine->seekToTime(1);
     EXPECT_EQ(engine->getPlaybackState(), kStateStopped);
     EXPECT_TRUE(capture->queueStreams().empty());
+
+    // Started only after its failure was heard: still stopped.
+    auto late = LvIPodAudioPlayer::initWithMediaInfo(bad);
+    kit::RunLoop::main().runPending();
+    EXPECT_FALSE(late->start());
+    EXPECT_EQ(late->state(), kStateStopped);
+    EXPECT_EQ(late->stopReason(), kStopReasonError);
 }
 
 TEST_F(IPodPlayerTest, ResumeSetsPlayingFromAnyState) {
