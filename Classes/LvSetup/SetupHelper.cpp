@@ -186,8 +186,8 @@ void SetupHelper::setKivoNumber(uint32_t value) { store().setInteger("keyForKivo
 
 uint32_t SetupHelper::getLastLancherNumberTime() {
     kit::Value v = store().objectForKey("keyLastLancherNumberTime");
-    if (v.isNull()) return 0;
-    LV_ASSERT(v.isNumber());
+    // A stored value of another kind (a hand-edited or damaged store) reads as absent.
+    if (v.isNull() || !v.isNumber()) return 0;
     return static_cast<uint32_t>(*v.integer());
 }
 void SetupHelper::setLastLancherNumberTime(uint32_t value) { store().setInteger("keyLastLancherNumberTime", value); }
@@ -301,8 +301,7 @@ void SetupHelper::setNumber(int64_t number, const std::string& key) { store().se
 
 int64_t SetupHelper::getNumberForKey(const std::string& key) {
     kit::Value v = store().objectForKey(key);
-    if (v.isNull()) return 0;
-    LV_ASSERT(v.isNumber());
+    if (v.isNull() || !v.isNumber()) return 0;
     return *v.integer();
 }
 
@@ -316,8 +315,7 @@ void SetupHelper::setString(const std::optional<std::string>& text, const std::s
 std::optional<std::string> SetupHelper::getStringForKey(const std::string& key) {
     LV_ASSERT(!key.empty());
     kit::Value v = store().objectForKey(key);
-    if (v.isNull()) return std::nullopt;
-    LV_ASSERT(v.string() != nullptr);
+    if (v.isNull() || v.string() == nullptr) return std::nullopt;
     return *v.string();
 }
 

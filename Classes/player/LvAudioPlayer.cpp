@@ -8,10 +8,7 @@
 #include "protocol/AppData.h"
 // Device-library songs play through their own player once that class is part of the build;
 // until then they end silently with no player.
-#if __has_include("player/LvIPodAudioPlayer.h")
 #include "player/LvIPodAudioPlayer.h"
-#define LIRVO_HAS_IPOD_PLAYER 1
-#endif
 
 LvAudioPlayer::LvAudioPlayer() {
     auto& session = kit::AudioSession::shared();
@@ -68,9 +65,7 @@ void LvAudioPlayer::initPlayerWithSong(const LvMediaInfoPtr& song) {
     if (song) {
         switch (song->musicType()) {
             case 2:
-#ifdef LIRVO_HAS_IPOD_PLAYER
                 made = LvIPodAudioPlayer::initWithMediaInfo(song);
-#endif
                 break;
             case 1: {
                 std::optional<std::string> path;

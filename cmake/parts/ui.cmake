@@ -19,3 +19,9 @@ add_dependencies(kit pictures)
 
 add_executable(render-widgets ${CMAKE_SOURCE_DIR}/tools/render-widgets/render_widgets.cpp)
 target_link_libraries(render-widgets PRIVATE lirvo)
+
+if(LIRVO_TESTS)
+  # The renderings must keep being produced: every widget, both orientations.
+  add_test(NAME render_widgets COMMAND render-widgets ${CMAKE_BINARY_DIR}/widgets)
+  set_tests_properties(render_widgets PROPERTIES LABELS shell PASS_REGULAR_EXPRESSION "render-widgets: 14 pictures")
+endif()

@@ -312,6 +312,16 @@ void AudioOutput::renderPaced() {
     std::vector<int16_t> chunk(4096 * kChannels);
     while (frames > 0) {
         size_t n = std::min<size_t>(frames, 4096);
+        // A device keeps time on its own; a hand-driven output lets the queues' callbacks
+        // answer the buffers it has played, so what it renders does not depend on load.
+        std::vector<std::shared_ptr<AudioQueue>> live;
+        {
+            std::lock_guard g(sourcesMutex_);
+            for (auto& [id, src] : sources_)
+                if (auto q = src.queue.lock()) live.push_back(std::move(q));
+        }
+        for (auto& q : live) q->waitForCallbacks(2.0);
+        live.clear();
         render(chunk.data(), n);
         frames -= n;
     }
@@ -323,6 +333,16 @@ void AudioOutput::pump(double seconds) {
     std::vector<int16_t> chunk(4096 * kChannels);
     while (frames > 0) {
         size_t n = std::min<size_t>(frames, 4096);
+        // A device keeps time on its own; a hand-driven output lets the queues' callbacks
+        // answer the buffers it has played, so what it renders does not depend on load.
+        std::vector<std::shared_ptr<AudioQueue>> live;
+        {
+            std::lock_guard g(sourcesMutex_);
+            for (auto& [id, src] : sources_)
+                if (auto q = src.queue.lock()) live.push_back(std::move(q));
+        }
+        for (auto& q : live) q->waitForCallbacks(2.0);
+        live.clear();
         render(chunk.data(), n);
         frames -= n;
     }

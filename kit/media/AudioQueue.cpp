@@ -149,9 +149,30 @@ AudioStatus AudioQueue::setMagicCookie(const void*, size_t) {
     return disposed_ ? kAudioQueueErrDisposed : kAudioNoErr;
 }
 
+namespace {
+// Counts a posted callback from its posting until it has run (or been skipped).
+struct PendingCallback {
+    explicit PendingCallback(std::shared_ptr<std::atomic<int>> c) : counter(std::move(c)) { ++*counter; }
+    PendingCallback(const PendingCallback&) = delete;
+    PendingCallback& operator=(const PendingCallback&) = delete;
+    ~PendingCallback() { --*counter; }
+    std::shared_ptr<std::atomic<int>> counter;
+};
+}  // namespace
+
+bool AudioQueue::waitForCallbacks(double realTimeout) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(realTimeout);
+    while (pendingCallbacks_->load() > 0) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
 void AudioQueue::postBufferDone(AudioQueueBufferRef buffer) {
     std::weak_ptr<AudioQueue> weak = weak_from_this();
-    thread_.post([weak, buffer] {
+    auto pending = std::make_shared<PendingCallback>(pendingCallbacks_);
+    thread_.post([weak, buffer, pending] {
         auto self = weak.lock();
         if (!self || self->disposed_) return;
         if (self->callback_) self->callback_(*self, buffer);
@@ -160,7 +181,8 @@ void AudioQueue::postBufferDone(AudioQueueBufferRef buffer) {
 
 void AudioQueue::postIsRunning() {
     std::weak_ptr<AudioQueue> weak = weak_from_this();
-    thread_.post([weak] {
+    auto pending = std::make_shared<PendingCallback>(pendingCallbacks_);
+    thread_.post([weak, pending] {
         auto self = weak.lock();
         if (!self || self->disposed_) return;
         PropertyListener listener;

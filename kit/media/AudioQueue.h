@@ -81,6 +81,9 @@ public:
     // queue's own rate and channels) and answers how many. Runs on the output's thread.
     size_t pull(int16_t* out, size_t frames);
     uint32_t outputChannels() const { return channels_; }
+    // Waits (bounded in real time) until no callback is waiting to run or running, so a
+    // hand-driven output sees what the callbacks enqueue in answer to played buffers.
+    bool waitForCallbacks(double realTimeout);
     uint32_t outputSampleRate() const { return sampleRate_; }
 
 private:
@@ -127,6 +130,7 @@ private:
     bool stopping_ = false;
     std::atomic<bool> disposed_{false};
     LoopThread thread_;
+    std::shared_ptr<std::atomic<int>> pendingCallbacks_ = std::make_shared<std::atomic<int>>(0);
 };
 
 }  // namespace kit

@@ -40,6 +40,9 @@ struct AlertPresenter {
         alert->setBounds({0, 0, 284, alert->buttons_.empty() ? 120.0 : 160.0});
         root->addSubview(alert);
         alert->setCenter(root->bounds().center());
+        // Stays centred when the device turns.
+        alert->setAutoresizingMask(autoresizing::FlexibleLeftMargin | autoresizing::FlexibleRightMargin |
+                                   autoresizing::FlexibleTopMargin | autoresizing::FlexibleBottomMargin);
         alert->setNeedsLayout();
         Display::shared().layoutPass();
     }

@@ -1,6 +1,7 @@
 #include <pango/pangocairo.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
 
 #include "kit/ui/Font.h"
@@ -104,17 +105,28 @@ Size usedSize(PangoLayout* layout, int lines) {
 
 }  // namespace
 
-double Font::lineHeight() const {
-    LayoutPtr l = makeLayout(measuringContext(), "Ag中", *this, -1, LineBreakMode::Clip, 1, -1);
+namespace {
+struct Metrics {
+    double lineHeight, ascent;
+};
+// Every label asks for these on each layout; they depend on size and weight only.
+Metrics metricsOf(const Font& font) {
+    static std::map<std::pair<double, bool>, Metrics> cache;
+    auto key = std::make_pair(font.pointSize(), font.bold());
+    auto it = cache.find(key);
+    if (it != cache.end()) return it->second;
+    LayoutPtr l = makeLayout(measuringContext(), "Ag中", font, -1, LineBreakMode::Clip, 1, -1);
     PangoRectangle logical;
     pango_layout_get_pixel_extents(l.get(), nullptr, &logical);
-    return logical.height;
+    Metrics m{double(logical.height), pango_layout_get_baseline(l.get()) / double(PANGO_SCALE)};
+    if (cache.size() < 256) cache.emplace(key, m);
+    return m;
 }
+}  // namespace
 
-double Font::ascent() const {
-    LayoutPtr l = makeLayout(measuringContext(), "Ag中", *this, -1, LineBreakMode::Clip, 1, -1);
-    return pango_layout_get_baseline(l.get()) / double(PANGO_SCALE);
-}
+double Font::lineHeight() const { return metricsOf(*this).lineHeight; }
+
+double Font::ascent() const { return metricsOf(*this).ascent; }
 
 namespace text {
 

@@ -1,5 +1,5 @@
 #pragma once
-// Fonts and text measurement. The system font is WenQuanYi Micro Hei for zh-cn; its bold is
+// Fonts and text measurement (main thread). The system font is WenQuanYi Micro Hei for zh-cn; its bold is
 // drawn by Pango. Sizes are in points.
 #include <string>
 #include <string_view>

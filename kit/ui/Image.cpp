@@ -88,6 +88,17 @@ ImagePtr Image::named(const std::string& name) {
     return img;
 }
 
+std::string Image::portraitName(const std::string& name) {
+    std::string base = baseName(name);
+    return base.empty() ? "" : base + "_sp";
+}
+
+ImagePtr Image::named(const std::string& name, int orientation) {
+    if (orientation == 1 || orientation == 2)
+        if (ImagePtr twin = named(portraitName(name))) return twin;
+    return named(name);
+}
+
 Image::Image(ImageData data) : data_(std::move(data)) {}
 
 Image::~Image() {

@@ -19,6 +19,10 @@ class Image {
 public:
     // "toast_bg.png" or "toast_bg"; nullptr when there is no such picture. Cached by name.
     static ImagePtr named(const std::string& name);
+    // The picture for an interface orientation: in portrait (1, 2) the portrait twin, named like
+    // the landscape picture with "_sp" appended ("panel_bg" -> "panel_bg_sp"), when there is one.
+    static ImagePtr named(const std::string& name, int orientation);
+    static std::string portraitName(const std::string& name);
     // The file path of a resource ("content_load_error_bg", "png"); "" when missing.
     static std::string pathForResource(const std::string& name, const std::string& type);
     // Read by path, not cached; nullptr for a missing or broken file.

@@ -13,6 +13,7 @@ View::View(const Rect& frame) : bounds_{0, 0, frame.width(), frame.height()}, ce
 
 View::~View() {
     for (auto& v : subviews_) v->superview_ = nullptr;
+    for (auto& g : recognizers_) g->view_ = nullptr;
 }
 
 Rect View::frame() const {

@@ -50,6 +50,11 @@ TEST_F(SettingsTest, KeysOfTheRunningSystem) {
     EXPECT_EQ(SetupHelper::getKey(12), "KEY_12");
     SetupHelper::setNumber(int64_t{1} << 40, 12);
     EXPECT_EQ(SetupHelper::getNumberForKey("KEY_12"), int64_t{1} << 40);
+    // A stored value of the wrong kind reads as absent instead of stopping the player.
+    store().setString("KEY_13", "not a number");
+    EXPECT_EQ(SetupHelper::getNumberForKey("KEY_13"), 0);
+    store().setInteger("KEY_14", 5);
+    EXPECT_EQ(SetupHelper::getStringForKey("KEY_14"), std::nullopt);
 }
 
 TEST_F(SettingsTest, AdjustedReadings) {

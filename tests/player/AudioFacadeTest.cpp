@@ -65,17 +65,6 @@ TEST_F(AudioFacadeTest, SongsWithoutAPlayerReportTheirFailure) {
     EXPECT_FALSE(LvAudioPlayer::isFileExist("/nonexistent/file.mp3"));
 }
 
-#if !__has_include("player/LvIPodAudioPlayer.h")
-TEST_F(AudioFacadeTest, DeviceLibrarySongsEndSilentlyUntilTheirPlayerExists) {
-    auto library = std::make_shared<LvMediaInfo>();
-    library->setMusicType(2);
-    engine->audioPlayer()->initPlayerWithSong(library);
-    turn();
-    EXPECT_TRUE(delegate->events.empty());
-    EXPECT_FALSE(engine->audioPlayer()->player());
-}
-#endif
-
 TEST_F(AudioFacadeTest, ACallPausesAndResumesOnlyWhatWasPlaying) {
     playing();
     auto& session = kit::AudioSession::shared();

@@ -1,4 +1,5 @@
 // Draws the application's pictures from a table (name, size, kind, colours, glyph) into PNG files.
+// An optional last column "sp=WxH" also draws the portrait twin, named with "_sp", in that size.
 //   picgen TABLE OUTDIR
 #include <cairo.h>
 
@@ -195,6 +196,16 @@ int main(int argc, char** argv) {
         }
         if (!draw(std::string(argv[2]) + "/" + name + ".png", w, h, kind, c1, c2, g)) return 1;
         ++count;
+        std::string twin;
+        if (in >> twin) {
+            int tw = 0, th = 0;
+            if (std::sscanf(twin.c_str(), "sp=%dx%d", &tw, &th) != 2 || tw <= 0 || th <= 0 || tw > 4096 || th > 4096) {
+                std::cerr << argv[1] << ":" << lineNo << ": bad portrait twin\n";
+                return 1;
+            }
+            if (!draw(std::string(argv[2]) + "/" + name + "_sp.png", tw, th, kind, c1, c2, g)) return 1;
+            ++count;
+        }
     }
     std::cout << "picgen: " << count << " pictures\n";
     return 0;

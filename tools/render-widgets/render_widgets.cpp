@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
         {"toast_placed", "放在指定位置的提示",
          [](View& root) {
              auto t = std::make_shared<ToastView>();
-             t->initToastWithText("登录失败，请重新输入QQ号和密码");
+             t->initToastWithText("登录失败，请重新输入账号和密码");
              t->showAppendView(root.self(), 40, 60, 2000);
          }},
         {"panels", "加载中、内容提示与加载失败",
@@ -122,6 +122,10 @@ int main(int argc, char** argv) {
             auto window = Window::create();
             auto root = makeRoot(s.heading);
             window->setRootView(root);
+            // The page's ground: the landscape picture or its portrait twin.
+            auto ground = std::make_shared<ImageView>(root->bounds());
+            ground->setImage(Image::named("widget_page_bg", o));
+            root->insertSubview(ground, 0);
             window->makeKeyAndVisible();
             driver.settle();
             s.build(*root);

@@ -1,0 +1,484 @@
+#include "kit/media/MusicLibrary.h"
+
+#include <dirent.h>
+#include <poll.h>
+#include <pwd.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <utility>
+
+#include "kit/core/Clock.h"
+#include "kit/core/Log.h"
+#include "kit/core/NotificationCenter.h"
+#include "kit/core/RunLoop.h"
+#include "kit/core/Timer.h"
+#include "kit/media/TagText.h"
+
+namespace fs = std::filesystem;
+
+namespace kit {
+
+namespace {
+
+constexpr const char* kAssetScheme = "music-library://item/";
+// Deeper folder trees than this are not music collections; the bound keeps a pathological tree
+// (or a loop the inode check cannot see, such as on some network mounts) from running away.
+constexpr int kMaxDepth = 64;
+
+bool isHiddenName(const std::string& name) { return !name.empty() && name[0] == '.'; }
+
+bool isMusicFileName(const std::string& name) {
+    if (name.size() < 5 || isHiddenName(name)) return false;
+    std::string ext = name.substr(name.size() - 4);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    return ext == ".mp3";
+}
+
+int64_t mtimeMs(const struct stat& st) {
+    return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+}
+
+LibraryAvailability checkFolder(const fs::path& folder) {
+    struct stat st {};
+    if (folder.empty()) return LibraryAvailability::Missing;
+    if (::stat(folder.c_str(), &st) != 0)
+        return errno == EACCES ? LibraryAvailability::Unreadable : LibraryAvailability::Missing;
+    if (!S_ISDIR(st.st_mode)) return LibraryAvailability::NotAFolder;
+    DIR* d = ::opendir(folder.c_str());
+    if (!d) return LibraryAvailability::Unreadable;
+    ::closedir(d);
+    return LibraryAvailability::Available;
+}
+
+struct WalkEntry {
+    bool isDir;
+    std::string relativePath;  // "" for the folder itself
+    fs::path path;
+    struct stat st;
+};
+
+// Visits the folder, its visible subfolders (symbolic links followed, each real folder once, so
+// a link loop ends) and its visible music files, in name order. Answers false when the folder
+// itself cannot be listed; unreadable subfolders are skipped.
+bool walkLibrary(const fs::path& root, const std::function<void(const WalkEntry&)>& visit) {
+    struct stat rootSt {};
+    if (::stat(root.c_str(), &rootSt) != 0 || !S_ISDIR(rootSt.st_mode)) return false;
+    DIR* probe = ::opendir(root.c_str());
+    if (!probe) return false;
+    ::closedir(probe);
+
+    std::set<std::pair<dev_t, ino_t>> seen;
+    struct Pending {
+        fs::path path;
+        std::string rel;
+        struct stat st;
+        int depth;
+    };
+    std::vector<Pending> stack{{root, "", rootSt, 0}};
+    while (!stack.empty()) {
+        Pending dir = std::move(stack.back());
+        stack.pop_back();
+        if (!seen.insert({dir.st.st_dev, dir.st.st_ino}).second) continue;
+        visit(WalkEntry{true, dir.rel, dir.path, dir.st});
+        DIR* d = ::opendir(dir.path.c_str());
+        if (!d) {
+            log::warn("music library: cannot list %s: %s", dir.path.c_str(), std::strerror(errno));
+            continue;
+        }
+        std::vector<std::string> names;
+        while (struct dirent* e = ::readdir(d)) {
+            std::string name = e->d_name;
+            if (name == "." || name == ".." || isHiddenName(name)) continue;
+            names.push_back(std::move(name));
+        }
+        ::closedir(d);
+        std::sort(names.begin(), names.end());
+        std::vector<Pending> subdirs;
+        for (const auto& name : names) {
+            fs::path p = dir.path / name;
+            struct stat st {};
+            if (::stat(p.c_str(), &st) != 0) continue;  // a dangling link or a vanished entry
+            std::string rel = dir.rel.empty() ? name : dir.rel + "/" + name;
+            if (S_ISDIR(st.st_mode)) {
+                if (dir.depth + 1 < kMaxDepth) subdirs.push_back({p, rel, st, dir.depth + 1});
+            } else if (S_ISREG(st.st_mode) && isMusicFileName(name)) {
+                visit(WalkEntry{false, rel, p, st});
+            }
+        }
+        // Pushed in reverse so the next folder taken is the first by name.
+        for (auto it = subdirs.rbegin(); it != subdirs.rend(); ++it) stack.push_back(std::move(*it));
+    }
+    return true;
+}
+
+bool isUnreserved(unsigned char c) {
+    return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
+}
+
+std::string percentEncode(const std::string& s) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : s) {
+        if (isUnreserved(c)) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> percentDecode(const std::string& s) {
+    auto hexValue = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '%') {
+            out += s[i];
+            continue;
+        }
+        if (i + 2 >= s.size()) return std::nullopt;
+        int hi = hexValue(s[i + 1]), lo = hexValue(s[i + 2]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+    }
+    return out;
+}
+
+// A relative path names an item only when every part of it is a visible, ordinary name, so an
+// address can never lead outside the folder.
+bool isSafeRelativePath(const std::string& rel) {
+    if (rel.empty() || rel.front() == '/' || rel.find('\0') != std::string::npos) return false;
+    size_t start = 0;
+    while (start <= rel.size()) {
+        size_t end = rel.find('/', start);
+        if (end == std::string::npos) end = rel.size();
+        std::string part = rel.substr(start, end - start);
+        if (part.empty() || part == "." || part == ".." || isHiddenName(part)) return false;
+        start = end + 1;
+    }
+    return isMusicFileName(rel.substr(rel.rfind('/') == std::string::npos ? 0 : rel.rfind('/') + 1));
+}
+
+MediaItem readItem(const fs::path& path, const std::string& rel) {
+    MediaItem item;
+    item.relativePath = rel;
+    item.filePath = path;
+    item.persistentID = MusicLibrary::persistentIDForRelativePath(rel);
+    item.assetURL = MusicLibrary::assetURLForRelativePath(rel);
+    item.mediaType = kMediaTypeMusic;
+    TagText t = readMp3Tags(path);
+    item.title = std::move(t.title);
+    item.albumTitle = std::move(t.album);
+    item.artist = std::move(t.artist);
+    item.playbackDuration = t.duration;
+    return item;
+}
+
+std::mutex gDefaultMutex;
+std::shared_ptr<MusicLibrary> gDefaultLibrary;
+fs::path gDefaultFolder;
+
+}  // namespace
+
+const char* describe(LibraryAvailability a) {
+    switch (a) {
+        case LibraryAvailability::Available: return "available";
+        case LibraryAvailability::Missing: return "missing";
+        case LibraryAvailability::NotAFolder: return "not a folder";
+        case LibraryAvailability::Unreadable: return "unreadable";
+    }
+    return "unknown";
+}
+
+MediaQuery::MediaQuery(std::vector<MediaItemPtr> items) : items_(std::move(items)) {
+    // Grouped by title, every item is a collection of its own.
+    std::vector<MediaItemPtr> byTitle = items_;
+    std::stable_sort(byTitle.begin(), byTitle.end(), [](const MediaItemPtr& a, const MediaItemPtr& b) {
+        return a->title.value_or("") < b->title.value_or("");
+    });
+    collections_.reserve(byTitle.size());
+    for (auto& item : byTitle) collections_.push_back(MediaItemCollection{{item}});
+}
+
+// ---- the default library ----
+
+std::shared_ptr<MusicLibrary> MusicLibrary::defaultLibrary() {
+    std::lock_guard g(gDefaultMutex);
+    if (!gDefaultLibrary) gDefaultLibrary = make(gDefaultFolder.empty() ? standardMusicFolder() : gDefaultFolder);
+    return gDefaultLibrary;
+}
+
+void MusicLibrary::setDefaultFolder(fs::path folder) {
+    std::lock_guard g(gDefaultMutex);
+    gDefaultFolder = std::move(folder);
+    gDefaultLibrary = nullptr;
+}
+
+void MusicLibrary::resetForTesting() { setDefaultFolder({}); }
+
+fs::path MusicLibrary::standardMusicFolder() {
+    std::string home;
+    if (const char* h = std::getenv("HOME"); h && *h) {
+        home = h;
+    } else if (struct passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) {
+        home = pw->pw_dir;
+    }
+    fs::path config;
+    if (const char* c = std::getenv("XDG_CONFIG_HOME"); c && *c == '/')
+        config = c;
+    else
+        config = fs::path(home) / ".config";
+    std::ifstream in(config / "user-dirs.dirs");
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::string key = "XDG_MUSIC_DIR=\"";
+        if (line.rfind(key, 0) != 0) continue;
+        size_t close = line.find('"', key.size());
+        if (close == std::string::npos) continue;
+        std::string value = line.substr(key.size(), close - key.size());
+        // The file allows only "$HOME/..." or an absolute path.
+        if (value.rfind("$HOME", 0) == 0) {
+            std::string rest = value.substr(5);
+            if (rest.empty() || rest == "/") continue;  // the home folder itself means "not set"
+            return fs::path(home + rest);
+        }
+        if (!value.empty() && value[0] == '/') return fs::path(value);
+    }
+    return fs::path(home) / "Music";
+}
+
+// ---- the library ----
+
+struct MusicLibrary::Watcher {
+    int fd = -1;
+    int loopWatch = 0;
+    std::map<int, fs::path> folders;  // inotify watch → folder path
+    int ancestorWatch = -1;           // set while the folder is missing: its nearest parent
+    std::shared_ptr<Timer> timer;
+    double firstChange = -1;
+};
+
+std::shared_ptr<MusicLibrary> MusicLibrary::make(fs::path folder) {
+    return std::shared_ptr<MusicLibrary>(new MusicLibrary(std::move(folder)));
+}
+
+MusicLibrary::MusicLibrary(fs::path folder) : folder_(std::move(folder)) {}
+
+MusicLibrary::~MusicLibrary() {
+    if (notifyCount_ > 0) {
+        notifyCount_ = 1;
+        endGeneratingLibraryChangeNotifications();
+    }
+}
+
+LibraryAvailability MusicLibrary::availability() const { return checkFolder(folder_); }
+
+std::shared_ptr<MediaQuery> MusicLibrary::defaultQuery(LibraryAvailability* why) const {
+    LibraryAvailability a = availability();
+    if (why) *why = a;
+    if (a != LibraryAvailability::Available) return nullptr;
+    std::vector<MediaItemPtr> items;
+    bool listed = walkLibrary(folder_, [&](const WalkEntry& e) {
+        if (!e.isDir) items.push_back(std::make_shared<MediaItem>(readItem(e.path, e.relativePath)));
+    });
+    if (!listed) {
+        // The folder went away (or shut) between the check and the walk.
+        LibraryAvailability now = availability();
+        if (why) *why = now == LibraryAvailability::Available ? LibraryAvailability::Unreadable : now;
+        return nullptr;
+    }
+    return std::make_shared<MediaQuery>(std::move(items));
+}
+
+int64_t MusicLibrary::lastModifiedDate() const {
+    int64_t newest = 0;
+    bool listed = walkLibrary(folder_, [&](const WalkEntry& e) { newest = std::max(newest, mtimeMs(e.st)); });
+    return listed ? newest : 0;
+}
+
+std::string MusicLibrary::assetURLForRelativePath(const std::string& relativePath) {
+    return kAssetScheme + percentEncode(relativePath) + "?id=" + std::to_string(persistentIDForRelativePath(relativePath));
+}
+
+uint64_t MusicLibrary::persistentIDForRelativePath(const std::string& relativePath) {
+    // FNV-1a: fixed by its definition, so ids saved by one run are valid in the next.
+    uint64_t h = 14695981039346656037ULL;
+    for (unsigned char c : relativePath) {
+        h ^= c;
+        h *= 1099511628211ULL;
+    }
+    return h == 0 ? 1 : h;  // 0 reads as "no id"
+}
+
+std::optional<fs::path> MusicLibrary::fileForAssetURL(const std::string& assetURL) const {
+    const std::string scheme = kAssetScheme;
+    if (assetURL.rfind(scheme, 0) != 0) return std::nullopt;
+    std::string rest = assetURL.substr(scheme.size());
+    size_t q = rest.find('?');
+    if (q == std::string::npos) return std::nullopt;
+    auto rel = percentDecode(rest.substr(0, q));
+    if (!rel || !isSafeRelativePath(*rel)) return std::nullopt;
+    if (rest.substr(q + 1) != "id=" + std::to_string(persistentIDForRelativePath(*rel))) return std::nullopt;
+    fs::path p = folder_ / *rel;
+    struct stat st {};
+    if (::stat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return p;
+}
+
+std::optional<MediaItem> MusicLibrary::itemForRelativePath(const std::string& relativePath) const {
+    if (!isSafeRelativePath(relativePath)) return std::nullopt;
+    fs::path p = folder_ / relativePath;
+    struct stat st {};
+    if (::stat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return readItem(p, relativePath);
+}
+
+// ---- change notices ----
+
+namespace {
+
+constexpr uint32_t kFolderEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE | IN_ATTRIB |
+                                   IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+constexpr uint32_t kAncestorEvents = IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+
+}  // namespace
+
+void MusicLibrary::beginGeneratingLibraryChangeNotifications() {
+    if (notifyCount_++ > 0) return;
+    watcher_ = std::make_unique<Watcher>();
+    watcher_->fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watcher_->fd < 0) {
+        log::warn("music library: cannot watch for changes: %s", std::strerror(errno));
+        return;
+    }
+
+    std::weak_ptr<MusicLibrary> weakSelf = weak_from_this();
+    Watcher* w = watcher_.get();
+
+    auto schedule = [weakSelf, w] {
+        double now = Clock::now();
+        if (w->firstChange < 0) w->firstChange = now;
+        double due = std::min(now + kQuietPeriod, w->firstChange + kMaxDelay);
+        if (w->timer) w->timer->invalidate();
+        w->timer = Timer::scheduleOn(RunLoop::main(), std::max(0.0, due - now), false, [weakSelf](Timer&) {
+            auto self = weakSelf.lock();
+            if (!self || !self->watcher_) return;
+            self->watcher_->timer = nullptr;
+            self->watcher_->firstChange = -1;
+            NotificationCenter::defaultCenter().post(kMusicLibraryDidChangeNotification, self);
+        });
+    };
+
+    // Watches every folder of the library, or, while the folder is missing, its nearest
+    // existing parent so that the folder's return is noticed.
+    auto arm = std::make_shared<std::function<void()>>();
+    *arm = [this, w] {
+        // Adding a watch to a folder already watched answers its existing watch, so arming
+        // again only adds what is new; watches of removed folders end by themselves.
+        if (w->ancestorWatch >= 0) ::inotify_rm_watch(w->fd, w->ancestorWatch);
+        w->ancestorWatch = -1;
+        bool listed = walkLibrary(folder_, [&](const WalkEntry& e) {
+            if (!e.isDir) return;
+            int wd = ::inotify_add_watch(w->fd, e.path.c_str(), kFolderEvents);
+            if (wd >= 0) w->folders[wd] = e.path;
+        });
+        if (listed) return;
+        fs::path p = folder_;
+        while (p.has_parent_path() && p != p.parent_path()) {
+            p = p.parent_path();
+            int wd = ::inotify_add_watch(w->fd, p.c_str(), kAncestorEvents);
+            if (wd >= 0) {
+                w->ancestorWatch = wd;
+                return;
+            }
+        }
+    };
+    (*arm)();
+
+    watcher_->loopWatch = RunLoop::main().addWatch(w->fd, POLLIN, [weakSelf, w, arm, schedule](short) {
+        auto self = weakSelf.lock();
+        if (!self || self->watcher_.get() != w) return;
+        alignas(struct inotify_event) char buf[16384];
+        bool changed = false, rearm = false;
+        for (int reads = 0; reads < 64; ++reads) {
+            ssize_t n = ::read(w->fd, buf, sizeof buf);
+            if (n <= 0) break;
+            for (ssize_t off = 0; off < n;) {
+                auto* ev = reinterpret_cast<struct inotify_event*>(buf + off);
+                off += static_cast<ssize_t>(sizeof(struct inotify_event) + ev->len);
+                std::string name = ev->len ? std::string(ev->name) : std::string();
+                if (ev->mask & IN_Q_OVERFLOW) {
+                    changed = rearm = true;
+                    continue;
+                }
+                if (ev->wd == w->ancestorWatch) {
+                    if (ev->mask & (IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED))
+                        rearm = true;
+                    continue;
+                }
+                auto it = w->folders.find(ev->wd);
+                if (it == w->folders.end()) continue;
+                if (ev->mask & IN_IGNORED) {
+                    // The folder itself was removed (or its watch dropped).
+                    bool wasRoot = it->second == self->folder_;
+                    w->folders.erase(it);
+                    changed = true;
+                    if (wasRoot) rearm = true;
+                    continue;
+                }
+                if (ev->mask & (IN_DELETE_SELF | IN_MOVE_SELF)) {
+                    changed = true;
+                    if (it->second == self->folder_) rearm = true;
+                    continue;
+                }
+                if (name.empty()) {  // the folder's own attributes (its permissions may have changed)
+                    changed = true;
+                    continue;
+                }
+                if (isHiddenName(name)) continue;
+                if (ev->mask & IN_ISDIR) {
+                    changed = true;
+                    if (ev->mask & (IN_CREATE | IN_MOVED_TO)) rearm = true;  // watch the new subtree
+                } else if (isMusicFileName(name)) {
+                    changed = true;
+                }
+            }
+        }
+        if (rearm) {
+            (*arm)();
+            if (self->isAvailable()) changed = true;
+        }
+        if (changed) schedule();
+    });
+}
+
+void MusicLibrary::endGeneratingLibraryChangeNotifications() {
+    if (notifyCount_ == 0 || --notifyCount_ > 0) return;
+    if (!watcher_) return;
+    if (watcher_->loopWatch) RunLoop::main().removeWatch(watcher_->loopWatch);
+    if (watcher_->timer) watcher_->timer->invalidate();
+    if (watcher_->fd >= 0) ::close(watcher_->fd);
+    watcher_ = nullptr;
+}
+
+bool MusicLibrary::changeNoticePending() const { return watcher_ && watcher_->timer && watcher_->timer->isValid(); }
+
+}  // namespace kit

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include "kit/ui/Button.h"
+#include "kit/ui/GestureRecognizer.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/Label.h"
+#include "support/UiTestSupport.h"
+
+using namespace kit;
+
+namespace {
+
+// Records the touches that reach it; optionally passes them on.
+struct Recorder : View {
+    explicit Recorder(const Rect& f, bool passOn = false) : View(f), passOn(passOn) {}
+    std::vector<std::string> seen;
+    bool passOn;
+    void touchesBegan(const TouchSet& t, const Event& e) override {
+        seen.push_back("began");
+        if (passOn) View::touchesBegan(t, e);
+    }
+    void touchesMoved(const TouchSet& t, const Event& e) override {
+        seen.push_back("moved");
+        if (passOn) View::touchesMoved(t, e);
+    }
+    void touchesEnded(const TouchSet& t, const Event& e) override {
+        seen.push_back("ended");
+        if (passOn) View::touchesEnded(t, e);
+    }
+    void touchesCancelled(const TouchSet& t, const Event& e) override {
+        seen.push_back("cancelled");
+        if (passOn) View::touchesCancelled(t, e);
+    }
+};
+
+}  // namespace
+
+class TouchTest : public testsupport::UiTest {};
+
+TEST_F(TouchTest, HitTestingHonoursHiddenAlphaInteractionAndBounds) {
+    makeScreen(orientation::Portrait);
+    auto back = std::make_shared<Recorder>(Rect{0, 0, 200, 200});
+    auto front = std::make_shared<Recorder>(Rect{50, 50, 100, 100});
+    root->addSubview(back);
+    root->addSubview(front);
+    auto hitAt = [&](Point rootPoint) { return window->hitTest(root->convertPointTo(rootPoint, nullptr), nullptr); };
+    EXPECT_EQ(hitAt({60, 60}), front.get());
+    EXPECT_EQ(hitAt({10, 10}), back.get());
+    front->setHidden(true);
+    EXPECT_EQ(hitAt({60, 60}), back.get());
+    front->setHidden(false);
+    front->setAlpha(0.0);
+    EXPECT_EQ(hitAt({60, 60}), back.get());
+    front->setAlpha(0.5);
+    front->setUserInteractionEnabled(false);
+    EXPECT_EQ(hitAt({60, 60}), back.get());
+    front->setUserInteractionEnabled(true);
+    // A subview sticking out of its superview is not hit outside the superview's bounds.
+    auto outside = std::make_shared<Recorder>(Rect{90, 90, 50, 50});
+    front->addSubview(outside);
+    EXPECT_EQ(hitAt({170, 170}), back.get());
+    EXPECT_EQ(hitAt({145, 145}), outside.get());
+    // Labels and image views take no touches by default.
+    auto label = std::make_shared<Label>(Rect{0, 300, 100, 30});
+    auto image = std::make_shared<ImageView>(Rect{0, 400, 100, 30});
+    root->addSubview(label);
+    root->addSubview(image);
+    EXPECT_EQ(hitAt({10, 310}), root.get());
+    EXPECT_EQ(hitAt({10, 410}), root.get());
+}
+
+TEST_F(TouchTest, HitTestingFollowsATurnedView) {
+    makeScreen(orientation::LandscapeRight);
+    auto v = std::make_shared<Recorder>(Rect{100, 100, 200, 40});
+    v->setTransform(AffineTransform::rotation(M_PI / 2));  // now 40 wide, 200 high around (200, 120)
+    root->addSubview(v);
+    driver.tapAt(root->convertPointTo({200, 30}, nullptr));
+    EXPECT_EQ(v->seen, (std::vector<std::string>{"began", "ended"}));
+    v->seen.clear();
+    driver.tapAt(root->convertPointTo({250, 120}, nullptr));  // inside the untransformed frame only
+    EXPECT_TRUE(v->seen.empty());
+}
+
+TEST_F(TouchTest, UnhandledTouchesClimbTheResponderChain) {
+    makeScreen();
+    auto parent = std::make_shared<Recorder>(Rect{0, 0, 300, 300});
+    auto child = std::make_shared<Recorder>(Rect{10, 10, 100, 100}, /*passOn=*/true);
+    auto owner = std::make_shared<Recorder>(Rect{});
+    root->addSubview(parent);
+    parent->addSubview(child);
+    driver.drag(root->convertPointTo({20, 20}, nullptr), root->convertPointTo({40, 40}, nullptr), 2);
+    EXPECT_EQ(child->seen, (std::vector<std::string>{"began", "moved", "moved", "ended"}));
+    EXPECT_EQ(parent->seen, child->seen);
+    // An owner takes part before the superview.
+    parent->seen.clear();
+    child->setOwnerResponder(owner);
+    driver.tapAt(root->convertPointTo({20, 20}, nullptr));
+    EXPECT_EQ(owner->seen, (std::vector<std::string>{"began", "ended"}));
+    EXPECT_TRUE(parent->seen.empty());
+}
+
+TEST_F(TouchTest, ButtonSendsTouchDownAndTouchUpInsideOnlyWhenEnabled) {
+    makeScreen();
+    auto button = std::make_shared<Button>(ButtonType::Custom, Rect{100, 100, 80, 40});
+    root->addSubview(button);
+    std::vector<std::string> events;
+    auto target = std::make_shared<int>(0);
+    button->addTarget(target, [&](Control*) { events.push_back("down"); }, control_event::TouchDown);
+    button->addTarget(target, [&](Control*) { events.push_back("up-inside"); }, control_event::TouchUpInside);
+    button->addTarget(target, [&](Control*) { events.push_back("up-outside"); }, control_event::TouchUpOutside);
+    EXPECT_TRUE(driver.tap(button));
+    EXPECT_EQ(events, (std::vector<std::string>{"down", "up-inside"}));
+    events.clear();
+    // Dragged off before lifting: touch-up outside, and the highlight follows the finger.
+    driver.touchDown(button->convertPointTo({40, 20}, nullptr));
+    EXPECT_TRUE(button->isHighlighted());
+    driver.touchMove(button->convertPointTo({300, 20}, nullptr));
+    EXPECT_FALSE(button->isHighlighted());
+    driver.touchUp(button->convertPointTo({300, 20}, nullptr));
+    EXPECT_EQ(events, (std::vector<std::string>{"down", "up-outside"}));
+    events.clear();
+    button->setEnabled(false);
+    driver.tap(button);
+    EXPECT_TRUE(events.empty());
+    // A target that is gone makes the action a no-op.
+    button->setEnabled(true);
+    target.reset();
+    driver.tap(button);
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(TouchTest, TapRecogniserFiresOnTapsAndCancelsTheViewsTouch) {
+    makeScreen();
+    auto v = std::make_shared<Recorder>(Rect{0, 0, 300, 300});
+    root->addSubview(v);
+    int taps = 0;
+    auto tap = std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { ++taps; });
+    v->addGestureRecognizer(tap);
+    driver.tapAt(root->convertPointTo({50, 50}, nullptr));
+    EXPECT_EQ(taps, 1);
+    EXPECT_EQ(v->seen, (std::vector<std::string>{"began", "cancelled"}));
+    // A drag is no tap.
+    v->seen.clear();
+    driver.drag(root->convertPointTo({50, 50}, nullptr), root->convertPointTo({150, 50}, nullptr));
+    EXPECT_EQ(taps, 1);
+    EXPECT_EQ(v->seen.back(), "ended");
+    // A button inside keeps its taps from the recogniser above it.
+    auto button = std::make_shared<Button>(ButtonType::Custom, Rect{10, 10, 50, 50});
+    int pressed = 0;
+    button->addAction([&](Control*) { ++pressed; }, control_event::TouchUpInside);
+    v->addSubview(button);
+    driver.tap(button);
+    EXPECT_EQ(pressed, 1);
+    EXPECT_EQ(taps, 1);
+}
