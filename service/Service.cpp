@@ -1,4 +1,5 @@
 #include "service/Service.h"
+#include "service/StatUpload.h"
 #include "service/XmlProtocol.h"
 
 #include <httplib.h>
@@ -81,6 +82,7 @@ std::string Service::defaultDataDir() {
 Service::Service(Options options) : options_(std::move(options)) {
     if (options_.dataDir.empty()) options_.dataDir = defaultDataDir();
     XmlProtocol::install(*this);
+    installStatUpload(*this);
 }
 
 Service::~Service() { stop(); }

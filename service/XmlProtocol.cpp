@@ -10,7 +10,9 @@
 #include <map>
 #include <sstream>
 
+#include "service/LyricReply.h"
 #include "service/Service.h"
+#include "service/XmlReply.h"
 
 namespace lirvo::service {
 
@@ -22,69 +24,6 @@ std::mutex gRegistryMutex;
 std::map<const Service*, std::weak_ptr<XmlProtocol>>& registry() {
     static auto* r = new std::map<const Service*, std::weak_ptr<XmlProtocol>>();
     return *r;
-}
-
-// The texts of a reply: Base64 for names and words, entities for the rest.
-std::string base64(const std::string& in) {
-    static const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    size_t i = 0;
-    for (; i + 2 < in.size(); i += 3) {
-        uint32_t v = (uint8_t(in[i]) << 16) | (uint8_t(in[i + 1]) << 8) | uint8_t(in[i + 2]);
-        out += kAlphabet[v >> 18];
-        out += kAlphabet[(v >> 12) & 63];
-        out += kAlphabet[(v >> 6) & 63];
-        out += kAlphabet[v & 63];
-    }
-    if (i + 1 == in.size()) {
-        uint32_t v = uint8_t(in[i]) << 16;
-        out += kAlphabet[v >> 18];
-        out += kAlphabet[(v >> 12) & 63];
-        out += "==";
-    } else if (i + 2 == in.size()) {
-        uint32_t v = (uint8_t(in[i]) << 16) | (uint8_t(in[i + 1]) << 8);
-        out += kAlphabet[v >> 18];
-        out += kAlphabet[(v >> 12) & 63];
-        out += kAlphabet[(v >> 6) & 63];
-        out += '=';
-    }
-    return out;
-}
-
-std::string escape(const std::string& in) {
-    std::string out;
-    for (char c : in) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
-
-std::string el(const char* name, const std::string& value) {
-    return std::string("<") + name + ">" + value + "</" + name + ">";
-}
-
-std::string frame(const std::string& xml) {
-    z_stream zs{};
-    std::string out(5, '\0');
-    out[0] = '@';
-    const uint32_t n = static_cast<uint32_t>(xml.size());
-    out[1] = char(n >> 24), out[2] = char(n >> 16), out[3] = char(n >> 8), out[4] = char(n);
-    if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY) != Z_OK) return out;
-    std::string gz(deflateBound(&zs, xml.size()) + 32, '\0');
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(xml.data()));
-    zs.avail_in = static_cast<uInt>(xml.size());
-    zs.next_out = reinterpret_cast<Bytef*>(gz.data());
-    zs.avail_out = static_cast<uInt>(gz.size());
-    deflate(&zs, Z_FINISH);
-    gz.resize(zs.total_out);
-    deflateEnd(&zs);
-    return out + gz;
 }
 
 std::string brokenFrame(const std::string& xml) {
@@ -202,6 +141,8 @@ std::string XmlProtocol::answer(const std::string& requestBody) {
     std::string xml;
     if (cid == 100) {
         xml = sessionReply(textOf(root, "uid"));
+    } else if (cid == kLyricCid) {
+        xml = lyricReply(root, catalogue(), dataDir_);
     } else {
         const bool ranged = root && root->FirstChildElement("sin");
         xml = listReply(cid, intOf(root, "gt", 0), textOf(root, "gl"), intOf(root, "sin", 0), intOf(root, "ein", -1),

@@ -33,10 +33,11 @@ void CActionBase::drop() {
 
 void CActionBase::StartRequestAsynchronous() {
     std::weak_ptr<CActionBase> weak = weak_from_this();
-    sessionObservation_ = kit::NotificationCenter::defaultCenter().addObserver(
-        kSessionNotification, [weak](const kit::Notification& n) {
-            if (auto self = weak.lock()) self->SessionResponseCallBack(n);
-        });
+    if (iObserveSessionNotification)
+        sessionObservation_ = kit::NotificationCenter::defaultCenter().addObserver(
+            kSessionNotification, [weak](const kit::Notification& n) {
+                if (auto self = weak.lock()) self->SessionResponseCallBack(n);
+            });
     iWaitForSession = true;
     CSessionMgr::SharedInstance().CheckSession(shared_from_this());
 }
@@ -66,6 +67,15 @@ void CActionBase::SessionResponseCallBack(const kit::Notification&) {
 void CActionBase::ResponseFailed() { post(kResultNoSession); }
 
 void CActionBase::sendBody(const std::string& body, double timeout) {
+    startExchange([&](ProtocolPostHandlers h) { return ProtocolPost::send(body, std::move(h)); }, timeout);
+}
+
+void CActionBase::sendGet(const std::string& url, double timeout) {
+    startExchange([&](ProtocolPostHandlers h) { return ProtocolPost::get(url, std::move(h)); }, timeout);
+}
+
+void CActionBase::startExchange(const std::function<std::shared_ptr<ProtocolPost>(ProtocolPostHandlers)>& start,
+                                double timeout) {
     if (ended_) return;
     std::weak_ptr<CActionBase> weak = weak_from_this();
     ProtocolPostHandlers handlers;
@@ -78,7 +88,7 @@ void CActionBase::sendBody(const std::string& body, double timeout) {
     // Dropped by the request layer itself (not by this action): a failed load, so that the
     // requester still hears once.
     handlers.cancelled = handlers.failed;
-    iRequest = ProtocolPost::send(body, std::move(handlers));
+    iRequest = start(std::move(handlers));
     // The timer holds the action while it runs.
     iTimer = kit::Timer::schedule(timeout, false, [weak](kit::Timer&) {
         if (auto self = weak.lock()) self->Timeout();

@@ -5,6 +5,7 @@
 // facade's in-flight list. An action dropped by the facade ends without posting; every callback
 // that reaches an ended action is ignored. Main thread only.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@ class Timer;
 }
 class CCmdBase;
 class ProtocolPost;
+struct ProtocolPostHandlers;
 
 class CActionBase : public MCheckSession, public std::enable_shared_from_this<CActionBase> {
 public:
@@ -57,6 +59,8 @@ protected:
     void ResponseFailed();
     // POSTs the body to the protocol server and starts the time-out.
     void sendBody(const std::string& body, double timeout = kRequestTimeout);
+    // GETs a full address (a file on the picture host) with the same time-out and endings.
+    void sendGet(const std::string& url, double timeout = kRequestTimeout);
     // Posts the result code with the holder on the action's notification, then leaves the
     // in-flight list. Only the first call of an action posts.
     void post(int32_t resultCode);
@@ -72,6 +76,9 @@ protected:
     std::string iNotificationName;
     std::weak_ptr<void> iDelegate;
     bool iWaitForSession = false;
+    // Whether the session wait also ends on "SessionNotification" (the lyric action waits only
+    // for the session manager's own answer).
+    bool iObserveSessionNotification = true;
 
 private:
     void SessionResponseCallBack(const kit::Notification& n);
@@ -80,6 +87,8 @@ private:
     void requestDidFail();
     void Timeout();
     void stopExchange();
+    void startExchange(const std::function<std::shared_ptr<ProtocolPost>(ProtocolPostHandlers)>& start,
+                       double timeout);
 
     std::shared_ptr<ProtocolPost> iRequest;
     std::shared_ptr<kit::Timer> iTimer;

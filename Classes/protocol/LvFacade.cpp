@@ -4,6 +4,7 @@
 
 #include "kit/core/NotificationCenter.h"
 #include "protocol/CActionBase.h"
+#include "protocol/CActionLyric.h"
 #include "protocol/CActionNormalList.h"
 #include "protocol/MsgResponseData.h"
 
@@ -33,6 +34,13 @@ void LvFacade::sendMessage(int32_t message, const std::shared_ptr<void>& delegat
     if (CActionNormalList::handlesMessage(message)) {
         auto action = CActionNormalList::create();
         action->setData(1, static_cast<uint32_t>(message), weakDelegate, record);
+        SharedInstance().appendUrlDeg(action);
+        action->DoAsynchronousRequestNew();
+        return;
+    }
+    if (message == CActionLyric::kMessage) {
+        auto action = CActionLyric::create();
+        action->setData(CActionLyric::kCmdType, static_cast<uint32_t>(message), weakDelegate, record);
         SharedInstance().appendUrlDeg(action);
         action->DoAsynchronousRequestNew();
         return;

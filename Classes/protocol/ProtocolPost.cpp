@@ -14,11 +14,14 @@ ProtocolPost::Sender gSender;
 class HttpPost : public ProtocolPost, public std::enable_shared_from_this<HttpPost> {
 public:
     explicit HttpPost(ProtocolPostHandlers h) : handlers_(std::move(h)) {}
-    void start(const std::string& url, const std::string& body) {
+    // A GET (of a file on the picture host) when `body` is nil.
+    void start(const std::string& url, const std::optional<std::string>& body) {
         kit::HttpRequest request(url);
-        request.method = "POST";
-        request.headers.set("Content-Type", "text/plain");
-        request.body = body;
+        if (body) {
+            request.method = "POST";
+            request.headers.set("Content-Type", "text/plain");
+            request.body = *body;
+        }
         request.timeout = kConnectionTimeout;
         std::weak_ptr<HttpPost> weak = shared_from_this();
         kit::HttpCallbacks callbacks;
@@ -64,16 +67,27 @@ private:
 };
 }  // namespace
 
-std::shared_ptr<ProtocolPost> ProtocolPost::send(const std::string& body, ProtocolPostHandlers handlers) {
-    Sender sender;
-    {
-        std::lock_guard lock(gSenderMutex);
-        sender = gSender;
-    }
-    if (sender) return sender(ProtocolSettings::rootAddress(), body, std::move(handlers));
+namespace {
+ProtocolPost::Sender currentSender() {
+    std::lock_guard lock(gSenderMutex);
+    return gSender;
+}
+
+std::shared_ptr<ProtocolPost> exchange(const std::string& url, const std::optional<std::string>& body,
+                                       ProtocolPostHandlers handlers) {
+    if (auto sender = currentSender()) return sender(url, body.value_or(std::string()), std::move(handlers));
     auto post = std::make_shared<HttpPost>(std::move(handlers));
-    post->start(ProtocolSettings::rootAddress(), body);
+    post->start(url, body);
     return post;
+}
+}  // namespace
+
+std::shared_ptr<ProtocolPost> ProtocolPost::send(const std::string& body, ProtocolPostHandlers handlers) {
+    return exchange(ProtocolSettings::rootAddress(), body, std::move(handlers));
+}
+
+std::shared_ptr<ProtocolPost> ProtocolPost::get(const std::string& url, ProtocolPostHandlers handlers) {
+    return exchange(url, std::nullopt, std::move(handlers));
 }
 
 void ProtocolPost::setSenderForTesting(Sender sender) {

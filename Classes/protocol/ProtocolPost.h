@@ -26,6 +26,10 @@ public:
     // Sends the body to the protocol server's root address.
     static std::shared_ptr<ProtocolPost> send(const std::string& body, ProtocolPostHandlers handlers);
 
+    // GETs a full address (a file on the picture host) with the same handlers; a test sender
+    // sees it with that address and an empty body.
+    static std::shared_ptr<ProtocolPost> get(const std::string& url, ProtocolPostHandlers handlers);
+
     // Replaces how posts are sent (a fake exchange for unit tests); an empty function restores
     // the request layer.
     using Sender = std::function<std::shared_ptr<ProtocolPost>(const std::string& url, const std::string& body,

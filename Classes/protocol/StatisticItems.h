@@ -1,5 +1,6 @@
 #pragma once
 // Statistics records: each event becomes one line of fields, each followed by "|", ending CR LF.
+// Every class but the listening record starts its line with its type code.
 #include <memory>
 #include <optional>
 #include <string>
@@ -7,55 +8,109 @@
 
 using OptText = std::optional<std::string>;
 
+// A retained text field with a plain getter and setter (nil stores nil).
+#define STATISTIC_FIELD(name, setter)                  \
+public:                                                \
+    const OptText& name() const { return name##_; }    \
+    void setter(OptText v) { name##_ = std::move(v); } \
+                                                       \
+private:                                               \
+    OptText name##_;
+
+// What every record class shares: the last line built, kept in packageAll().
+class StatisticRecord {
+public:
+    virtual ~StatisticRecord() = default;
+    // Builds the record's line and keeps it in packageAll().
+    const std::string& packageItem() {
+        packageAll_ = buildLine();
+        return packageAll_;
+    }
+    const std::string& packageAll() const { return packageAll_; }
+
+protected:
+    virtual std::string buildLine() const = 0;
+
+private:
+    std::string packageAll_;
+};
+
 // A listening record: one song heard from its start to its end. Its line has no type code.
-class StatisticItem {
-public:
-    const OptText& uID() const { return uID_; }
-    void setUID(OptText v) { uID_ = std::move(v); }
-    const OptText& version() const { return version_; }
-    void setVersion(OptText v) { version_ = std::move(v); }
-    const OptText& songFolder() const { return songFolder_; }
-    void setSongFolder(OptText v) { songFolder_ = std::move(v); }
-    const OptText& songID() const { return songID_; }
-    void setSongID(OptText v) { songID_ = std::move(v); }
-    const OptText& startTime() const { return startTime_; }
-    void setStartTime(OptText v) { startTime_ = std::move(v); }
-    const OptText& endTime() const { return endTime_; }
-    void setEndTime(OptText v) { endTime_ = std::move(v); }
-    const OptText& netEnvir() const { return netEnvir_; }
-    void setNetEnvir(OptText v) { netEnvir_ = std::move(v); }
-
-    const std::string& packageItem();
-    const std::string& packageAll() const { return packageAll_; }
-
-private:
-    OptText uID_, version_, songFolder_, songID_, startTime_, endTime_, netEnvir_;
-    std::string packageAll_;
+class StatisticItem : public StatisticRecord {
+    STATISTIC_FIELD(uID, setUID)
+    STATISTIC_FIELD(version, setVersion)
+    STATISTIC_FIELD(songFolder, setSongFolder)
+    STATISTIC_FIELD(songID, setSongID)
+    STATISTIC_FIELD(startTime, setStartTime)
+    STATISTIC_FIELD(endTime, setEndTime)
+    STATISTIC_FIELD(netEnvir, setNetEnvir)
+protected:
+    std::string buildLine() const override;
 };
 
-class PlayErrorStatisticItem {
-public:
-    const OptText& uID() const { return uID_; }
-    void setUID(OptText v) { uID_ = std::move(v); }
-    const OptText& version() const { return version_; }
-    void setVersion(OptText v) { version_ = std::move(v); }
-    const OptText& kivo() const { return kivo_; }
-    void setKivo(OptText v) { kivo_ = std::move(v); }
-    const OptText& musicid() const { return musicid_; }
-    void setMusicid(OptText v) { musicid_ = std::move(v); }
-    const OptText& occurTime() const { return occurTime_; }
-    void setOccurTime(OptText v) { occurTime_ = std::move(v); }
-    const OptText& netenv() const { return netenv_; }
-    void setNetenv(OptText v) { netenv_ = std::move(v); }
-
-    // The record's line; also kept in packageAll().
-    const std::string& packageItem();
-    const std::string& packageAll() const { return packageAll_; }
-
-private:
-    OptText uID_, version_, kivo_, musicid_, occurTime_, netenv_;
-    std::string packageAll_;
+// "EP": an online song failed to play.
+class PlayErrorStatisticItem : public StatisticRecord {
+    STATISTIC_FIELD(uID, setUID)
+    STATISTIC_FIELD(version, setVersion)
+    STATISTIC_FIELD(kivo, setKivo)
+    STATISTIC_FIELD(musicid, setMusicid)
+    STATISTIC_FIELD(occurTime, setOccurTime)
+    STATISTIC_FIELD(netenv, setNetenv)
+protected:
+    std::string buildLine() const override;
 };
+
+// "D": a download finished.
+class DownloadStatisticItem : public StatisticRecord {
+    STATISTIC_FIELD(uID, setUID)
+    STATISTIC_FIELD(version, setVersion)
+    STATISTIC_FIELD(kivo, setKivo)
+    STATISTIC_FIELD(vip, setVip)
+    STATISTIC_FIELD(musicid, setMusicid)
+    STATISTIC_FIELD(dir, setDir)
+    STATISTIC_FIELD(quality, setQuality)
+    STATISTIC_FIELD(finishtime, setFinishtime)
+protected:
+    std::string buildLine() const override;
+};
+
+// "ED": a download failed.
+class DownloadErrorStatisticItem : public StatisticRecord {
+    STATISTIC_FIELD(uID, setUID)
+    STATISTIC_FIELD(version, setVersion)
+    STATISTIC_FIELD(kivo, setKivo)
+    STATISTIC_FIELD(musicid, setMusicid)
+    STATISTIC_FIELD(occurTime, setOccurTime)
+    STATISTIC_FIELD(netenv, setNetenv)
+protected:
+    std::string buildLine() const override;
+};
+
+// "MC": a music video watched for more than 6 s.
+class PlayMVStatisticItem : public StatisticRecord {
+    STATISTIC_FIELD(uID, setUID)
+    STATISTIC_FIELD(version, setVersion)
+    STATISTIC_FIELD(kivo, setKivo)
+    STATISTIC_FIELD(mvID, setMvID)
+    STATISTIC_FIELD(startTime, setStartTime)
+    STATISTIC_FIELD(endTime, setEndTime)
+protected:
+    std::string buildLine() const override;
+};
+
+// "ME": a music video failed to play.
+class PlayMVErrorStatisticItem : public StatisticRecord {
+    STATISTIC_FIELD(uID, setUID)
+    STATISTIC_FIELD(version, setVersion)
+    STATISTIC_FIELD(kivo, setKivo)
+    STATISTIC_FIELD(mvID, setMvID)
+    STATISTIC_FIELD(occurTime, setOccurTime)
+    STATISTIC_FIELD(netenv, setNetenv)
+protected:
+    std::string buildLine() const override;
+};
+
+#undef STATISTIC_FIELD
 
 // Builds a record line from an optional type code and the fields in declared order. "|", CR
 // and LF are taken out of values so that a value can never add fields or lines.

@@ -12,6 +12,7 @@
 #include "protocol/CSessionMgr.h"
 #include "protocol/ReachabilityManager.h"
 #include "protocol/StatisticManager.h"
+#include "support/TempHome.h"
 
 namespace {
 
@@ -72,6 +73,8 @@ std::vector<LvMediaInfoPtr> makeSongs(int n, int type = 0) {
 
 class PlayEngineTest : public ::testing::Test {
 protected:
+    // Play-error records go to the record file of this home.
+    testsupport::TempHome home;
     void SetUp() override {
         LvPlayEngine::resetForTesting();
         StatisticManager::resetForTesting();

@@ -1,0 +1,90 @@
+#include "service/LyricReply.h"
+
+#include <tinyxml2.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "service/XmlReply.h"
+
+namespace lirvo::service {
+
+namespace {
+
+using nlohmann::json;
+
+std::string childText(const tinyxml2::XMLElement* root, const char* name) {
+    const auto* e = root ? root->FirstChildElement(name) : nullptr;
+    const char* t = e ? e->GetText() : nullptr;
+    return t ? t : "";
+}
+
+// A Base64 word of the request; "(null)" and broken Base64 match nothing.
+std::optional<std::string> word(const tinyxml2::XMLElement* root, const char* name) {
+    const std::string text = childText(root, name);
+    if (text == "(null)") return std::nullopt;
+    return fromBase64(text);
+}
+
+std::string readLyric(const std::string& dataDir, const json& song) {
+    const std::string relative = song.value("lyric", std::string());
+    if (relative.empty()) return "";
+    std::ifstream in(dataDir + "/" + relative, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::string idOf(const json& song) { return std::to_string(song.value("id", int64_t(0))); }
+
+std::string textItem(const json& song, const std::string& dataDir) {
+    return el("item", el("type", "9") + el("gl", idOf(song)) + el("info1", base64(song.value("name", std::string()))) +
+                          el("info2", base64(song.value("singer", std::string()))) +
+                          el("txt", base64(readLyric(dataDir, song))));
+}
+
+std::string candidateItem(const json& song) {
+    return el("item", el("type", std::to_string(kLyricCandidateType)) + el("href1", "lrc-" + idOf(song)) +
+                          el("info1", base64(song.value("name", std::string()))) +
+                          el("info2", base64(song.value("singer", std::string()))));
+}
+
+}  // namespace
+
+std::string lyricReply(const tinyxml2::XMLElement* root, const json& catalogue, const std::string& dataDir) {
+    const json songs = catalogue.value("songs", json::array());
+    std::string items;
+    const std::string cacheId = childText(root, "cacheid");
+    if (!cacheId.empty()) {
+        for (const auto& s : songs)
+            if ("lrc-" + idOf(s) == cacheId) items = textItem(s, dataDir);
+    } else if (childText(root, "gt") == "1") {
+        const std::string gl = childText(root, "gl");
+        const auto music = word(root, "music");
+        const auto singer = word(root, "singer");
+        for (const auto& s : songs) {
+            const bool byId = !gl.empty() && idOf(s) == gl;
+            const bool byNames = gl.empty() && music && singer && s.value("name", std::string()) == *music &&
+                                 s.value("singer", std::string()) == *singer;
+            if (byId || byNames) {
+                items = textItem(s, dataDir);
+                break;
+            }
+        }
+    } else if (childText(root, "gt") == "0") {
+        const auto music = word(root, "music");
+        const auto singer = word(root, "singer");
+        size_t n = 0;
+        for (const auto& s : songs) {
+            if (!music || !singer || n >= kMaxLyricCandidates) break;
+            if (s.value("name", std::string()).find(*music) == std::string::npos ||
+                s.value("singer", std::string()).find(*singer) == std::string::npos)
+                continue;
+            items += candidateItem(s);
+            ++n;
+        }
+    }
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><root>" + el("body", items) + "</root>";
+}
+
+}  // namespace lirvo::service

@@ -1,0 +1,26 @@
+#pragma once
+// The lyric request of the XML protocol (cid 111), answered from the demo catalogue:
+//   a `cacheid` ("lrc-<song id>")  -> one item carrying that song's lyric text;
+//   gt 1 (by song)                 -> one item with the lyric of the song `gl` names, or of the
+//                                     song whose name and singer match `music` and `singer`;
+//   gt 0 (by two key words)        -> candidates (type 12) of the songs whose name holds the
+//                                     first word and whose singer holds the second (an empty
+//                                     word matches all), at most 10.
+// Anything not found gives a reply without items.
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace tinyxml2 {
+class XMLElement;
+}
+
+namespace lirvo::service {
+
+inline constexpr int kLyricCid = 111;
+inline constexpr int kLyricCandidateType = 12;
+inline constexpr size_t kMaxLyricCandidates = 10;
+
+// The XML text of the reply (not yet framed).
+std::string lyricReply(const tinyxml2::XMLElement* root, const nlohmann::json& catalogue, const std::string& dataDir);
+
+}  // namespace lirvo::service

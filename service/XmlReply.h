@@ -1,0 +1,19 @@
+#pragma once
+// What every XML reply of the service is made of: Base64 texts, escaped values, elements, and
+// the reply frame ("@", the XML length as a big-endian 32-bit number, then a gzip stream).
+#include <optional>
+#include <string>
+
+namespace lirvo::service {
+
+std::string base64(const std::string& in);
+// The bytes of a Base64 text; nullopt when it holds a character outside the alphabet.
+std::optional<std::string> fromBase64(const std::string& in);
+std::string escape(const std::string& in);
+std::string el(const char* name, const std::string& value);
+std::string frame(const std::string& xml);
+// The text of a frame; nullopt when the bytes are no frame, the stream is broken, or the text
+// would pass `maxText` bytes or differ from the length the frame announces.
+std::optional<std::string> unframe(const std::string& bytes, size_t maxText);
+
+}  // namespace lirvo::service
