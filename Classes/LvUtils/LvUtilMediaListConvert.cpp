@@ -97,3 +97,29 @@ std::optional<LvMediaInfoList> LvUtilMediaListConvert::getLvMediaInfoArrayWithIP
     }
     return out;
 }
+
+std::optional<LvMediaInfoList> LvUtilMediaListConvert::getLvMediaInfoArrayWithDLTaskList(
+    const std::optional<std::vector<DownloadTaskPtr>>& tasks) {
+    if (!tasks) return std::nullopt;
+    LvMediaInfoList out;
+    out.reserve(tasks->size());
+    for (const auto& task : *tasks) {
+        if (!task || !task->name() || !task->singer() || !task->album() || !task->dlId() || task->url().empty())
+            return std::nullopt;
+        std::string path = task->getAbsFilePath();
+        if (path.empty()) return std::nullopt;
+        auto r = std::make_shared<LvMediaInfo>();
+        r->setSongName(*task->name());
+        r->setSingerName(*task->singer());
+        r->setAlbumName(*task->album());
+        r->setMusicId(task->dlId());
+        r->setUrl(task->url());
+        r->setHqType1(task->qualityType());
+        r->setFilePath(std::move(path));
+        r->setMusicType(1);
+        r->setDuration(static_cast<double>(task->duration()));
+        r->setNetMediaAction(task->netMediaAction());
+        out.push_back(std::move(r));
+    }
+    return out;
+}

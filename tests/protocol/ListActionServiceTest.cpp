@@ -7,6 +7,7 @@
 #include "kit/core/Clock.h"
 #include "kit/core/NotificationCenter.h"
 #include "kit/core/RunLoop.h"
+#include "protocol/AppData.h"
 #include "protocol/CSessionMgr.h"
 #include "protocol/LvFacade.h"
 #include "protocol/MsgResponseData.h"
@@ -55,6 +56,7 @@ protected:
         UserManager::resetForTesting();
         StatisticManager::resetForTesting();
         ProtocolSettings::resetForTesting();
+        AppData::resetForTesting();
     }
     bool runUntil(const std::function<bool()>& done) { return kit::RunLoop::current().runUntil(done, 10.0); }
     size_t sessionRequests() {

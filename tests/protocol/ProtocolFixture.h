@@ -10,6 +10,7 @@
 #include "account/UserManager.h"
 #include "kit/core/Clock.h"
 #include "kit/core/NotificationCenter.h"
+#include "protocol/AppData.h"
 #include "protocol/CSessionMgr.h"
 #include "protocol/LvFacade.h"
 #include "protocol/MsgResponseData.h"
@@ -64,6 +65,7 @@ protected:
         UserManager::resetForTesting();
         StatisticManager::resetForTesting();
         ProtocolSettings::resetForTesting();
+        AppData::resetForTesting();
     }
     CSessionMgr& session() { return CSessionMgr::SharedInstance(); }
     // Opens a session through the fake server.
