@@ -236,3 +236,20 @@ TEST(ListConvert, DownloadTasksBecomeDownloadedSongs) {
         std::vector<DownloadTaskPtr>{task("1", "a"), task("2", nullptr)}))
         << "one task without an album: no list at all";
 }
+
+TEST(IPodMusicInfoItem, AFinishedDownloadBecomesAUserListSong) {
+    testsupport::TempHome home;
+    auto t = task("1000002", "专辑2");
+    auto item = IPodMusicInfoItem::initWithDownloadMusic(*t);
+    EXPECT_FALSE(item->persistentID());
+    EXPECT_FALSE(item->assetURL());
+    EXPECT_EQ(item->musicid(), "1000002");
+    EXPECT_EQ(item->filename(), t->getAbsFilePath());
+    EXPECT_EQ(item->qualityType(), 320);
+    EXPECT_EQ(item->netMediaAction(), 3);
+    EXPECT_DOUBLE_EQ(item->duration(), 187.0);
+    auto songs = LvUtilMediaListConvert::getLvMediaInfoArrayWithIPodArray(std::vector<IPodMusicInfoItemPtr>{item});
+    ASSERT_TRUE(songs);
+    EXPECT_EQ((*songs)[0]->musicType(), 1);
+    EXPECT_EQ((*songs)[0]->filePath(), t->getAbsFilePath());
+}
