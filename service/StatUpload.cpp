@@ -28,6 +28,7 @@ void installStatUpload(Service& service) {
             res.set_content("bad upload\n", "text/plain");
             return;
         }
+        res.status = 200;
         res.set_content("ok\n", "text/plain");
     });
 }
