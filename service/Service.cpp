@@ -128,6 +128,9 @@ bool Service::start() {
         lastRequest_ = std::chrono::steady_clock::now();
     }
     thread_ = std::thread([this] { server_->listen_after_bind(); });
+    // The server only honours stop() once it listens: a stop that came before would leave its
+    // thread in accept() for ever. Bounded in real time.
+    for (int i = 0; i < 5000 && !server_->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (options_.idleExitSeconds > 0) idleThread_ = std::thread([this] { idleWatch(); });
     return true;
 }
