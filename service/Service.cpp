@@ -126,6 +126,9 @@ bool Service::start() {
         lastRequest_ = std::chrono::steady_clock::now();
     }
     thread_ = std::thread([this] { server_->listen_after_bind(); });
+    // A stop() before the listening loop runs would be lost and leave the loop running for
+    // ever; wait (bounded) until it runs.
+    for (int i = 0; i < 5000 && !server_->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (options_.idleExitSeconds > 0) idleThread_ = std::thread([this] { idleWatch(); });
     return true;
 }
