@@ -10,6 +10,8 @@
 #include "protocol/ProtocolFixture.h"
 #include "support/ReplyFrameBuilder.h"
 
+using testsupport::FakeProtocolServer;
+
 namespace {
 struct LyricItem {
     int type;
@@ -234,4 +236,14 @@ TEST_F(LyricActionTest, FailuresAnswerOnce) {
     EXPECT_EQ(answers.back().code, 72);
     EXPECT_FALSE(late->reply(lyricReply({{9, "[00:01.00]x"}}))) << "the time-out cancelled the request";
     EXPECT_EQ(answers.size(), 3u);
+}
+
+TEST_F(LyricActionTest, WaitsForItsOwnSessionAnswerOnly) {
+    send(song(3));
+    auto sessionPost = server.last();
+    kit::NotificationCenter::defaultCenter().post(kSessionNotification);
+    EXPECT_TRUE(answers.empty()) << "another caller's session news does not end the lyric request";
+    ASSERT_TRUE(sessionPost->reply(FakeProtocolServer::sessionReply(std::string("S-3"))));
+    ASSERT_EQ(server.count(), 2u);
+    EXPECT_NE(server.last()->body.find("<cid>111</cid>"), std::string::npos);
 }
