@@ -309,11 +309,16 @@ void AudioOutput::renderPaced() {
     double want = delta * kSampleRate + pacedCarry_;
     size_t frames = size_t(want);
     pacedCarry_ = want - double(frames);
+    renderInChunks(frames);
+}
+
+void AudioOutput::renderInChunks(size_t frames) {
     std::vector<int16_t> chunk(4096 * kChannels);
     while (frames > 0) {
         size_t n = std::min<size_t>(frames, 4096);
-        // A device keeps time on its own; a hand-driven output lets the queues' callbacks
-        // answer the buffers it has played, so what it renders does not depend on load.
+        // A sound card keeps time on its own; the clock-paced and hand-driven outputs let the
+        // queues' callbacks answer the buffers already played first, so what they render does
+        // not depend on how loaded the machine is.
         std::vector<std::shared_ptr<AudioQueue>> live;
         {
             std::lock_guard g(sourcesMutex_);
@@ -330,22 +335,7 @@ void AudioOutput::renderPaced() {
 void AudioOutput::pump(double seconds) {
     if (seconds <= 0) return;
     size_t frames = size_t(std::llround(seconds * kSampleRate));
-    std::vector<int16_t> chunk(4096 * kChannels);
-    while (frames > 0) {
-        size_t n = std::min<size_t>(frames, 4096);
-        // A device keeps time on its own; a hand-driven output lets the queues' callbacks
-        // answer the buffers it has played, so what it renders does not depend on load.
-        std::vector<std::shared_ptr<AudioQueue>> live;
-        {
-            std::lock_guard g(sourcesMutex_);
-            for (auto& [id, src] : sources_)
-                if (auto q = src.queue.lock()) live.push_back(std::move(q));
-        }
-        for (auto& q : live) q->waitForCallbacks(2.0);
-        live.clear();
-        render(chunk.data(), n);
-        frames -= n;
-    }
+    renderInChunks(frames);
 }
 
 void AudioOutput::attach(const std::shared_ptr<AudioQueue>& queue) {

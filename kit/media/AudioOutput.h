@@ -99,6 +99,7 @@ private:
     void stopSinks();
     bool openDevice();
     void renderPaced();
+    void renderInChunks(size_t frames);
 
     std::recursive_mutex controlMutex_;
     Mode mode_ = Mode::None;
