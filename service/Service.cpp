@@ -1,0 +1,397 @@
+#include "service/Service.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "service/Range.h"
+
+namespace lirvo::service {
+
+namespace {
+
+constexpr const char* kControlPrefix = "/__control/";
+// A stalled request gives up after this long even when nobody releases it.
+constexpr int kMaxStallMs = 120000;
+constexpr size_t kSliceBytes = 16384;
+
+// Requests whose Range header the HTTP library refuses before routing reach the service
+// through its error handler; this marks a request the service has already answered.
+thread_local bool tDispatched = false;
+
+bool startsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
+
+bool equalsNoCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// A catalogue path: plain names in folders, nothing that climbs out.
+bool safeRelativePath(const std::string& p) {
+    if (p.empty() || p.front() == '/' || p.size() > 512) return false;
+    for (char c : p)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.' || c == '/')) return false;
+    std::stringstream ss(p);
+    std::string part;
+    while (std::getline(ss, part, '/'))
+        if (part.empty() || part == "." || part == "..") return false;
+    return true;
+}
+
+std::string contentTypeFor(const std::string& path) {
+    auto ends = [&](const char* ext) {
+        std::string e(ext);
+        return path.size() >= e.size() && path.compare(path.size() - e.size(), e.size(), e) == 0;
+    };
+    if (ends(".mp3")) return "audio/mpeg";
+    if (ends(".png")) return "image/png";
+    if (ends(".jpg")) return "image/jpeg";
+    if (ends(".lrc")) return "text/plain; charset=utf-8";
+    if (ends(".json")) return "application/json";
+    return "application/octet-stream";
+}
+
+}  // namespace
+
+std::string LoggedRequest::header(const std::string& name) const {
+    for (auto& [k, v] : headers)
+        if (equalsNoCase(k, name)) return v;
+    return "";
+}
+
+bool LoggedRequest::hasHeader(const std::string& name) const {
+    return std::any_of(headers.begin(), headers.end(), [&](auto& kv) { return equalsNoCase(kv.first, name); });
+}
+
+std::string Service::defaultDataDir() {
+#ifdef LIRVO_SERVICE_DATA_DIR
+    return LIRVO_SERVICE_DATA_DIR;
+#else
+    return "catalogue";
+#endif
+}
+
+Service::Service(Options options) : options_(std::move(options)) {
+    if (options_.dataDir.empty()) options_.dataDir = defaultDataDir();
+}
+
+Service::~Service() { stop(); }
+
+bool Service::start() {
+    if (server_) return true;
+    server_ = std::make_unique<httplib::Server>();
+    server_->new_task_queue = [] { return new httplib::ThreadPool(64); };
+    server_->set_keep_alive_timeout(2);
+    server_->set_read_timeout(10);
+    server_->set_write_timeout(10);
+    server_->set_payload_max_length(64 * 1024 * 1024);
+    auto handler = [this](const httplib::Request& req, httplib::Response& res) { dispatch(req, res); };
+    server_->Get(".*", handler);
+    server_->Post(".*", handler);
+    server_->Put(".*", handler);
+    server_->Delete(".*", handler);
+    server_->set_error_handler(
+        httplib::Server::HandlerWithResponse([this](const httplib::Request& req, httplib::Response& res) {
+            if (tDispatched) {
+                tDispatched = false;
+                return httplib::Server::HandlerResponse::Unhandled;
+            }
+            // The library refuses a Range header with a blank after "=" before routing;
+            // the service reads such ranges itself.
+            if (res.status == 416 && req.has_header("Range")) {
+                res = httplib::Response();
+                dispatch(req, res);
+                tDispatched = false;
+                return httplib::Server::HandlerResponse::Handled;
+            }
+            return httplib::Server::HandlerResponse::Unhandled;
+        }));
+
+    int port = options_.port > 0 ? (server_->bind_to_port("127.0.0.1", options_.port) ? options_.port : -1)
+                                 : server_->bind_to_any_port("127.0.0.1");
+    if (port <= 0) {
+        server_.reset();
+        return false;
+    }
+    port_ = port;
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = false;
+        lastRequest_ = std::chrono::steady_clock::now();
+    }
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    if (options_.idleExitSeconds > 0) idleThread_ = std::thread([this] { idleWatch(); });
+    return true;
+}
+
+void Service::idleWatch() {
+    std::unique_lock lock(mutex_);
+    const auto idle = std::chrono::duration<double>(options_.idleExitSeconds);
+    while (!stopping_) {
+        auto deadline = lastRequest_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(idle);
+        if (std::chrono::steady_clock::now() >= deadline) {
+            lock.unlock();
+            server_->stop();
+            return;
+        }
+        wake_.wait_until(lock, deadline);
+    }
+}
+
+void Service::stop() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    if (server_) server_->stop();
+    if (thread_.joinable()) thread_.join();
+    if (idleThread_.joinable()) idleThread_.join();
+    server_.reset();
+}
+
+void Service::wait() {
+    if (thread_.joinable()) thread_.join();
+    stop();
+}
+
+bool Service::running() const { return server_ && server_->is_running(); }
+
+void Service::addFault(const Fault& fault) {
+    std::lock_guard lock(mutex_);
+    faults_.push_back(fault);
+}
+
+void Service::clearFaults() {
+    {
+        std::lock_guard lock(mutex_);
+        faults_.clear();
+    }
+    releaseStalls();
+}
+
+void Service::releaseStalls() {
+    {
+        std::lock_guard lock(mutex_);
+        ++releaseGeneration_;
+    }
+    wake_.notify_all();
+}
+
+std::vector<LoggedRequest> Service::requests() const {
+    std::lock_guard lock(mutex_);
+    std::vector<LoggedRequest> out;
+    for (auto& r : log_) out.push_back(*r);
+    return out;
+}
+
+std::vector<LoggedRequest> Service::requestsTo(const std::string& pathPrefix) const {
+    std::lock_guard lock(mutex_);
+    std::vector<LoggedRequest> out;
+    for (auto& r : log_)
+        if (startsWith(r->path, pathPrefix)) out.push_back(*r);
+    return out;
+}
+
+void Service::clearLog() {
+    std::lock_guard lock(mutex_);
+    log_.clear();
+}
+
+void Service::addRoute(const std::string& method, const std::string& pathPrefix, Handler handler) {
+    std::lock_guard lock(mutex_);
+    routes_.push_back(Route{method, pathPrefix, std::move(handler)});
+}
+
+std::optional<Fault> Service::takeFault(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    for (auto it = faults_.begin(); it != faults_.end(); ++it) {
+        if (!startsWith(path, it->pathPrefix)) continue;
+        Fault f = *it;
+        if (it->count > 0 && --it->count == 0) faults_.erase(it);
+        return f;
+    }
+    return std::nullopt;
+}
+
+bool Service::pause(int ms) {
+    std::unique_lock lock(mutex_);
+    return !wake_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping_; });
+}
+
+bool Service::stallUntilReleased() {
+    std::unique_lock lock(mutex_);
+    const uint64_t generation = releaseGeneration_;
+    wake_.wait_for(lock, std::chrono::milliseconds(kMaxStallMs),
+                   [&] { return stopping_ || releaseGeneration_ != generation; });
+    return !stopping_;
+}
+
+std::shared_ptr<const std::string> Service::loadFile(const std::string& relative) {
+    {
+        std::lock_guard lock(mutex_);
+        auto it = files_.find(relative);
+        if (it != files_.end()) return it->second;
+    }
+    std::ifstream in(options_.dataDir + "/" + relative, std::ios::binary);
+    if (!in) return nullptr;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    auto data = std::make_shared<const std::string>(ss.str());
+    std::lock_guard lock(mutex_);
+    files_[relative] = data;
+    return data;
+}
+
+void Service::dispatch(const httplib::Request& req, httplib::Response& res) {
+    tDispatched = true;
+    // The service reads ranges itself; the library must not cut the answer again.
+    const_cast<httplib::Request&>(req).ranges.clear();
+
+    if (startsWith(req.path, kControlPrefix)) {
+        control(req, res);
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        lastRequest_ = std::chrono::steady_clock::now();
+    }
+    wake_.notify_all();
+
+    auto entry = std::make_shared<LoggedRequest>();
+    entry->method = req.method;
+    entry->path = req.path;
+    entry->target = req.target;
+    for (auto& [k, v] : req.headers) entry->headers.emplace_back(k, v);
+    entry->body = req.body;
+    {
+        std::lock_guard lock(mutex_);
+        log_.push_back(entry);
+    }
+
+    std::optional<Fault> fault = takeFault(req.path);
+    bool answered = true;
+    if (fault && fault->delayMs > 0 && !pause(fault->delayMs)) answered = false;
+    if (answered && fault && fault->stall) {
+        stallUntilReleased();
+        answered = false;
+    }
+    if (!answered) {
+        // Closing without a head: the client sees the connection drop.
+        res.status = 500;
+        res.set_content_provider(1, "text/plain", [](size_t, size_t, httplib::DataSink&) { return false; });
+    } else if (fault && fault->status) {
+        res.status = fault->status;
+        res.set_content("fault " + std::to_string(fault->status) + "\n", "text/plain");
+    } else {
+        Handler handler;
+        {
+            std::lock_guard lock(mutex_);
+            for (auto& r : routes_)
+                if ((r.method == req.method) && startsWith(req.path, r.prefix)) handler = r.handler;
+        }
+        if (handler)
+            handler(req, res);
+        else if (!serveFile(req, res, fault)) {
+            res.status = 404;
+            res.set_content("not found\n", "text/plain");
+        }
+    }
+    std::lock_guard lock(mutex_);
+    entry->status = res.status;
+}
+
+bool Service::serveFile(const httplib::Request& req, httplib::Response& res, const std::optional<Fault>& fault) {
+    if (req.method != "GET") return false;
+    static const char* kRoots[] = {"/music/", "/pic/", "/lrc/", "/mv/"};
+    std::string relative;
+    for (const char* root : kRoots)
+        if (startsWith(req.path, root)) relative = req.path.substr(1);
+    if (relative.empty() || !safeRelativePath(relative)) return false;
+    auto data = loadFile(relative);
+    if (!data) return false;
+
+    std::optional<ByteRange> range;
+    if (req.has_header("Range") && !(fault && fault->ignoreRange)) range = parseRange(req.get_header_value("Range"));
+    RangeAnswer answer = answerRange(range, static_cast<int64_t>(data->size()));
+    res.status = answer.status;
+    res.set_header("Accept-Ranges", "bytes");
+    if (!answer.contentRange.empty()) res.set_header("Content-Range", answer.contentRange);
+    if (answer.status == 416) {
+        res.set_content("", "text/plain");
+        return true;
+    }
+    const int64_t dropAfter = fault ? fault->dropAfterBytes : -1;
+    const int64_t stallAfter = fault ? fault->stallAfterBytes : -1;
+    const int64_t offset = answer.offset;
+    res.set_content_provider(
+        static_cast<size_t>(answer.length), contentTypeFor(relative),
+        [this, data, offset, dropAfter, stallAfter](size_t off, size_t len, httplib::DataSink& sink) {
+            const auto at = static_cast<int64_t>(off);
+            if (dropAfter >= 0 && at >= dropAfter) return false;
+            if (stallAfter >= 0 && at >= stallAfter) {
+                stallUntilReleased();
+                return false;
+            }
+            int64_t n = static_cast<int64_t>(std::min(len, kSliceBytes));
+            if (dropAfter >= 0) n = std::min(n, dropAfter - at);
+            if (stallAfter >= 0) n = std::min(n, stallAfter - at);
+            return sink.write(data->data() + offset + at, static_cast<size_t>(n));
+        });
+    return true;
+}
+
+void Service::control(const httplib::Request& req, httplib::Response& res) {
+    using nlohmann::json;
+    const std::string what = req.path.substr(std::string(kControlPrefix).size());
+    if (what == "ping") {
+        res.set_content("pong\n", "text/plain");
+    } else if (what == "fault" && req.method == "POST") {
+        json j = json::parse(req.body, nullptr, false);
+        if (!j.is_object()) {
+            res.status = 400;
+            res.set_content("fault needs a JSON object\n", "text/plain");
+            return;
+        }
+        Fault f;
+        f.pathPrefix = j.value("path", std::string());
+        f.delayMs = j.value("delay_ms", 0);
+        f.dropAfterBytes = j.value("drop_after", static_cast<int64_t>(-1));
+        f.status = j.value("status", 0);
+        f.ignoreRange = j.value("ignore_range", false);
+        f.stall = j.value("stall", false);
+        f.stallAfterBytes = j.value("stall_after", static_cast<int64_t>(-1));
+        f.count = j.value("count", -1);
+        addFault(f);
+        res.set_content("ok\n", "text/plain");
+    } else if (what == "reset" && req.method == "POST") {
+        clearFaults();
+        res.set_content("ok\n", "text/plain");
+    } else if (what == "release" && req.method == "POST") {
+        releaseStalls();
+        res.set_content("ok\n", "text/plain");
+    } else if (what == "log" && req.method == "GET") {
+        json out = json::array();
+        for (auto& r : requests()) {
+            json headers = json::object();
+            for (auto& [k, v] : r.headers) headers[k] = v;
+            out.push_back({{"method", r.method}, {"path", r.path}, {"target", r.target}, {"status", r.status},
+                           {"headers", headers}, {"body_size", r.body.size()}});
+        }
+        res.set_content(out.dump(), "application/json");
+    } else if (what == "log" && req.method == "DELETE") {
+        clearLog();
+        res.set_content("ok\n", "text/plain");
+    } else {
+        res.status = 404;
+        res.set_content("unknown control\n", "text/plain");
+    }
+}
+
+}  // namespace lirvo::service

@@ -1,0 +1,121 @@
+#pragma once
+// lirvo-service: the local stand-in for the online music service, on 127.0.0.1 only. It serves
+// the demo catalogue's files (song streams and ranged downloads, pictures, lyrics), logs every
+// request for tests to read, and injects faults switched through its control endpoint.
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace lirvo::service {
+
+struct Fault {
+    // Requests whose path begins with this (every non-control request when empty).
+    std::string pathPrefix;
+    int delayMs = 0;             // wait before answering
+    int64_t dropAfterBytes = -1;  // close the connection after this many body bytes
+    int status = 0;              // answer this HTTP status instead
+    bool ignoreRange = false;    // answer 200 with the whole body whatever the Range
+    bool stall = false;          // accept and never answer (until released or stopped)
+    int64_t stallAfterBytes = -1;  // send the head and this many body bytes, then go silent
+    int count = -1;              // how many requests it applies to; -1 for all
+};
+
+struct LoggedRequest {
+    std::string method;
+    std::string path;
+    std::string target;  // path and query as sent
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+    int status = 0;
+
+    std::string header(const std::string& name) const;  // "" when absent; any case
+    bool hasHeader(const std::string& name) const;
+};
+
+struct Options {
+    int port = 0;                  // 0: a free port
+    std::string dataDir;           // the generated catalogue; default: the build's
+    double idleExitSeconds = 0;    // exit after this long without a request; 0 never
+};
+
+class Service {
+public:
+    explicit Service(Options options = {});
+    ~Service();
+    Service(const Service&) = delete;
+    Service& operator=(const Service&) = delete;
+
+    // Binds 127.0.0.1 and serves on a thread of its own. Answers false when it cannot bind.
+    bool start();
+    void stop();
+    bool running() const;
+    int port() const { return port_; }
+    std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    const std::string& dataDir() const { return options_.dataDir; }
+    // Blocks until the service stops (idle exit or stop()).
+    void wait();
+
+    // Faults, first match wins.
+    void addFault(const Fault& fault);
+    void clearFaults();
+    // Lets stalled requests go (they then close without an answer).
+    void releaseStalls();
+
+    std::vector<LoggedRequest> requests() const;
+    std::vector<LoggedRequest> requestsTo(const std::string& pathPrefix) const;
+    void clearLog();
+
+    // Extra handlers by path prefix (the protocol's endpoints). Answers via the response.
+    using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+    void addRoute(const std::string& method, const std::string& pathPrefix, Handler handler);
+
+    static std::string defaultDataDir();
+
+private:
+    void dispatch(const httplib::Request& req, httplib::Response& res);
+    void control(const httplib::Request& req, httplib::Response& res);
+    bool serveFile(const httplib::Request& req, httplib::Response& res, const std::optional<Fault>& fault);
+    std::optional<Fault> takeFault(const std::string& path);
+    // Waits up to `ms` real milliseconds or until stopping; answers false when stopping.
+    bool pause(int ms);
+    bool stallUntilReleased();
+    std::shared_ptr<const std::string> loadFile(const std::string& relative);
+    void idleWatch();
+
+    Options options_;
+    std::unique_ptr<httplib::Server> server_;
+    std::thread thread_;
+    std::thread idleThread_;
+    int port_ = 0;
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    uint64_t releaseGeneration_ = 0;
+    std::vector<Fault> faults_;
+    // Entered when a request arrives (so a stalled one shows), its status filled in at the end.
+    std::vector<std::shared_ptr<LoggedRequest>> log_;
+    std::map<std::string, std::shared_ptr<const std::string>> files_;
+    struct Route {
+        std::string method, prefix;
+        Handler handler;
+    };
+    std::vector<Route> routes_;
+    std::chrono::steady_clock::time_point lastRequest_;
+};
+
+}  // namespace lirvo::service

@@ -1,0 +1,381 @@
+// Generates the service's demo catalogue: songs with real MP3 audio (melodies made here and
+// encoded with LAME), covers, LRC lyrics timed to the melodies' phrases, and the data of
+// charts, singers, albums, radio channels, music videos, adverts and accounts.
+//   lirvo-catalogue-gen OUT_DIR
+// Encoded songs are kept between runs (a key file beside each), so a rebuild costs little.
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kit/core/ImageData.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+constexpr int kSongCount = 64;
+constexpr int kSingerCount = 12;
+constexpr int kAlbumCount = 16;
+constexpr int kFirstSongId = 1000001;
+constexpr const char* kVersion = "melody-v1";
+
+const char* kZhWords[] = {"月光", "晚风", "星河", "海边", "远方", "雨季", "青春", "故乡", "微笑", "梦里",
+                          "秋天", "城市", "花开", "时光", "夜空", "旅途", "回忆", "心跳", "白云", "雪落"};
+const char* kZhTails[] = {"的告白", "之歌", "不说再见", "", "里的你", "小夜曲", "漫步", "的约定"};
+const char* kEnWords[] = {"Blue", "Morning", "River", "Silver", "Quiet", "Summer", "Paper", "Golden",
+                          "Velvet", "Northern", "Lights", "Harbor", "Echo", "Wander", "Little", "Ocean"};
+const char* kZhSingers[] = {"林晓月", "陈一鸣", "周小雨", "王子涵", "李青山", "赵星辰"};
+const char* kEnSingers[] = {"Anna Lind", "The Harbor Kids", "Marco Vale", "Ivy & Stone", "Leo Park",
+                            "Northern Echo"};
+const char* kZhLines[] = {"风吹过安静的街", "我还在原地等你", "星星落在你眼里", "时间慢慢地走",
+                          "把心事唱成一首歌", "那年夏天的海", "路灯照亮回家的路", "我们笑着说再见"};
+const char* kEnLines[] = {"walking down the silver road", "the river sings at night", "hold the morning light",
+                          "paper boats and summer rain", "echoes in the harbor", "we were young and free",
+                          "northern lights above", "stay a little longer"};
+
+struct Song {
+    int id = 0;
+    std::string name;
+    bool chinese = false;
+    int singer = 0;
+    int album = 0;
+    int seconds = 0;
+    bool hq = false;
+    bool copyright = true;
+    double beat = 0.3;
+    std::vector<double> lineTimes;
+};
+
+uint32_t hashOf(uint32_t x) {
+    x ^= x >> 16;
+    x *= 0x7feb352dU;
+    x ^= x >> 15;
+    x *= 0x846ca68bU;
+    x ^= x >> 16;
+    return x;
+}
+
+std::string singerName(int i) { return i % 2 == 0 ? kZhSingers[i / 2 % 6] : kEnSingers[i / 2 % 6]; }
+
+std::string songName(int i, bool chinese) {
+    uint32_t h = hashOf(static_cast<uint32_t>(i) * 7919U + 1);
+    std::string name;
+    if (chinese) {
+        name = std::string(kZhWords[h % 20]) + kZhTails[(h >> 8) % 8];
+        if (i % 16 == 5) name += "（现场版）在那遥远的地方有一位好姑娘";  // a long name
+    } else {
+        name = std::string(kEnWords[h % 16]) + " " + kEnWords[(h >> 8) % 16];
+        if (i % 16 == 9) name += " (Extended Night Version of the Quiet Harbor Song)";
+    }
+    return name;
+}
+
+// A melody on a pentatonic scale in phrases of eight notes, with a soft bass under each phrase.
+std::vector<int16_t> synthesize(const Song& s, int rate) {
+    const size_t total = static_cast<size_t>(s.seconds) * rate;
+    std::vector<int16_t> pcm(total);
+    static const double scale[] = {0, 2, 4, 7, 9, 12, 14, 16};
+    const double root = 196.0 * std::pow(2.0, (s.id % 7) / 12.0);
+    const size_t noteLen = static_cast<size_t>(s.beat * rate);
+    for (size_t n = 0; n * noteLen < total; ++n) {
+        uint32_t h = hashOf(static_cast<uint32_t>(s.id * 131 + n));
+        double freq = root * std::pow(2.0, scale[h % 8] / 12.0);
+        double bass = root / 2 * std::pow(2.0, scale[(n / 8 * 3) % 5] / 12.0);
+        for (size_t k = 0; k < noteLen && n * noteLen + k < total; ++k) {
+            double t = static_cast<double>(k) / rate;
+            double env = std::min(1.0, t * 100.0) * std::exp(-t * 5.0);
+            double tt = static_cast<double>(n * noteLen + k) / rate;
+            double v = env * (0.5 * std::sin(2 * M_PI * freq * tt) + 0.15 * std::sin(4 * M_PI * freq * tt)) +
+                       0.12 * std::sin(2 * M_PI * bass * tt);
+            pcm[n * noteLen + k] = static_cast<int16_t>(std::lround(v * 20000.0));
+        }
+    }
+    return pcm;
+}
+
+bool writeWav(const std::string& path, const std::vector<int16_t>& pcm, int rate) {
+    std::ofstream out(path, std::ios::binary);
+    auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    const uint32_t bytes = static_cast<uint32_t>(pcm.size() * 2);
+    out.write("RIFF", 4);
+    u32(36 + bytes);
+    out.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(static_cast<uint32_t>(rate));
+    u32(static_cast<uint32_t>(rate * 2));
+    u16(2);
+    u16(16);
+    out.write("data", 4);
+    u32(bytes);
+    out.write(reinterpret_cast<const char*>(pcm.data()), bytes);
+    return static_cast<bool>(out);
+}
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void writeFile(const fs::path& p, const std::string& data) {
+    fs::path tmp = p;
+    tmp += ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary);
+        out << data;
+    }
+    fs::rename(tmp, p);
+}
+
+struct Encode {
+    fs::path wav, mp3;
+    std::string key;
+    std::vector<std::string> args;
+};
+
+// Runs the LAME jobs, a few at a time.
+bool runEncodes(std::vector<Encode>& jobs, int parallel) {
+    std::vector<std::pair<pid_t, Encode*>> running;
+    size_t next = 0;
+    bool ok = true;
+    while (next < jobs.size() || !running.empty()) {
+        while (next < jobs.size() && static_cast<int>(running.size()) < parallel) {
+            Encode& e = jobs[next++];
+            std::vector<char*> argv;
+            for (auto& a : e.args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            pid_t pid = 0;
+            if (posix_spawnp(&pid, "lame", nullptr, nullptr, argv.data(), environ) != 0) {
+                std::fprintf(stderr, "catalogue: cannot run lame\n");
+                return false;
+            }
+            running.emplace_back(pid, &e);
+        }
+        int status = 0;
+        pid_t done = waitpid(-1, &status, 0);
+        if (done < 0) break;
+        for (auto it = running.begin(); it != running.end(); ++it) {
+            if (it->first != done) continue;
+            Encode& e = *it->second;
+            fs::remove(e.wav);
+            fs::path tmp = e.mp3;
+            tmp += ".part";
+            if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && fs::exists(tmp)) {
+                fs::rename(tmp, e.mp3);
+                writeFile(fs::path(e.mp3.string() + ".key"), e.key);
+            } else {
+                std::fprintf(stderr, "catalogue: lame failed for %s\n", e.mp3.c_str());
+                ok = false;
+            }
+            running.erase(it);
+            break;
+        }
+    }
+    return ok;
+}
+
+std::string picture(const fs::path& dir, const std::string& name, int w, int h, uint32_t seed) {
+    kit::ImageData img;
+    img.width = w;
+    img.height = h;
+    img.rgba.resize(static_cast<size_t>(w) * h * 4);
+    uint32_t c = hashOf(seed);
+    const int r0 = 40 + c % 180, g0 = 40 + (c >> 8) % 180, b0 = 40 + (c >> 16) % 180;
+    const double cx = w * (0.3 + (c >> 24) % 40 / 100.0), cy = h * 0.5, rad = std::min(w, h) * 0.28;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = &img.rgba[(static_cast<size_t>(y) * w + x) * 4];
+            double f = static_cast<double>(y) / h;
+            bool disc = std::hypot(x - cx, y - cy) < rad;
+            p[0] = static_cast<uint8_t>(disc ? 255 - r0 / 2 : r0 * (1 - f * 0.5));
+            p[1] = static_cast<uint8_t>(disc ? 255 - g0 / 2 : g0 * (1 - f * 0.5));
+            p[2] = static_cast<uint8_t>(disc ? 255 - b0 / 2 : b0 * (1 - f * 0.5));
+            p[3] = 255;
+        }
+    writeFile(dir / name, img.encodePNG());
+    return "pic/" + name;
+}
+
+std::string lrcTime(double t) {
+    char buf[40];
+    int cs = static_cast<int>(std::lround(t * 100));
+    std::snprintf(buf, sizeof buf, "[%02d:%02d.%02d]", cs / 6000, cs / 100 % 60, cs % 100);
+    return buf;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: lirvo-catalogue-gen OUT_DIR\n");
+        return 2;
+    }
+    const fs::path out = argv[1];
+    for (const char* sub : {"music", "pic", "lrc"}) fs::create_directories(out / sub);
+
+    // Songs.
+    std::vector<Song> songs;
+    for (int i = 0; i < kSongCount; ++i) {
+        Song s;
+        s.id = kFirstSongId + i;
+        s.singer = i % kSingerCount;
+        s.chinese = s.singer % 2 == 0 || i % 5 == 0;
+        s.name = songName(i, s.chinese);
+        s.album = i % kAlbumCount;
+        s.seconds = 10 + (i * 13) % 31;
+        s.hq = i % 8 == 0;
+        s.copyright = i % 11 != 7;
+        s.beat = 0.28 + (i % 4) * 0.05;
+        for (double t = 0; t < s.seconds - 1; t += s.beat * 8) s.lineTimes.push_back(t);
+        songs.push_back(s);
+    }
+
+    std::vector<Encode> jobs;
+    auto plan = [&](const Song& s, bool hq) {
+        const int rate = hq ? 44100 : 22050;
+        const std::string bitrate = hq ? "192" : (s.id % 3 == 0 ? "96" : "64");
+        fs::path mp3 = out / "music" / (std::to_string(s.id) + (hq ? "_hq" : "") + ".mp3");
+        std::string key = std::string(kVersion) + "|" + std::to_string(s.id) + "|" + std::to_string(s.seconds) + "|" +
+                          std::to_string(rate) + "|" + bitrate + "|" + std::to_string(s.beat);
+        if (fs::exists(mp3) && readFile(mp3.string() + ".key") == key) return;
+        fs::path wav = mp3;
+        wav += ".wav";
+        writeWav(wav, synthesize(s, rate), rate);
+        fs::path part = mp3;
+        part += ".part";
+        jobs.push_back(Encode{wav, mp3, key,
+                              {"lame", "--quiet", "--noreplaygain", "-m", "m", "-b", bitrate, wav.string(),
+                               part.string()}});
+    };
+    for (auto& s : songs) {
+        plan(s, false);
+        if (s.hq) plan(s, true);
+    }
+    if (!runEncodes(jobs, 4)) return 1;
+
+    // Pictures.
+    const fs::path pic = out / "pic";
+    std::vector<std::string> albumCovers, singerPictures;
+    for (int a = 0; a < kAlbumCount; ++a)
+        albumCovers.push_back(picture(pic, "album_" + std::to_string(2001 + a) + ".png", 200, 200, 2001 + a));
+    for (int g = 0; g < kSingerCount; ++g)
+        singerPictures.push_back(picture(pic, "singer_" + std::to_string(3001 + g) + ".png", 160, 160, 3001 + g));
+
+    json catalogue;
+    catalogue["songs"] = json::array();
+    for (auto& s : songs) {
+        // Lyrics: a title line, then one line per phrase of the melody.
+        std::string lrc = "[ti:" + s.name + "]\n[ar:" + singerName(s.singer) + "]\n[al:专辑" +
+                          std::to_string(s.album + 1) + "]\n";
+        for (size_t k = 0; k < s.lineTimes.size(); ++k) {
+            std::string text = k == 0 ? s.name + " - " + singerName(s.singer)
+                                      : (s.chinese ? kZhLines[(s.id + k) % 8] : kEnLines[(s.id + k) % 8]);
+            lrc += lrcTime(s.lineTimes[k]) + text + "\n";
+        }
+        const std::string lrcPath = "lrc/" + std::to_string(s.id) + ".lrc";
+        writeFile(out / lrcPath, lrc);
+        const std::string file = "music/" + std::to_string(s.id) + ".mp3";
+        json j = {{"id", s.id},
+                  {"name", s.name},
+                  {"singer", singerName(s.singer)},
+                  {"singerId", 3001 + s.singer},
+                  {"album", (s.chinese ? "专辑" : "Album ") + std::to_string(s.album + 1)},
+                  {"albumId", 2001 + s.album},
+                  {"seconds", s.seconds},
+                  {"file", file},
+                  {"size", fs::file_size(out / file)},
+                  {"cover", albumCovers[s.album]},
+                  {"lyric", lrcPath},
+                  {"lyricTimes", s.lineTimes},
+                  {"copyright", s.copyright}};
+        if (s.hq) {
+            const std::string hq = "music/" + std::to_string(s.id) + "_hq.mp3";
+            j["hqFile"] = hq;
+            j["hqSize"] = fs::file_size(out / hq);
+        }
+        catalogue["songs"].push_back(j);
+    }
+    auto idsWhere = [&](auto pred) {
+        json ids = json::array();
+        for (auto& s : songs)
+            if (pred(s)) ids.push_back(s.id);
+        return ids;
+    };
+    catalogue["singers"] = json::array();
+    for (int g = 0; g < kSingerCount; ++g)
+        catalogue["singers"].push_back({{"id", 3001 + g},
+                                        {"name", singerName(g)},
+                                        {"chinese", g % 2 == 0},
+                                        {"picture", singerPictures[g]},
+                                        {"songIds", idsWhere([g](const Song& s) { return s.singer == g; })}});
+    catalogue["albums"] = json::array();
+    for (int a = 0; a < kAlbumCount; ++a)
+        catalogue["albums"].push_back({{"id", 2001 + a},
+                                       {"name", (a % 2 ? "Album " : "专辑") + std::to_string(a + 1)},
+                                       {"singerId", 3001 + a % kSingerCount},
+                                       {"cover", albumCovers[a]},
+                                       {"songIds", idsWhere([a](const Song& s) { return s.album == a; })}});
+    const char* chartNames[] = {"新歌榜", "热歌榜", "Western Top 20", "经典老歌", "空的榜单"};
+    catalogue["charts"] = json::array();
+    for (int c = 0; c < 5; ++c) {
+        json ids = c == 4 ? json::array()  // an empty list
+                          : idsWhere([c](const Song& s) { return (s.id + c) % (c + 2) == 0 || s.id % 5 == c; });
+        catalogue["charts"].push_back({{"id", 401 + c},
+                                       {"name", chartNames[c]},
+                                       {"cover", picture(pic, "chart_" + std::to_string(401 + c) + ".png", 200, 200, 401 + c)},
+                                       {"songIds", ids}});
+    }
+    const char* channelNames[] = {"华语频道", "Easy Listening", "夜晚电台", "Jazz Café", "怀旧金曲", "Workout"};
+    catalogue["radioChannels"] = json::array();
+    for (int r = 0; r < 6; ++r)
+        catalogue["radioChannels"].push_back(
+            {{"id", 501 + r},
+             {"name", channelNames[r]},
+             {"picture", picture(pic, "radio_" + std::to_string(501 + r) + ".png", 120, 120, 501 + r)},
+             {"songIds", idsWhere([r](const Song& s) { return s.id % 6 == r; })}});
+    catalogue["musicVideos"] = json::array();
+    for (int m = 0; m < 8; ++m) {
+        const Song& s = songs[static_cast<size_t>(m * 7)];
+        catalogue["musicVideos"].push_back(
+            {{"id", 601 + m},
+             {"name", s.name + (s.chinese ? " MV" : " (Official Video)")},
+             {"singer", singerName(s.singer)},
+             {"songId", s.id},
+             {"cover", picture(pic, "mv_" + std::to_string(601 + m) + ".png", 240, 135, 601 + m)},
+             {"seconds", s.seconds}});
+    }
+    catalogue["adverts"] = json::array();
+    for (int a = 0; a < 4; ++a)
+        catalogue["adverts"].push_back(
+            {{"id", 701 + a},
+             {"title", a % 2 ? "New Releases" : "本周推荐"},
+             {"picture", picture(pic, "ad_" + std::to_string(701 + a) + ".png", 600, 200, 701 + a)},
+             {"chartId", 401 + a}});
+    // Demo accounts: numeric messenger numbers with their demo passwords.
+    catalogue["accounts"] = json::array({
+        {{"kivoNum", "10001"}, {"password", "demo1234"}, {"nickname", "小明"}, {"level", 1}, {"dedicationsLeft", 5}},
+        {{"kivoNum", "10002"}, {"password", "demo5678"}, {"nickname", "Lucy"}, {"level", 0}, {"dedicationsLeft", 0}},
+        {{"kivoNum", "10003"}, {"password", "vip2026"}, {"nickname", "音乐达人"}, {"level", 2}, {"dedicationsLeft", 20}},
+    });
+    catalogue["hotWords"] = json::array({"月光", "晚风", "Blue", "林晓月", "Ocean"});
+    writeFile(out / "catalogue.json", catalogue.dump(1));
+    return 0;
+}

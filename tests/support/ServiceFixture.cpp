@@ -1,0 +1,41 @@
+#include "support/ServiceFixture.h"
+
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+
+namespace lirvo::test {
+
+service::Service& testService() {
+    static std::unique_ptr<service::Service> instance;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        instance = std::make_unique<service::Service>();
+        if (!instance->start()) ADD_FAILURE() << "the local service could not start";
+    });
+    return *instance;
+}
+
+std::string catalogueFile(const std::string& relative) {
+    std::ifstream in(testService().dataDir() + "/" + relative, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+const nlohmann::json& testCatalogue() {
+    static const nlohmann::json catalogue = nlohmann::json::parse(catalogueFile("catalogue.json"), nullptr, false);
+    return catalogue;
+}
+
+void ServiceTest::SetUp() {
+    testService().clearFaults();
+    testService().clearLog();
+}
+
+void ServiceTest::TearDown() { testService().clearFaults(); }
+
+std::string ServiceTest::url(const std::string& path) const { return testService().baseUrl() + path; }
+
+}  // namespace lirvo::test

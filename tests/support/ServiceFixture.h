@@ -1,0 +1,31 @@
+#pragma once
+// The local service for tests: one instance per test process on a free loopback port, with
+// its faults cleared and its request log emptied before every test of a ServiceTest fixture.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "service/Service.h"
+
+namespace lirvo::test {
+
+// The running service (started on first use).
+service::Service& testService();
+// The generated catalogue (catalogue.json).
+const nlohmann::json& testCatalogue();
+// The bytes of a catalogue file ("music/1000001.mp3").
+std::string catalogueFile(const std::string& relative);
+
+class ServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    service::Service& svc() { return testService(); }
+    // "http://127.0.0.1:PORT" + path.
+    std::string url(const std::string& path) const;
+    void fault(const service::Fault& f) { testService().addFault(f); }
+};
+
+}  // namespace lirvo::test
