@@ -414,6 +414,7 @@ void HttpTask::deliverPending() {
                 if (callbacks_.onResponse) callbacks_.onResponse(e.head);
                 break;
             case Event::Data:
+                queuedBytes_ -= std::min(queuedBytes_, e.data.size());
                 if (callbacks_.onData) callbacks_.onData(e.data);
                 break;
             case Event::Finish:
@@ -432,6 +433,7 @@ void HttpTask::deliverPending() {
     dispatching_ = false;
     if (ended || cancelled_) {
         events_.clear();
+        queuedBytes_ = 0;
         callbacks_ = HttpCallbacks{};
         releaseCurl();
         if (auto s = session_.lock()) s->forget(this);
@@ -479,11 +481,18 @@ size_t HttpTask::curlHeader(char* ptr, size_t size, size_t nmemb, void* userp) {
 size_t HttpTask::onWire(const char* data, size_t n) {
     if (cancelled_) return 0;
     if (paused_) return CURL_WRITEFUNC_PAUSE;
+    if (n && callbacks_.acceptsMore && !callbacks_.acceptsMore(queuedBytes_)) {
+        paused_ = true;
+        return CURL_WRITEFUNC_PAUSE;
+    }
     if (!headDelivered_) {
         headDelivered_ = true;
         events_.push_back(Event{Event::Head, pendingHead_, {}, {}});
     }
-    if (n) events_.push_back(Event{Event::Data, {}, std::string(data, n), {}});
+    if (n) {
+        events_.push_back(Event{Event::Data, {}, std::string(data, n), {}});
+        queuedBytes_ += n;
+    }
     return n;
 }
 

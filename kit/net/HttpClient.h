@@ -72,6 +72,10 @@ struct HttpCallbacks {
     std::function<void(std::string_view chunk)> onData;
     std::function<void()> onFinish;
     std::function<void(const HttpError&)> onFail;
+    // Back-pressure, asked before each chunk is taken off the socket with the bytes already
+    // taken and not yet handed to onData: answering false pauses receiving until
+    // resumeReceiving(). Must not call into the task.
+    std::function<bool(size_t queuedBytes)> acceptsMore;
 };
 
 class HttpSession;
@@ -131,6 +135,7 @@ private:
     std::weak_ptr<HttpSession> session_;
     std::deque<Event> events_;
     bool dispatching_ = false;
+    size_t queuedBytes_ = 0;
     // Head being read from the wire.
     HttpResponseHead pendingHead_;
     bool headDelivered_ = false;

@@ -42,6 +42,7 @@ struct Recorder {
                 error = e;
                 done = true;
             },
+            nullptr,
         };
     }
     bool run(double seconds = 10) {
