@@ -1,4 +1,5 @@
 #include "service/Service.h"
+#include "service/XmlProtocol.h"
 
 #include <httplib.h>
 
@@ -79,6 +80,7 @@ std::string Service::defaultDataDir() {
 
 Service::Service(Options options) : options_(std::move(options)) {
     if (options_.dataDir.empty()) options_.dataDir = defaultDataDir();
+    XmlProtocol::install(*this);
 }
 
 Service::~Service() { stop(); }

@@ -2,18 +2,7 @@
 
 #include <cstdio>
 
-namespace {
-// The string hash the record's hash is built on: stable across runs (unlike std::hash),
-// so a hash written down once means the same thing later.
-uint32_t textHash(const std::string& s) {
-    uint32_t h = 2166136261u;
-    for (unsigned char c : s) {
-        h ^= c;
-        h *= 16777619u;
-    }
-    return h;
-}
-}  // namespace
+#include "LvModel/TextHash.h"
 
 bool LvMediaInfo::isEqual(const LvMediaInfo* other) const {
     if (other == this) return true;
@@ -25,7 +14,7 @@ bool LvMediaInfo::isEqual(const LvMediaInfo* other) const {
 }
 
 uint32_t LvMediaInfo::hash() const {
-    uint32_t h = musicId_ ? textHash(*musicId_) : 0u;
+    uint32_t h = musicId_ ? lvTextHash(*musicId_) : 0u;
     return h * 97u + static_cast<uint32_t>(musicType_) + 28227u;
 }
 

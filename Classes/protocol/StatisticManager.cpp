@@ -31,3 +31,9 @@ std::vector<std::string> StatisticManager::pendingLines() {
     std::lock_guard lock(mutex_);
     return pending_;
 }
+
+void StatisticManager::postStatisticItem() {
+    // The record file and its upload come with the statistics upload; until then the pending
+    // lines stay where they are.
+    ++postRequests_;
+}

@@ -14,6 +14,10 @@ public:
 
     void addStatisticItem(const std::shared_ptr<StatisticItem>& item);
     void addPlayErrorStatisticItem(const std::shared_ptr<PlayErrorStatisticItem>& item);
+    // Uploads the pending records now, when uploading is allowed.
+    void postStatisticItem();
+    // Times postStatisticItem was asked. For tests.
+    int postRequestCount() const { return postRequests_; }
 
     // Lines taken in and not yet written to the record file.
     std::vector<std::string> pendingLines();
@@ -23,4 +27,5 @@ private:
 
     std::mutex mutex_;
     std::vector<std::string> pending_;
+    int postRequests_ = 0;
 };

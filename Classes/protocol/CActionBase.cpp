@@ -1,0 +1,145 @@
+#include "protocol/CActionBase.h"
+
+#include "kit/core/Timer.h"
+#include "protocol/CSessionMgr.h"
+#include "protocol/LvFacade.h"
+#include "protocol/MsgResponseData.h"
+#include "protocol/ProtocolPost.h"
+#include "protocol/ProtocolSettings.h"
+#include "protocol/XmlText.h"
+
+CActionBase::~CActionBase() {
+    if (iTimer) iTimer->invalidate();
+    if (iRequest) iRequest->cancel();
+}
+
+void CActionBase::setData(uint32_t type, uint32_t message, std::weak_ptr<void> delegate, const FacadeRequest* record) {
+    iCmdType = type;
+    iNormalListCmdId = message;
+    iDelegate = std::move(delegate);
+    iRequestData = record;
+}
+
+bool CActionBase::hasDelegate(const std::shared_ptr<const void>& delegate) const {
+    if (!delegate) return false;
+    return !iDelegate.owner_before(delegate) && !delegate.owner_before(iDelegate) && !iDelegate.expired();
+}
+
+void CActionBase::drop() {
+    ended_ = true;
+    endSessionWait();
+    stopExchange();
+}
+
+void CActionBase::StartRequestAsynchronous() {
+    std::weak_ptr<CActionBase> weak = weak_from_this();
+    sessionObservation_ = kit::NotificationCenter::defaultCenter().addObserver(
+        kSessionNotification, [weak](const kit::Notification& n) {
+            if (auto self = weak.lock()) self->SessionResponseCallBack(n);
+        });
+    iWaitForSession = true;
+    CSessionMgr::SharedInstance().CheckSession(shared_from_this());
+}
+
+void CActionBase::endSessionWait() {
+    iWaitForSession = false;
+    sessionObservation_.remove();
+}
+
+void CActionBase::ResponseCallBack(unsigned flag) {
+    if (!iWaitForSession || ended_) return;
+    auto self = shared_from_this();
+    endSessionWait();
+    if (flag == 1)
+        sessionReady();
+    else
+        ResponseFailed();
+}
+
+void CActionBase::SessionResponseCallBack(const kit::Notification&) {
+    if (!iWaitForSession || ended_) return;
+    auto self = shared_from_this();
+    endSessionWait();
+    ResponseFailed();
+}
+
+void CActionBase::ResponseFailed() { post(kResultNoSession); }
+
+void CActionBase::sendBody(const std::string& body, double timeout) {
+    if (ended_) return;
+    std::weak_ptr<CActionBase> weak = weak_from_this();
+    ProtocolPostHandlers handlers;
+    handlers.finished = [weak](const std::optional<std::string>& reply) {
+        if (auto self = weak.lock()) self->requestDidFinishLoad(reply);
+    };
+    handlers.failed = [weak] {
+        if (auto self = weak.lock()) self->requestDidFail();
+    };
+    // Dropped by the request layer itself (not by this action): a failed load, so that the
+    // requester still hears once.
+    handlers.cancelled = handlers.failed;
+    iRequest = ProtocolPost::send(body, std::move(handlers));
+    // The timer holds the action while it runs.
+    iTimer = kit::Timer::schedule(timeout, false, [weak](kit::Timer&) {
+        if (auto self = weak.lock()) self->Timeout();
+    }, shared_from_this());
+}
+
+void CActionBase::stopExchange() {
+    if (iTimer) {
+        iTimer->invalidate();
+        iTimer.reset();
+    }
+    if (iRequest) {
+        auto request = std::move(iRequest);
+        request->cancel();
+    }
+}
+
+void CActionBase::requestDidFinishLoad(const std::optional<std::string>& body) {
+    if (ended_) return;
+    auto self = shared_from_this();
+    if (iTimer) {
+        iTimer->invalidate();
+        iTimer.reset();
+    }
+    iRequest.reset();
+    replyArrived(body);
+}
+
+void CActionBase::requestDidFail() {
+    if (ended_) return;
+    post(kResultNetError);
+}
+
+void CActionBase::Timeout() {
+    if (ended_) return;
+    post(kResultTimeout);
+}
+
+void CActionBase::post(int32_t resultCode) {
+    if (ended_) return;
+    auto self = shared_from_this();
+    ended_ = true;
+    endSessionWait();
+    stopExchange();
+    auto envelope = std::make_shared<MsgResponseData>(static_cast<int32_t>(iCmdType), resultCode, iDelegate, holder());
+    kit::NotificationCenter::defaultCenter().post(iNotificationName, envelope);
+    LvFacade::removeUrlDegShared(this);
+}
+
+std::string CActionBase::xmlValue(const std::optional<std::string>& text) {
+    return text ? xmlEscape(*text) : std::string("(null)");
+}
+
+std::string CActionBase::requestHead(const std::optional<std::string>& account) {
+    auto& session = CSessionMgr::SharedInstance();
+    std::string head = "<?xml version=\"1.0\" encoding=\"utf-8\"?><root><uid>";
+    head += xmlValue(session.GetUserID());
+    head += "</uid><sid>";
+    head += xmlValue(session.GetSessionNo());
+    head += "</sid><v>" + std::to_string(kProtocolVersion) + "</v><kivo>";
+    head += xmlValue(account);
+    head += "</kivo>";
+    return head;
+}

@@ -1,0 +1,88 @@
+#pragma once
+// What every request action of the XML protocol shares: copy the caller's record into a result
+// holder, wait for the session, POST an XML body with a time-out, and end with exactly one
+// posting of a MsgResponseData on the request's notification, after which the action leaves the
+// facade's in-flight list. An action dropped by the facade ends without posting; every callback
+// that reaches an ended action is ignored. Main thread only.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "kit/core/NotificationCenter.h"
+#include "protocol/FacadeRequest.h"
+#include "protocol/MCheckSession.h"
+
+namespace kit {
+class Timer;
+}
+class CCmdBase;
+class ProtocolPost;
+
+class CActionBase : public MCheckSession, public std::enable_shared_from_this<CActionBase> {
+public:
+    static constexpr double kRequestTimeout = 15.0;
+
+    ~CActionBase() override;
+    CActionBase(const CActionBase&) = delete;
+    CActionBase& operator=(const CActionBase&) = delete;
+
+    // Stores the action type number, the message number, the requester (not retained) and the
+    // caller's record (read only by the start method, during the facade call).
+    void setData(uint32_t type, uint32_t message, std::weak_ptr<void> delegate, const FacadeRequest* record);
+
+    uint32_t messageNumber() const { return iNormalListCmdId; }
+    bool hasDelegate(const std::shared_ptr<const void>& delegate) const;
+    bool isEnded() const { return ended_; }
+    // Ends the action without posting: its request is cancelled, its timer stopped, and later
+    // answers of the session manager or the request layer are ignored.
+    void drop();
+
+    // The session manager's answer.
+    void ResponseCallBack(unsigned flag) override;
+
+protected:
+    CActionBase() = default;
+
+    // The result holder carried by every posting.
+    virtual CCmdBase* holder() = 0;
+    // A session id is known: build the body and send it (or post 73).
+    virtual void sessionReady() = 0;
+    // The exchange ended; the body is nil without a response object.
+    virtual void replyArrived(const std::optional<std::string>& body) = 0;
+
+    // Observes "SessionNotification", then asks the session manager (which may answer at once).
+    void StartRequestAsynchronous();
+    // Ends the action with 73.
+    void ResponseFailed();
+    // POSTs the body to the protocol server and starts the time-out.
+    void sendBody(const std::string& body, double timeout = kRequestTimeout);
+    // Posts the result code with the holder on the action's notification, then leaves the
+    // in-flight list. Only the first call of an action posts.
+    void post(int32_t resultCode);
+
+    // The common head of every request body up to and including `kivo`.
+    static std::string requestHead(const std::optional<std::string>& account);
+    // "(null)" for a text that is not given, else the escaped text.
+    static std::string xmlValue(const std::optional<std::string>& text);
+
+    uint32_t iCmdType = 0;
+    uint32_t iNormalListCmdId = 0;
+    const FacadeRequest* iRequestData = nullptr;
+    std::string iNotificationName;
+    std::weak_ptr<void> iDelegate;
+    bool iWaitForSession = false;
+
+private:
+    void SessionResponseCallBack(const kit::Notification& n);
+    void endSessionWait();
+    void requestDidFinishLoad(const std::optional<std::string>& body);
+    void requestDidFail();
+    void Timeout();
+    void stopExchange();
+
+    std::shared_ptr<ProtocolPost> iRequest;
+    std::shared_ptr<kit::Timer> iTimer;
+    kit::Observation sessionObservation_;
+    bool ended_ = false;
+};

@@ -1,0 +1,7 @@
+#pragma once
+// Text put into an XML request: markup characters become entities, so a value can never close
+// an element or open a new one. Letters, digits and the other characters pass unchanged.
+#include <string>
+#include <string_view>
+
+std::string xmlEscape(std::string_view text);

@@ -1,0 +1,311 @@
+#include "service/XmlProtocol.h"
+
+#include <httplib.h>
+#include <tinyxml2.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "service/Service.h"
+
+namespace lirvo::service {
+
+namespace {
+
+using nlohmann::json;
+
+std::mutex gRegistryMutex;
+std::map<const Service*, std::weak_ptr<XmlProtocol>>& registry() {
+    static auto* r = new std::map<const Service*, std::weak_ptr<XmlProtocol>>();
+    return *r;
+}
+
+// The texts of a reply: Base64 for names and words, entities for the rest.
+std::string base64(const std::string& in) {
+    static const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    size_t i = 0;
+    for (; i + 2 < in.size(); i += 3) {
+        uint32_t v = (uint8_t(in[i]) << 16) | (uint8_t(in[i + 1]) << 8) | uint8_t(in[i + 2]);
+        out += kAlphabet[v >> 18];
+        out += kAlphabet[(v >> 12) & 63];
+        out += kAlphabet[(v >> 6) & 63];
+        out += kAlphabet[v & 63];
+    }
+    if (i + 1 == in.size()) {
+        uint32_t v = uint8_t(in[i]) << 16;
+        out += kAlphabet[v >> 18];
+        out += kAlphabet[(v >> 12) & 63];
+        out += "==";
+    } else if (i + 2 == in.size()) {
+        uint32_t v = (uint8_t(in[i]) << 16) | (uint8_t(in[i + 1]) << 8);
+        out += kAlphabet[v >> 18];
+        out += kAlphabet[(v >> 12) & 63];
+        out += kAlphabet[(v >> 6) & 63];
+        out += '=';
+    }
+    return out;
+}
+
+std::string escape(const std::string& in) {
+    std::string out;
+    for (char c : in) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string el(const char* name, const std::string& value) {
+    return std::string("<") + name + ">" + value + "</" + name + ">";
+}
+
+std::string frame(const std::string& xml) {
+    z_stream zs{};
+    std::string out(5, '\0');
+    out[0] = '@';
+    const uint32_t n = static_cast<uint32_t>(xml.size());
+    out[1] = char(n >> 24), out[2] = char(n >> 16), out[3] = char(n >> 8), out[4] = char(n);
+    if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY) != Z_OK) return out;
+    std::string gz(deflateBound(&zs, xml.size()) + 32, '\0');
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(xml.data()));
+    zs.avail_in = static_cast<uInt>(xml.size());
+    zs.next_out = reinterpret_cast<Bytef*>(gz.data());
+    zs.avail_out = static_cast<uInt>(gz.size());
+    deflate(&zs, Z_FINISH);
+    gz.resize(zs.total_out);
+    deflateEnd(&zs);
+    return out + gz;
+}
+
+std::string brokenFrame(const std::string& xml) {
+    std::string f = frame(xml);
+    // Keep the head, spoil the stream.
+    for (size_t i = 5; i < f.size(); ++i) f[i] = static_cast<char>(f[i] ^ 0x5A);
+    return f;
+}
+
+std::string textOf(const tinyxml2::XMLElement* root, const char* name) {
+    const auto* e = root ? root->FirstChildElement(name) : nullptr;
+    const char* t = e ? e->GetText() : nullptr;
+    return t ? t : "";
+}
+
+int intOf(const tinyxml2::XMLElement* root, const char* name, int fallback) {
+    std::string t = textOf(root, name);
+    return t.empty() ? fallback : std::atoi(t.c_str());
+}
+
+struct Chart {
+    int gt, gl, length;
+};
+constexpr Chart kCharts[] = {
+    {9, 5, 10},   {9, 0, 120},  {9, 1, 64},   {9, 2, 30},   {9, 3, 20},   {10, 123, 50}, {10, 112, 45}, {10, 113, 40},
+    {10, 108, 35}, {10, 107, 25}, {10, 102, 15}, {10, 104, 12}, {10, 117, 8}, {10, 105, 5},  {10, 106, 0},
+};
+constexpr int kSingerGt = 3;
+constexpr int kChannelGt = 7;
+constexpr int kChannelSongsCid = 124;
+
+}  // namespace
+
+std::shared_ptr<XmlProtocol> XmlProtocol::install(Service& service) {
+    const Service* key = &service;
+    auto protocol = std::make_shared<XmlProtocol>(service.dataDir(), [key] { return key->port(); });
+    // The routes own the protocol, so it lives exactly as long as its service.
+    service.addRoute("POST", "/", [protocol](const httplib::Request& req, httplib::Response& res) {
+        protocol->handle(req, res);
+    });
+    service.addRoute("POST", "/xml/switches", [protocol](const httplib::Request& req, httplib::Response& res) {
+        protocol->handleSwitches(req, res);
+    });
+    std::lock_guard lock(gRegistryMutex);
+    registry()[key] = protocol;
+    return protocol;
+}
+
+std::shared_ptr<XmlProtocol> XmlProtocol::of(const Service& service) {
+    std::lock_guard lock(gRegistryMutex);
+    auto it = registry().find(&service);
+    return it == registry().end() ? nullptr : it->second.lock();
+}
+
+XmlProtocol::XmlProtocol(std::string dataDir, std::function<int()> port)
+    : dataDir_(std::move(dataDir)), port_(std::move(port)) {}
+
+void XmlProtocol::setSwitches(const XmlSwitches& s) {
+    std::lock_guard lock(mutex_);
+    switches_ = s;
+}
+
+XmlSwitches XmlProtocol::switches() const {
+    std::lock_guard lock(mutex_);
+    return switches_;
+}
+
+int XmlProtocol::chartLength(int gt, int gl) {
+    for (const auto& c : kCharts)
+        if (c.gt == gt && c.gl == gl) return c.length;
+    return 20;
+}
+
+const json& XmlProtocol::catalogue() {
+    std::lock_guard lock(mutex_);
+    if (!loaded_) {
+        std::ifstream in(dataDir_ + "/catalogue.json");
+        catalogue_ = json::parse(in, nullptr, false);
+        if (!catalogue_.is_object()) catalogue_ = json::object();
+        loaded_ = true;
+    }
+    return catalogue_;
+}
+
+void XmlProtocol::handle(const httplib::Request& req, httplib::Response& res) {
+    if (req.path != "/") {
+        res.status = 404;
+        res.set_content("not found\n", "text/plain");
+        return;
+    }
+    res.set_content(answer(req.body), "application/octet-stream");
+}
+
+void XmlProtocol::handleSwitches(const httplib::Request& req, httplib::Response& res) {
+    json j = json::parse(req.body, nullptr, false);
+    if (!j.is_object()) {
+        res.status = 400;
+        res.set_content("switches need a JSON object\n", "text/plain");
+        return;
+    }
+    XmlSwitches s;
+    s.forbidden = j.value("forbidden", false);
+    s.noSid = j.value("no_sid", false);
+    s.emptyLists = j.value("empty_lists", false);
+    s.brokenFrame = j.value("broken_frame", false);
+    setSwitches(s);
+    res.set_content("ok\n", "text/plain");
+}
+
+std::string XmlProtocol::answer(const std::string& requestBody) {
+    tinyxml2::XMLDocument doc;
+    doc.Parse(requestBody.data(), requestBody.size());
+    const tinyxml2::XMLElement* root = doc.RootElement();
+    const int cid = intOf(root, "cid", -1);
+    std::string xml;
+    if (cid == 100) {
+        xml = sessionReply(textOf(root, "uid"));
+    } else {
+        const bool ranged = root && root->FirstChildElement("sin");
+        xml = listReply(cid, intOf(root, "gt", 0), textOf(root, "gl"), intOf(root, "sin", 0), intOf(root, "ein", -1),
+                        ranged);
+    }
+    return switches().brokenFrame ? brokenFrame(xml) : frame(xml);
+}
+
+std::string XmlProtocol::sessionReply(const std::string& uid) {
+    const XmlSwitches s = switches();
+    std::string user = uid.empty() || uid == "UnknownUserId" ? "U" + std::to_string(100000 + nextUser_++) : uid;
+    std::string body = el("uid", escape(user));
+    if (!s.noSid) {
+        char sid[32];
+        std::snprintf(sid, sizeof sid, "S%08llX", static_cast<unsigned long long>(nextSession_++ * 2654435761ULL));
+        body += el("sid", s.forbidden ? "FORBIDDEN" : sid);
+    }
+    body += el("pds", "127.0.0.1:" + std::to_string(port_()));
+    body += el("mt", base64("iPad"));
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><root>" + el("body", el("session", body)) + "</root>";
+}
+
+std::string XmlProtocol::songItem(const json& song, const std::string& id, int gt) {
+    const std::string base = "http://127.0.0.1:" + std::to_string(port_()) + "/";
+    std::string item = el("type", "9") + el("act", song.value("copyright", false) ? "1" : "0") + el("cid", "102") +
+                       el("gt", std::to_string(gt)) + el("gl", escape(id)) +
+                       el("href2", escape(base + song.value("file", std::string()))) +
+                       el("href3", escape(base + song.value("file", std::string()))) +
+                       el("info1", base64(song.value("name", std::string()))) +
+                       el("info2", base64(song.value("singer", std::string()))) +
+                       el("info3", base64(song.value("album", std::string()))) +
+                       el("size2", std::to_string(song.value("size", 0))) +
+                       el("dur", std::to_string(song.value("seconds", 0))) +
+                       el("icon", escape(song.value("cover", std::string()))) +
+                       el("lrc", escape(song.value("lyric", std::string())));
+    return el("item", item);
+}
+
+std::string XmlProtocol::listReply(int cid, int gt, const std::string& gl, int sin, int ein, bool ranged) {
+    const json& cat = catalogue();
+    const json& songs = cat.contains("songs") ? cat["songs"] : json::array();
+    auto songById = [&](int64_t id) -> const json* {
+        for (const auto& s : songs)
+            if (s.value("id", int64_t(0)) == id) return &s;
+        return nullptr;
+    };
+    const std::string base = "http://127.0.0.1:" + std::to_string(port_()) + "/";
+    std::vector<std::string> rows;
+    auto addSongs = [&](const json& ids, int rowGt) {
+        for (const auto& id : ids)
+            if (const json* s = songById(id.get<int64_t>())) rows.push_back(songItem(*s, std::to_string(id.get<int64_t>()), rowGt));
+    };
+
+    if (cid == 102 && gt == 0) {  // hot singers
+        const json& singers = cat.contains("singers") ? cat["singers"] : json::array();
+        for (int i = 0; i < kHotSingerCount && !singers.empty(); ++i) {
+            const json& real = singers[static_cast<size_t>(i) % singers.size()];
+            std::string name = i < static_cast<int>(singers.size())
+                                   ? real.value("name", std::string())
+                                   : (i % 2 ? "Singer " : "歌手") + std::to_string(i + 1);
+            rows.push_back(el("item", el("type", "3") + el("cid", "102") + el("gt", std::to_string(kSingerGt)) +
+                                          el("gl", std::to_string(3001 + i)) + el("info1", base64(name)) +
+                                          el("icon", escape(real.value("picture", std::string())))));
+        }
+    } else if (cid == 102 && gt == kSingerGt) {  // a singer's songs
+        const json& singers = cat.contains("singers") ? cat["singers"] : json::array();
+        const int index = std::atoi(gl.c_str()) - 3001;
+        if (!singers.empty() && index >= 0 && index < kHotSingerCount)
+            addSongs(singers[static_cast<size_t>(index) % singers.size()].value("songIds", json::array()), gt);
+    } else if (cid == 102) {  // charts and the other fixed lists
+        const int glNumber = std::atoi(gl.c_str());
+        const int length = chartLength(gt, glNumber);
+        const size_t n = songs.size();
+        for (int j = 0; j < length && n > 0; ++j) {
+            const size_t pick = (static_cast<size_t>(gt * 31 + glNumber * 7) + static_cast<size_t>(j) * 5) % n;
+            const json& s = songs[pick];
+            // Past the catalogue's size a chart repeats a song as another entry of its own.
+            int64_t id = s.value("id", int64_t(0)) + 1000000LL * (j / static_cast<int>(n));
+            rows.push_back(songItem(s, std::to_string(id), gt));
+        }
+    } else if (cid == 123) {  // radio channels
+        for (const auto& c : cat.value("radioChannels", json::array()))
+            rows.push_back(el("item", el("type", "7") + el("cid", std::to_string(kChannelSongsCid)) +
+                                          el("gt", std::to_string(kChannelGt)) +
+                                          el("gl", std::to_string(c.value("id", 0))) +
+                                          el("info1", base64(c.value("name", std::string()))) +
+                                          el("icon", escape(base + c.value("picture", std::string())))));
+    } else if (cid == kChannelSongsCid) {  // a channel's songs
+        for (const auto& c : cat.value("radioChannels", json::array()))
+            if (std::to_string(c.value("id", 0)) == gl) addSongs(c.value("songIds", json::array()), gt);
+    } else if (cid == 118) {  // hot words
+        for (const auto& w : cat.value("hotWords", json::array()))
+            rows.push_back(el("item", el("type", "2") + el("info1", base64(w.get<std::string>()))));
+    }
+
+    if (switches().emptyLists) rows.clear();
+    const int total = static_cast<int>(rows.size());
+    int first = ranged ? std::max(sin, 0) : 0;
+    int last = ranged ? std::min(ein, total - 1) : total - 1;
+    std::string items;
+    for (int i = first; i <= last && i < total; ++i) items += rows[static_cast<size_t>(i)];
+    std::string meta = el("sin", std::to_string(first)) + el("ein", std::to_string(std::max(last, first - 1))) +
+                       el("sum", std::to_string(total));
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><root>" + el("meta", meta) + el("body", items) + "</root>";
+}
+
+}  // namespace lirvo::service

@@ -1,0 +1,69 @@
+#pragma once
+// The XML request protocol of the service's root address: the session request (cid 100) and the
+// list requests (cid 102 charts, hot singers and a singer's songs; 123 radio channels; 124 a
+// channel's songs; 118 hot words), answered from the demo catalogue in the reply frame ("@", the
+// XML length as a big-endian 32-bit number, then a gzip stream). Switches make it refuse the
+// client's region, leave out the session id, answer empty lists or a broken frame.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace httplib {
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace lirvo::service {
+
+class Service;
+
+struct XmlSwitches {
+    bool forbidden = false;    // the session id is "FORBIDDEN"
+    bool noSid = false;        // the session reply carries no session id
+    bool emptyLists = false;   // every list reply has no items
+    bool brokenFrame = false;  // every reply is a frame that does not unwrap
+};
+
+class XmlProtocol {
+public:
+    // Adds the protocol's routes to the service ("/" and the switch endpoint "/xml/switches",
+    // which takes a JSON object of the switches' names).
+    static std::shared_ptr<XmlProtocol> install(Service& service);
+    // The protocol installed on that service (null when none or when the service is gone).
+    static std::shared_ptr<XmlProtocol> of(const Service& service);
+
+    XmlProtocol(std::string dataDir, std::function<int()> port);
+
+    void setSwitches(const XmlSwitches& s);
+    XmlSwitches switches() const;
+
+    // The reply bytes for one request body.
+    std::string answer(const std::string& requestBody);
+
+    // The chart sizes by (gt, gl), in message order; one is over 100 rows and one is empty.
+    static int chartLength(int gt, int gl);
+    static constexpr int kHotSingerCount = 128;
+
+private:
+    void handle(const httplib::Request& req, httplib::Response& res);
+    void handleSwitches(const httplib::Request& req, httplib::Response& res);
+    const nlohmann::json& catalogue();
+    std::string sessionReply(const std::string& uid);
+    std::string listReply(int cid, int gt, const std::string& gl, int sin, int ein, bool ranged);
+    std::string songItem(const nlohmann::json& song, const std::string& id, int gt);
+
+    std::string dataDir_;
+    std::function<int()> port_;
+    mutable std::mutex mutex_;
+    XmlSwitches switches_;
+    nlohmann::json catalogue_;
+    bool loaded_ = false;
+    std::atomic<uint64_t> nextSession_{1};
+    std::atomic<uint64_t> nextUser_{1};
+};
+
+}  // namespace lirvo::service

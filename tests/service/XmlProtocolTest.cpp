@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include "Utils/Parser/CParseXMLCfg.h"
+#include "Utils/Parser/CParseXMLSearch.h"
+#include "kit/core/RunLoop.h"
+#include "kit/net/HttpClient.h"
+#include "service/XmlProtocol.h"
+#include "support/ServiceFixture.h"
+
+using lirvo::service::XmlProtocol;
+using lirvo::service::XmlSwitches;
+
+namespace {
+std::string listBody(int cid, int gt, const std::string& gl, int sin, int ein, bool ranged = true) {
+    std::string b = "<?xml version=\"1.0\" encoding=\"utf-8\"?><root><uid>u</uid><sid>S</sid><v>171</v><kivo>(null)</kivo>"
+                    "<cid>" + std::to_string(cid) + "</cid><gt>" + std::to_string(gt) + "</gt><gl>" + gl + "</gl>";
+    if (ranged) b += "<sin>" + std::to_string(sin) + "</sin><ein>" + std::to_string(ein) + "</ein>";
+    return b + "</root>";
+}
+
+const char* kSessionBody =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><root><uid>UnknownUserId</uid><udid>(null)</udid><sid></sid>"
+    "<v>171</v><cid>100</cid><eno>5A3C9E1F7B2D4A6C8E0F1A3B5C7D9E2F</eno><mt>aVBhZA==</mt></root>";
+}  // namespace
+
+class XmlProtocolTest : public lirvo::test::ServiceTest {
+protected:
+    void SetUp() override {
+        ServiceTest::SetUp();
+        xml = XmlProtocol::of(svc());
+        ASSERT_TRUE(xml);
+        xml->setSwitches({});
+    }
+    void TearDown() override {
+        if (xml) xml->setSwitches({});
+        ServiceTest::TearDown();
+    }
+    CParseXMLSearch& list(int cid, int gt, const std::string& gl, int sin, int ein, bool ranged = true) {
+        parser = std::make_unique<CParseXMLSearch>();
+        EXPECT_TRUE(parser->Parse(xml->answer(listBody(cid, gt, gl, sin, ein, ranged))));
+        return *parser;
+    }
+    std::shared_ptr<XmlProtocol> xml;
+    std::unique_ptr<CParseXMLSearch> parser;
+};
+
+TEST_F(XmlProtocolTest, SessionNamesTheServicesOwnPictureHost) {
+    CParseXMLCfg cfg;
+    ASSERT_TRUE(cfg.Parse(xml->answer(kSessionBody)));
+    ASSERT_TRUE(cfg.uid && cfg.sid);
+    EXPECT_NE(*cfg.uid, "UnknownUserId");
+    EXPECT_NE(*cfg.sid, "FORBIDDEN");
+    EXPECT_EQ(cfg.pds, "127.0.0.1:" + std::to_string(svc().port()));
+
+    CParseXMLCfg again;
+    ASSERT_TRUE(again.Parse(xml->answer(kSessionBody)));
+    EXPECT_NE(again.sid, cfg.sid) << "every session request gets a session of its own";
+}
+
+TEST_F(XmlProtocolTest, SessionSwitches) {
+    xml->setSwitches(XmlSwitches{.forbidden = true});
+    CParseXMLCfg forbidden;
+    ASSERT_TRUE(forbidden.Parse(xml->answer(kSessionBody)));
+    EXPECT_EQ(forbidden.sid, "FORBIDDEN");
+
+    xml->setSwitches(XmlSwitches{.noSid = true});
+    CParseXMLCfg noSid;
+    ASSERT_TRUE(noSid.Parse(xml->answer(kSessionBody)));
+    EXPECT_FALSE(noSid.sid);
+    EXPECT_TRUE(noSid.uid);
+
+    xml->setSwitches(XmlSwitches{.brokenFrame = true});
+    CParseXMLCfg broken;
+    EXPECT_FALSE(broken.Parse(xml->answer(kSessionBody)));
+}
+
+TEST_F(XmlProtocolTest, FifteenChartsOfDifferentLengths) {
+    const int charts[][2] = {{9, 5},    {9, 0},    {9, 1},    {9, 2},    {9, 3},    {10, 123}, {10, 112}, {10, 113},
+                             {10, 108}, {10, 107}, {10, 102}, {10, 104}, {10, 117}, {10, 105}, {10, 106}};
+    std::set<int> lengths;
+    int longest = 0, empty = 0;
+    for (const auto& c : charts) {
+        auto& p = list(102, c[0], std::to_string(c[1]), 0, 999);
+        lengths.insert(p.sum);
+        EXPECT_EQ(static_cast<int>(p.items.size()), p.sum);
+        longest = std::max(longest, p.sum);
+        if (p.sum == 0) ++empty;
+        std::set<std::string> ids;
+        for (const auto& item : p.items) {
+            EXPECT_EQ(item.type, 9);
+            ASSERT_TRUE(item.gl && item.info1 && item.info2 && item.info3 && item.href3);
+            ids.insert(*item.gl);
+        }
+        EXPECT_EQ(ids.size(), p.items.size()) << "every row of a chart is its own entry";
+    }
+    EXPECT_EQ(lengths.size(), 15u);
+    EXPECT_GT(longest, 100);
+    EXPECT_EQ(empty, 1);
+}
+
+TEST_F(XmlProtocolTest, PagesFollowTheRequestedRange) {
+    auto& p = list(102, 9, "0", 30, 59);
+    EXPECT_EQ(p.sin, 30);
+    EXPECT_EQ(p.ein, 59);
+    EXPECT_EQ(p.sum, 120);
+    EXPECT_EQ(p.items.size(), 30u);
+    auto& tail = list(102, 9, "0", 100, 159);
+    EXPECT_EQ(tail.ein, 119);
+    EXPECT_EQ(tail.items.size(), 20u);
+    EXPECT_TRUE(list(102, 9, "0", 200, 259).items.empty());
+}
+
+TEST_F(XmlProtocolTest, HotSingersAndTheirSongs) {
+    std::vector<ItemInfo> singers;
+    for (int page = 0; page < 3; ++page) {
+        auto& p = list(102, 0, "SINGER-0", 60 * page, 60 * page + 59);
+        singers.insert(singers.end(), p.items.begin(), p.items.end());
+    }
+    EXPECT_GT(singers.size(), 120u);
+    ASSERT_FALSE(singers.empty());
+    const auto& first = singers.front();
+    EXPECT_EQ(first.type, 3);
+    ASSERT_TRUE(first.gl && first.info1);
+    auto& songs = list(first.cid, first.gt, *first.gl, 0, 29);
+    ASSERT_FALSE(songs.items.empty());
+    for (const auto& s : songs.items) EXPECT_EQ(s.info2, first.info1) << "the singer's own songs";
+}
+
+TEST_F(XmlProtocolTest, RadioChannelsWithSongsAndHotWords) {
+    auto& channels = list(123, 0, "0", 0, 0, false);
+    ASSERT_GE(channels.items.size(), 2u);
+    const auto channel = channels.items[0];
+    EXPECT_EQ(channel.type, 7);
+    ASSERT_TRUE(channel.gl && channel.icon);
+    EXPECT_EQ(channel.icon->rfind("http://127.0.0.1:", 0), 0u) << "a channel picture is a full address";
+    EXPECT_FALSE(list(channel.cid, channel.gt, *channel.gl, 0, 29).items.empty());
+
+    auto& words = list(118, 0, "0", 0, 0, false);
+    ASSERT_FALSE(words.items.empty());
+    EXPECT_EQ(words.items[0].type, 2);
+    EXPECT_TRUE(words.items[0].info1);
+}
+
+TEST_F(XmlProtocolTest, ListSwitches) {
+    xml->setSwitches(XmlSwitches{.emptyLists = true});
+    auto& p = list(102, 9, "0", 0, 29);
+    EXPECT_TRUE(p.items.empty());
+    EXPECT_EQ(p.sum, 0);
+    xml->setSwitches(XmlSwitches{.brokenFrame = true});
+    CParseXMLSearch broken;
+    EXPECT_FALSE(broken.Parse(xml->answer(listBody(102, 9, "0", 0, 29))));
+}
+
+TEST_F(XmlProtocolTest, AnsweredOverHttpAtTheRootAddressAndSwitchedOverHttp) {
+    auto post = [&](const std::string& path, const std::string& body, int& status) {
+        kit::HttpRequest req(url(path));
+        req.method = "POST";
+        req.headers.set("Content-Type", "text/plain");
+        req.body = body;
+        std::string reply;
+        bool done = false;
+        kit::HttpCallbacks cb;
+        cb.onResponse = [&](const kit::HttpResponseHead& h) { status = h.status; };
+        cb.onData = [&](std::string_view chunk) { reply.append(chunk); };
+        cb.onFinish = [&] { done = true; };
+        cb.onFail = [&](const kit::HttpError&) { done = true; };
+        auto task = kit::HttpTask::start(req, cb);
+        EXPECT_TRUE(kit::RunLoop::current().runUntil([&] { return done; }, 10.0));
+        return reply;
+    };
+    int status = 0;
+    CParseXMLCfg cfg;
+    ASSERT_TRUE(cfg.Parse(post("/", kSessionBody, status)));
+    EXPECT_EQ(status, 200);
+    EXPECT_TRUE(cfg.sid);
+
+    post("/xml/switches", R"({"forbidden": true})", status);
+    EXPECT_EQ(status, 200);
+    EXPECT_TRUE(xml->switches().forbidden);
+
+    fault({.pathPrefix = "/", .status = 500, .count = 1});
+    post("/", kSessionBody, status);
+    EXPECT_EQ(status, 500);
+    auto log = svc().requestsTo("/");
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log[0].body, kSessionBody);
+}
