@@ -1,5 +1,7 @@
 #include "protocol/ReachabilityManager.h"
 
+#include "kit/core/NotificationCenter.h"
+
 namespace {
 ReachabilityManager* gShared = nullptr;
 }
@@ -12,6 +14,20 @@ ReachabilityManager& ReachabilityManager::sharedInstance() {
 void ReachabilityManager::resetForTesting() {
     delete gShared;
     gShared = nullptr;
+}
+
+ReachabilityManager::~ReachabilityManager() { stopNotifier(); }
+
+bool ReachabilityManager::startNotifier() {
+    return reachabilityRef_.start([this](uint32_t flags) { reachabilityChanged(flags); });
+}
+
+void ReachabilityManager::stopNotifier() { reachabilityRef_.stop(); }
+
+void ReachabilityManager::reachabilityChanged(uint32_t flags) {
+    setNetworkStatus(networkStatusForFlags(flags));
+    kit::NotificationCenter::defaultCenter().post(
+        kit::Notification{kNetworkReachabilityChangedNotification, this, this, {}});
 }
 
 std::optional<std::string> ReachabilityManager::currentNetEnvirentName() const {

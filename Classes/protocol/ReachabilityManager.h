@@ -6,10 +6,22 @@
 #include <optional>
 #include <string>
 
+#include "kit/net/Reachability.h"
+
+// Posted on every report of the network, with the manager as object.
+inline constexpr const char* kNetworkReachabilityChangedNotification = "kNetworkReachabilityChangedNotification";
+
 class ReachabilityManager {
 public:
     static ReachabilityManager& sharedInstance();
     static void resetForTesting();
+    ~ReachabilityManager();
+
+    // Reports arrive on the run loop of the calling thread (the main one at launch).
+    bool startNotifier();
+    void stopNotifier();
+    // One report: stores the status of the flags and tells everyone.
+    void reachabilityChanged(uint32_t flags);
 
     // 0 none, 1 Wi-Fi, 2 mobile network.
     int32_t networkStatus() const { return networkStatus_.load(); }
@@ -25,4 +37,5 @@ public:
 
 private:
     std::atomic<int32_t> networkStatus_{0};
+    kit::ReachabilityMonitor reachabilityRef_;
 };
