@@ -10,7 +10,7 @@
 #include "kit/core/RunLoop.h"
 #include "kit/core/Timer.h"
 #include "kit/media/AudioSession.h"
-#include "protocol/ReachabilityManager.h"
+#include "shell/LirvoPadAppDelegate.h"
 
 using kit::AudioQueue;
 using kit::AudioQueueBufferRef;
@@ -22,8 +22,11 @@ namespace {
 // connection before the announced length. The platform's stream reported that as an end.
 constexpr int kCurlPartialFile = 18;
 
-// 0 no network, 1 Wi-Fi, 2 mobile network.
-int32_t currentNetworkStatus() { return ReachabilityManager::sharedInstance().networkStatus(); }
+// The shell's network status: 0 no network (also before launching), 1 Wi-Fi, 2 mobile network.
+int32_t currentNetworkStatus() {
+    auto shell = LirvoPadAppDelegate::shareInstance();
+    return shell ? shell->currentNetworkStatus() : 0;
+}
 
 bool mayStandInUrl(unsigned char c) {
     if (std::isalnum(c)) return true;

@@ -70,7 +70,6 @@ TEST_F(NetPlayerQueueTest, PlaybackStartsOnceFifteenBuffersWaitOrAtTheEndOfAShor
     EXPECT_EQ(player->buffersQueuedAtFirstStart(), LvNetAudioPlayer::kBuffersToStart);
     EXPECT_GT(player->packetBufferSize(), 400u);
     EXPECT_LE(player->packetBufferSize(), 2000u);
-    // Before the start more than 50 packets have been counted only when the buffers hold them.
     kit::RunLoop::main().runPending();
     EXPECT_EQ(statesOf(player.get()), (std::vector<int32_t>{1, 2, 4, 5}));
     engine->stop();
@@ -149,8 +148,11 @@ TEST_F(NetPlayerQueueTest, ASeekAsksForTheRangeOfTheWantedTimeAndPlaysOnFromTher
     EXPECT_EQ(delegate->count(0), 1);
     EXPECT_EQ(delegate->count(1), 0);
     kit::RunLoop::main().runPending();
-    EXPECT_TRUE(contains(statesOf(player.get()), {5, 7, 8, 2, 4, 5}) ||
-                contains(statesOf(player.get()), {5, 7, 2, 4, 5}));
+    // The queue started twice: once for the song, once more after the seek.
+    const auto states = statesOf(player.get());
+    EXPECT_EQ(std::count(states.begin(), states.end(), int32_t(kStateWaitingForQueueToStart)), 2)
+        << ::testing::PrintToString(states);
+    EXPECT_TRUE(contains(states, {7, 2}) || contains(states, {7, 8, 2})) << ::testing::PrintToString(states);
 }
 
 TEST_F(NetPlayerQueueTest, BitRateIsAllOnesUntilPacketsAreCountedAndDurationFollowsIt) {

@@ -9,6 +9,7 @@
 
 #include "kit/core/RunLoop.h"
 #include "protocol/ReachabilityManager.h"
+#include "shell/LirvoPadAppDelegate.h"
 
 namespace testsupport {
 
@@ -68,6 +69,7 @@ void NetPlayerFixture::SetUp() {
         std::lock_guard l(throttle().mutex);
         throttle().allowed = 0;
     }
+    LirvoPadAppDelegate::setShareInstance(std::make_shared<LirvoPadAppDelegate>());
     ReachabilityManager::sharedInstance().setNetworkStatus(1);
 }
 
@@ -77,6 +79,7 @@ void NetPlayerFixture::TearDown() {
     if (engine) engine->stop();
     svc().clearFaults();
     ReachabilityManager::sharedInstance().setNetworkStatus(0);
+    LirvoPadAppDelegate::resetForTesting();
     AudioPlayerFixture::TearDown();
 }
 
