@@ -1026,17 +1026,7 @@ void LvNetAudioPlayer::handlePropertyChangeForQueue(AudioQueue& queue, kit::Audi
 double LvNetAudioPlayer::progress() {
     std::lock_guard g(lock_);
     if (seekWasRequested_) return requestedSeekTime_;
-    if (sampleRate_ <= 0 || isFinishing()) return lastProgress_;
-    const int32_t s = state();
-    if ((s == kStatePlaying || s == kStateBuffering || s == kStateStopping || s == kStatePaused) && audioQueue_) {
-        double sampleTime = 0;
-        if (audioQueue_->getCurrentTime(sampleTime) != kit::kAudioNoErr) return lastProgress_;
-        double p = seekTime_ + sampleTime / sampleRate_;
-        if (p < 0) p = 0;
-        lastProgress_ = p;
-        return p;
-    }
-    return lastProgress_;
+    return progressOfQueue(audioQueue_.get(), isFinishing(), seekTime_, sampleRate_, lastProgress_);
 }
 
 double LvNetAudioPlayer::calculatedBitRate() {
