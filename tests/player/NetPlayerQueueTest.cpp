@@ -164,3 +164,27 @@ TEST_F(NetPlayerQueueTest, BitRateIsAllOnesUntilPacketsAreCountedAndDurationFoll
     EXPECT_TRUE(player->seekToTime(5));
     EXPECT_EQ(player->progress(), 5.0);
 }
+
+TEST_F(NetPlayerQueueTest, PauseFreezesTheSongAndResumeGoesOn) {
+    auto song = onlineSong(20);
+    playOne(song);
+    auto player = current();
+    ASSERT_TRUE(player);
+    ASSERT_TRUE(waitUntil([&] { return player->state() == kStatePlaying; }));
+    ASSERT_TRUE(playOn([&] { return player->progress() >= 1.0; }));
+    engine->pause();
+    EXPECT_EQ(engine->getPlaybackState(), kStatePaused);
+    EXPECT_FALSE(engine->isPlaying());
+    const double frozen = player->progress();
+    for (int i = 0; i < 10; ++i) kit::AudioOutput::shared().pump(0.05);
+    EXPECT_EQ(player->progress(), frozen);
+    engine->resume();
+    EXPECT_EQ(engine->getPlaybackState(), kStatePlaying);
+    ASSERT_TRUE(playOn([&] { return player->progress() >= frozen + 0.5; }));
+    ASSERT_TRUE(playOn([&] { return ended(); }));
+    EXPECT_EQ(delegate->count(0), 1);
+    // Pausing hides nothing: what played is the whole song.
+    auto streams = capture->queueStreams();
+    ASSERT_EQ(streams.size(), 1u);
+    EXPECT_TRUE(streams[0].samples == testaudio::decodeDirect(fileOf(song)).samples);
+}
