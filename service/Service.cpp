@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -35,7 +36,7 @@ bool equalsNoCase(const std::string& a, const std::string& b) {
 
 // A catalogue path: plain names in folders, nothing that climbs out.
 bool safeRelativePath(const std::string& p) {
-    if (p.empty() || p.front() == '/' || p.size() > 512) return false;
+    if (p.empty() || p.front() == '/' || p.back() == '/' || p.size() > 512) return false;
     for (char c : p)
         if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.' || c == '/')) return false;
     std::stringstream ss(p);
@@ -98,6 +99,8 @@ bool Service::start() {
     server_->Post(".*", handler);
     server_->Put(".*", handler);
     server_->Delete(".*", handler);
+    // Every answered request ends here: the next one on this thread starts unmarked.
+    server_->set_logger([](const httplib::Request&, const httplib::Response&) { tDispatched = false; });
     server_->set_error_handler(
         httplib::Server::HandlerWithResponse([this](const httplib::Request& req, httplib::Response& res) {
             if (tDispatched) {
@@ -128,6 +131,9 @@ bool Service::start() {
         lastRequest_ = std::chrono::steady_clock::now();
     }
     thread_ = std::thread([this] { server_->listen_after_bind(); });
+    // A stop() before the listening loop runs would be lost and leave the loop running for
+    // ever; wait (bounded) until it runs.
+    for (int i = 0; i < 5000 && !server_->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (options_.idleExitSeconds > 0) idleThread_ = std::thread([this] { idleWatch(); });
     return true;
 }
@@ -241,7 +247,10 @@ std::shared_ptr<const std::string> Service::loadFile(const std::string& relative
         auto it = files_.find(relative);
         if (it != files_.end()) return it->second;
     }
-    std::ifstream in(options_.dataDir + "/" + relative, std::ios::binary);
+    const std::string path = options_.dataDir + "/" + relative;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return nullptr;
+    std::ifstream in(path, std::ios::binary);
     if (!in) return nullptr;
     std::ostringstream ss;
     ss << in.rdbuf();

@@ -10,11 +10,8 @@
 
 namespace {
 
-lirvo::service::Service* gService = nullptr;
-
 void onSignal(int) {
     // Nothing to save: leave at once (only async-signal-safe calls here).
-    (void)gService;
     std::_Exit(0);
 }
 
@@ -58,12 +55,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "lirvo-service: cannot listen on 127.0.0.1:%d\n", options.port);
         return 1;
     }
-    gService = &service;
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     std::printf("lirvo-service listening on 127.0.0.1:%d\n", service.port());
     std::fflush(stdout);
     service.wait();
-    gService = nullptr;
     return 0;
 }

@@ -23,3 +23,6 @@ add_dependencies(lirvo_service_lib lirvo_catalogue)
 
 add_executable(lirvo-service ${CMAKE_SOURCE_DIR}/service/main.cpp)
 target_link_libraries(lirvo-service PRIVATE lirvo_service_lib)
+
+# The service tests run the executable too.
+add_compile_definitions(LIRVO_BINARY_DIR="${CMAKE_BINARY_DIR}")
