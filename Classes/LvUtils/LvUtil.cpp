@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "kit/core/Utf16.h"
 #include "kit/ui/Font.h"
 
 std::string LvUtil::millisecond(double seconds) {
@@ -65,16 +66,9 @@ struct CharMap {
     explicit CharMap(const std::string& s) {
         for (size_t i = 0; i < s.size();) {
             unsigned char c = static_cast<unsigned char>(s[i]);
-            size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
-            if (i + len > s.size()) len = 1;
-            for (size_t k = 1; k < len; ++k)
-                if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) {
-                    len = 1;
-                    break;
-                }
             byteAt.push_back(i);
             asciiLetter.push_back((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'));
-            i += len;
+            i += kit::utf8CharBytes(s, i);
         }
         byteAt.push_back(s.size());
     }

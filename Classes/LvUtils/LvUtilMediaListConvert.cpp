@@ -5,6 +5,31 @@
 
 namespace {
 std::string text(const std::optional<std::string>& v) { return v.value_or(std::string()); }
+
+// What list rows and search rows both carry. The record keeps its own copies of the texts, so
+// it stays valid after the holder is gone.
+template <class Row>
+LvMediaInfoPtr onlineRecord(const Row& row) {
+    auto r = std::make_shared<LvMediaInfo>();
+    r->setSongName(text(row.songName()));
+    r->setSingerName(text(row.singerName()));
+    r->setAlbumName(text(row.albumName()));
+    r->setIAlbumURL(text(row.albumPicUrl()));
+    r->setMusicId(row.songId());
+    r->setUrl(text(row.url()));
+    r->setHqUrl1(text(row.hqUrl()));
+    r->setICid(row.cid());
+    r->setIGT(row.gt());
+    r->setHqType1(row.hqType());
+    r->setHqSize1(row.hqSize());
+    r->setDuration(static_cast<double>(row.duration()));
+    r->setFileSize(row.size());
+    r->setNetMediaAction(row.action());
+    r->setMusicType(0);
+    r->setQrcUrl(text(row.qrcUrl()));
+    r->setLrcUrl(text(row.lrcUrl()));
+    return r;
+}
 }  // namespace
 
 std::optional<LvMediaInfoList> LvUtilMediaListConvert::getLvMediaInfoArrayWithNormalList(const CCmdNormalList* list) {
@@ -13,26 +38,9 @@ std::optional<LvMediaInfoList> LvUtilMediaListConvert::getLvMediaInfoArrayWithNo
     out.reserve(list->items().size());
     for (const auto& row : list->items()) {
         if (!row) continue;
-        auto r = std::make_shared<LvMediaInfo>();
-        r->setSongName(text(row->songName()));
-        r->setSingerName(text(row->singerName()));
-        r->setAlbumName(text(row->albumName()));
-        r->setIAlbumURL(text(row->albumPicUrl()));
-        r->setMusicId(row->songId());
-        r->setUrl(text(row->url()));
-        r->setHqUrl1(text(row->hqUrl()));
-        r->setICid(row->cid());
-        r->setIGT(row->gt());
+        auto r = onlineRecord(*row);
         r->setIGL(text(row->gl()));
-        r->setHqType1(row->hqType());
-        r->setHqSize1(row->hqSize());
-        r->setDuration(static_cast<double>(row->duration()));
-        r->setFileSize(row->size());
-        r->setNetMediaAction(row->action());
         r->setITagL(row->tag());
-        r->setMusicType(0);
-        r->setQrcUrl(text(row->qrcUrl()));
-        r->setLrcUrl(text(row->lrcUrl()));
         out.push_back(std::move(r));
     }
     return out;
@@ -44,25 +52,8 @@ std::optional<LvMediaInfoList> LvUtilMediaListConvert::getLvMediaInfoArrayWithSe
     out.reserve(list->items().size());
     for (const auto& row : list->items()) {
         if (!row) continue;
-        auto r = std::make_shared<LvMediaInfo>();
-        r->setSongName(text(row->songName()));
-        r->setSingerName(text(row->singerName()));
-        r->setAlbumName(text(row->albumName()));
-        r->setIAlbumURL(text(row->albumPicUrl()));
-        r->setMusicId(row->songId());
-        r->setUrl(text(row->url()));
-        r->setHqUrl1(text(row->hqUrl()));
-        r->setHqType1(row->hqType());
-        r->setHqSize1(row->hqSize());
-        r->setDuration(static_cast<double>(row->duration()));
-        r->setFileSize(row->size());
-        r->setNetMediaAction(row->action());
-        r->setMusicType(0);
-        r->setQrcUrl(text(row->qrcUrl()));
-        r->setLrcUrl(text(row->lrcUrl()));
+        auto r = onlineRecord(*row);
         r->setAlbumCount(row->albumCount());
-        r->setICid(row->cid());
-        r->setIGT(row->gt());
         // A search row has no list id of its own: its song id stands in.
         r->setIGL(text(row->songId()));
         out.push_back(std::move(r));
@@ -93,6 +84,32 @@ std::optional<LvMediaInfoList> LvUtilMediaListConvert::getLvMediaInfoArrayWithIP
             r->setMusicId(item->musicid());
             r->setFilePath(text(item->filename()));
         }
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+std::optional<LvMediaInfoList> LvUtilMediaListConvert::getLvMediaInfoArrayWithDLTaskList(
+    const std::optional<std::vector<DownloadTaskPtr>>& tasks) {
+    if (!tasks) return std::nullopt;
+    LvMediaInfoList out;
+    out.reserve(tasks->size());
+    for (const auto& task : *tasks) {
+        if (!task || !task->name() || !task->singer() || !task->album() || !task->dlId() || task->url().empty())
+            return std::nullopt;
+        std::string path = task->getAbsFilePath();
+        if (path.empty()) return std::nullopt;
+        auto r = std::make_shared<LvMediaInfo>();
+        r->setSongName(*task->name());
+        r->setSingerName(*task->singer());
+        r->setAlbumName(*task->album());
+        r->setMusicId(task->dlId());
+        r->setUrl(task->url());
+        r->setHqType1(task->qualityType());
+        r->setFilePath(std::move(path));
+        r->setMusicType(1);
+        r->setDuration(static_cast<double>(task->duration()));
+        r->setNetMediaAction(task->netMediaAction());
         out.push_back(std::move(r));
     }
     return out;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "LvModel/LvMediaInfo.h"
+#include "player/DownloadTask.h"
 #include "player/IPodMusicInfoItem.h"
 
 class CCmdNormalList;
@@ -22,4 +23,8 @@ public:
     // album or singer name, so that the caller gets no partial list.
     static std::optional<LvMediaInfoList> getLvMediaInfoArrayWithIPodArray(
         const std::optional<std::vector<IPodMusicInfoItemPtr>>& items);
+    // Download tasks as downloaded songs; nil as a whole as soon as one task lacks its name,
+    // singer, album, id, address or file path.
+    static std::optional<LvMediaInfoList> getLvMediaInfoArrayWithDLTaskList(
+        const std::optional<std::vector<DownloadTaskPtr>>& tasks);
 };

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "LvModel/TextHash.h"
+#include "player/DownloadTask.h"
 
 namespace {
 void encodeText(kit::Coder& coder, const char* key, const std::optional<std::string>& v) {
@@ -12,6 +13,19 @@ void encodeText(kit::Coder& coder, const char* key, const std::optional<std::str
 // made still know it.
 [[maybe_unused]] const bool gRegistered = (IPodMusicInfoItem::registerArchiveClass(), true);
 }  // namespace
+
+IPodMusicInfoItemPtr IPodMusicInfoItem::initWithDownloadMusic(DownloadTask& task) {
+    auto item = std::make_shared<IPodMusicInfoItem>();
+    item->songName_ = task.name();
+    item->albumName_ = task.album();
+    item->singerName_ = task.singer();
+    item->duration_ = static_cast<double>(task.duration());
+    item->qualityType_ = task.qualityType();
+    item->musicid_ = task.dlId();
+    item->filename_ = task.getAbsFilePath();
+    item->netMediaAction_ = task.netMediaAction();
+    return item;
+}
 
 std::string IPodMusicInfoItem::getTheSongName() const { return songName_.value_or(std::string()); }
 

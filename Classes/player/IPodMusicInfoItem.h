@@ -8,6 +8,7 @@
 
 #include "kit/store/KeyedArchive.h"
 
+class DownloadTask;
 class IPodMusicInfoItem;
 using IPodMusicInfoItemPtr = std::shared_ptr<IPodMusicInfoItem>;
 
@@ -16,6 +17,8 @@ public:
     static constexpr const char* kArchiveClassName = "IPodMusicInfoItem";
 
     IPodMusicInfoItem() = default;
+    // A finished download: its names as they are, its id, quality, rights and file.
+    static IPodMusicInfoItemPtr initWithDownloadMusic(DownloadTask& task);
 
     // Names are empty for a device song without them; a record may also lack one (nil).
     const std::optional<std::string>& songName() const { return songName_; }

@@ -19,6 +19,10 @@ public:
     // Heart-beat action: counts half a second of listening and tells the listeners.
     void updateBeat();
 
+    // The region lock: the service refused this client's region.
+    void SetForbiddenIP(bool v) { iForbiddenIP_ = v; }
+    bool IsForbiddenIP() const { return iForbiddenIP_; }
+
     bool isPlayingMV() const { return isPlayingMV_; }
     void setIsPlayingMV(bool v) { isPlayingMV_ = v; }
     const std::shared_ptr<StatisticItem>& musicInfoItem() const { return musicInfoItem_; }
@@ -30,4 +34,5 @@ private:
     std::shared_ptr<StatisticItem> musicInfoItem_;
     double musicTimeSeconds_ = 0;
     bool isPlayingMV_ = false;
+    bool iForbiddenIP_ = false;
 };

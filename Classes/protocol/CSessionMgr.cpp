@@ -9,6 +9,7 @@
 #include "kit/core/NotificationCenter.h"
 #include "kit/core/Timer.h"
 #include "kit/store/UserDefaults.h"
+#include "protocol/AppData.h"
 #include "protocol/MsgResponseData.h"
 #include "protocol/ProtocolPost.h"
 #include "protocol/ProtocolSettings.h"
@@ -137,7 +138,7 @@ void CSessionMgr::requestDidFinishLoad(const std::optional<std::string>& body) {
         SetSession(sid->c_str());
         if (*sid == kForbiddenSession) {
             iForbiddenIP = true;
-            // The data hub's region flag follows with the data hub.
+            AppData::getInstance().SetForbiddenIP(true);
             kit::NotificationCenter::defaultCenter().post(kForbiddenIPNotification);
             if (iObserverBusy) endWait(0);
         }

@@ -5,6 +5,7 @@
 #include "kit/core/NotificationCenter.h"
 #include "protocol/CActionBase.h"
 #include "protocol/CActionNormalList.h"
+#include "protocol/Mini_TTURLRequestQueue.h"
 #include "protocol/MsgResponseData.h"
 
 namespace {
@@ -62,6 +63,7 @@ void LvFacade::cancelMessage(int32_t message, const std::shared_ptr<void>& deleg
 }
 
 void LvFacade::cancelAll() {
+    Mini_TTURLRequestQueue::mainQueue()->cancelAllRequests();
     auto& facade = SharedInstance();
     auto snapshot = std::move(facade.messages_);
     facade.messages_.clear();

@@ -2,64 +2,61 @@
 
 #include <mutex>
 
-#include "kit/net/HttpClient.h"
+#include "protocol/Mini_TTURLRequest.h"
+#include "protocol/Mini_TTURLRequestDelegate.h"
+#include "protocol/Mini_TTURLResponse.h"
 #include "protocol/ProtocolSettings.h"
 
 namespace {
 std::mutex gSenderMutex;
 ProtocolPost::Sender gSender;
 
-// A POST through the kit's HTTP client: "text/plain", the whole body kept, an HTTP status of 400
-// or more a failed load.
-class HttpPost : public ProtocolPost, public std::enable_shared_from_this<HttpPost> {
+// A POST through the shared request queue: "text/plain", the whole reply body kept. The post is
+// the request's only delegate; once it has reported (or was cancelled) it hears nothing more.
+class RequestLayerPost : public ProtocolPost,
+                         public Mini_TTURLRequestDelegate,
+                         public std::enable_shared_from_this<RequestLayerPost> {
 public:
-    explicit HttpPost(ProtocolPostHandlers h) : handlers_(std::move(h)) {}
+    explicit RequestLayerPost(ProtocolPostHandlers h) : handlers_(std::move(h)) {}
+    ~RequestLayerPost() override { cancel(); }
+
     void start(const std::string& url, const std::string& body) {
-        kit::HttpRequest request(url);
-        request.method = "POST";
-        request.headers.set("Content-Type", "text/plain");
-        request.body = body;
-        request.timeout = kConnectionTimeout;
-        std::weak_ptr<HttpPost> weak = shared_from_this();
-        kit::HttpCallbacks callbacks;
-        callbacks.onResponse = [weak](const kit::HttpResponseHead& head) {
-            if (auto self = weak.lock()) self->status_ = head.status;
-        };
-        callbacks.onData = [weak](std::string_view chunk) {
-            if (auto self = weak.lock()) self->body_.append(chunk);
-        };
-        callbacks.onFinish = [weak] {
-            auto self = weak.lock();
-            if (!self || self->done_) return;
-            self->done_ = true;
-            if (self->status_ >= 400) {
-                if (self->handlers_.failed) self->handlers_.failed();
-            } else if (self->handlers_.finished) {
-                self->handlers_.finished(self->body_);
-            }
-        };
-        callbacks.onFail = [weak](const kit::HttpError&) {
-            auto self = weak.lock();
-            if (!self || self->done_) return;
-            self->done_ = true;
-            if (self->handlers_.failed) self->handlers_.failed();
-        };
-        task_ = kit::HttpTask::start(std::move(request), std::move(callbacks));
+        request_ = Mini_TTURLRequest::requestWithURL(url, weak_from_this());
+        request_->setResponse(std::make_shared<Mini_TTURLDataResponse>());
+        request_->setHttpMethod(std::string("POST"));
+        request_->setContentType(std::string("text/plain"));
+        request_->setHttpBody(body);
+        request_->send();
     }
+
     void cancel() override {
+        if (done_) return;
         done_ = true;
-        if (task_) task_->cancel();
+        if (auto request = std::move(request_)) request->cancel();
     }
-    ~HttpPost() override {
-        if (task_) task_->cancel();
+
+    void requestDidFinishLoad(const std::shared_ptr<Mini_TTURLRequest>& request) override {
+        if (!takeEnd()) return;
+        auto data = request ? std::dynamic_pointer_cast<Mini_TTURLDataResponse>(request->response()) : nullptr;
+        if (handlers_.finished) handlers_.finished(data ? std::optional<std::string>(data->data()) : std::nullopt);
+    }
+    void request(const std::shared_ptr<Mini_TTURLRequest>&, const kit::Error&) override {
+        if (takeEnd() && handlers_.failed) handlers_.failed();
+    }
+    void requestDidCancelLoad(const std::shared_ptr<Mini_TTURLRequest>&) override {
+        if (takeEnd() && handlers_.cancelled) handlers_.cancelled();
     }
 
 private:
-    static constexpr double kConnectionTimeout = 100.0;
+    bool takeEnd() {
+        if (done_) return false;
+        done_ = true;
+        request_.reset();
+        return true;
+    }
+
     ProtocolPostHandlers handlers_;
-    std::shared_ptr<kit::HttpTask> task_;
-    std::string body_;
-    int status_ = 0;
+    std::shared_ptr<Mini_TTURLRequest> request_;
     bool done_ = false;
 };
 }  // namespace
@@ -71,7 +68,7 @@ std::shared_ptr<ProtocolPost> ProtocolPost::send(const std::string& body, Protoc
         sender = gSender;
     }
     if (sender) return sender(ProtocolSettings::rootAddress(), body, std::move(handlers));
-    auto post = std::make_shared<HttpPost>(std::move(handlers));
+    auto post = std::make_shared<RequestLayerPost>(std::move(handlers));
     post->start(ProtocolSettings::rootAddress(), body);
     return post;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// One POST of an XML body to the protocol server, as the request actions and the session
-// manager send it ("text/plain", the reply body kept whole). The callbacks run on the run loop
+// One POST of an XML body to the protocol server through the request layer, as the request
+// actions and the session manager send it ("text/plain", the reply body kept whole). The callbacks run on the run loop
 // of the thread that sent it, never from inside send(); at most one of them runs, and none
 // after cancel().
 #include <functional>

@@ -2,9 +2,8 @@
 
 namespace kit {
 
-namespace {
-// Length in bytes and UTF-16 units of the character starting at s[i].
-void charAt(std::string_view s, size_t i, size_t& bytes, size_t& units) {
+size_t utf8CharBytes(std::string_view s, size_t i) {
+    if (i >= s.size()) return 0;
     unsigned char c = static_cast<unsigned char>(s[i]);
     size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
     if (i + len > s.size()) len = 1;
@@ -13,8 +12,14 @@ void charAt(std::string_view s, size_t i, size_t& bytes, size_t& units) {
             len = 1;
             break;
         }
-    bytes = len;
-    units = len == 4 ? 2 : 1;
+    return len;
+}
+
+namespace {
+// Length in bytes and UTF-16 units of the character starting at s[i].
+void charAt(std::string_view s, size_t i, size_t& bytes, size_t& units) {
+    bytes = utf8CharBytes(s, i);
+    units = bytes == 4 ? 2 : 1;
 }
 }  // namespace
 

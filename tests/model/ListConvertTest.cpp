@@ -4,6 +4,7 @@
 #include "Utils/Parser/CCmdNormalList.h"
 #include "Utils/Parser/CCmdSearch.h"
 #include "kit/store/KeyedArchive.h"
+#include "support/TempHome.h"
 
 namespace {
 std::unique_ptr<CNormalListItem> listRow(const char* id, const char* album) {
@@ -191,4 +192,64 @@ TEST(IPodMusicInfoItem, EqualityNeedsADownloadId) {
     b->setQualityType(320);
     EXPECT_FALSE(a->isEqual(b));
     EXPECT_FALSE(a->isEqual(nullptr));
+}
+
+namespace {
+DownloadTaskPtr task(const char* id, const char* album) {
+    auto t = std::make_shared<DownloadTask>();
+    t->setDlId(std::string(id));
+    t->setName(std::string("晚风"));
+    t->setSinger(std::string("林晓月"));
+    if (album) t->setAlbum(std::string(album));
+    t->setUrl("http://127.0.0.1/music/" + std::string(id) + ".mp3");
+    t->setType(".mp3");
+    t->setDuration(187);
+    t->setQualityType(320);
+    t->setNetMediaAction(3);
+    return t;
+}
+}  // namespace
+
+TEST(ListConvert, DownloadTasksBecomeDownloadedSongs) {
+    testsupport::TempHome home;
+    EXPECT_FALSE(LvUtilMediaListConvert::getLvMediaInfoArrayWithDLTaskList(std::nullopt));
+    auto none = LvUtilMediaListConvert::getLvMediaInfoArrayWithDLTaskList(std::vector<DownloadTaskPtr>{});
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->empty());
+
+    auto t = task("1000001", "专辑1");
+    auto out = LvUtilMediaListConvert::getLvMediaInfoArrayWithDLTaskList(std::vector<DownloadTaskPtr>{t});
+    ASSERT_TRUE(out);
+    ASSERT_EQ(out->size(), 1u);
+    const auto& r = *(*out)[0];
+    EXPECT_EQ(r.musicType(), 1);
+    EXPECT_EQ(r.musicId(), "1000001");
+    EXPECT_EQ(r.songName(), "晚风");
+    EXPECT_EQ(r.albumName(), "专辑1");
+    EXPECT_EQ(r.url(), "http://127.0.0.1/music/1000001.mp3");
+    EXPECT_EQ(r.hqType1(), 320);
+    EXPECT_EQ(r.filePath(), t->getAbsFilePath());
+    EXPECT_DOUBLE_EQ(r.duration(), 187.0);
+    EXPECT_EQ(r.netMediaAction(), 3);
+
+    EXPECT_FALSE(LvUtilMediaListConvert::getLvMediaInfoArrayWithDLTaskList(
+        std::vector<DownloadTaskPtr>{task("1", "a"), task("2", nullptr)}))
+        << "one task without an album: no list at all";
+}
+
+TEST(IPodMusicInfoItem, AFinishedDownloadBecomesAUserListSong) {
+    testsupport::TempHome home;
+    auto t = task("1000002", "专辑2");
+    auto item = IPodMusicInfoItem::initWithDownloadMusic(*t);
+    EXPECT_FALSE(item->persistentID());
+    EXPECT_FALSE(item->assetURL());
+    EXPECT_EQ(item->musicid(), "1000002");
+    EXPECT_EQ(item->filename(), t->getAbsFilePath());
+    EXPECT_EQ(item->qualityType(), 320);
+    EXPECT_EQ(item->netMediaAction(), 3);
+    EXPECT_DOUBLE_EQ(item->duration(), 187.0);
+    auto songs = LvUtilMediaListConvert::getLvMediaInfoArrayWithIPodArray(std::vector<IPodMusicInfoItemPtr>{item});
+    ASSERT_TRUE(songs);
+    EXPECT_EQ((*songs)[0]->musicType(), 1);
+    EXPECT_EQ((*songs)[0]->filePath(), t->getAbsFilePath());
 }

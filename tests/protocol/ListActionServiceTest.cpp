@@ -7,6 +7,8 @@
 #include "kit/core/Clock.h"
 #include "kit/core/NotificationCenter.h"
 #include "kit/core/RunLoop.h"
+#include "protocol/ProtocolFixture.h"
+#include "protocol/AppData.h"
 #include "protocol/CSessionMgr.h"
 #include "protocol/LvFacade.h"
 #include "protocol/MsgResponseData.h"
@@ -49,13 +51,7 @@ protected:
         reset();
         ServiceTest::TearDown();
     }
-    static void reset() {
-        LvFacade::resetForTesting();
-        CSessionMgr::resetForTesting();
-        UserManager::resetForTesting();
-        StatisticManager::resetForTesting();
-        ProtocolSettings::resetForTesting();
-    }
+    static void reset() { resetProtocolSingletons(); }
     bool runUntil(const std::function<bool()>& done) { return kit::RunLoop::current().runUntil(done, 10.0); }
     size_t sessionRequests() {
         size_t n = 0;

@@ -10,6 +10,7 @@
 #include "account/UserManager.h"
 #include "kit/core/Clock.h"
 #include "kit/core/NotificationCenter.h"
+#include "protocol/AppData.h"
 #include "protocol/CSessionMgr.h"
 #include "protocol/LvFacade.h"
 #include "protocol/MsgResponseData.h"
@@ -54,17 +55,20 @@ private:
     kit::Observation obs_;
 };
 
+// Fresh facade, session, account, statistics, data hub and protocol settings.
+inline void resetProtocolSingletons() {
+    LvFacade::resetForTesting();
+    CSessionMgr::resetForTesting();
+    UserManager::resetForTesting();
+    StatisticManager::resetForTesting();
+    ProtocolSettings::resetForTesting();
+    AppData::resetForTesting();
+}
+
 class ProtocolFixture : public ::testing::Test {
 protected:
-    void SetUp() override { resetAll(); }
-    void TearDown() override { resetAll(); }
-    static void resetAll() {
-        LvFacade::resetForTesting();
-        CSessionMgr::resetForTesting();
-        UserManager::resetForTesting();
-        StatisticManager::resetForTesting();
-        ProtocolSettings::resetForTesting();
-    }
+    void SetUp() override { resetProtocolSingletons(); }
+    void TearDown() override { resetProtocolSingletons(); }
     CSessionMgr& session() { return CSessionMgr::SharedInstance(); }
     // Opens a session through the fake server.
     void openSession(const std::string& sid = "S-1") {

@@ -2,6 +2,7 @@
 
 #include "kit/store/CredentialStore.h"
 #include "kit/store/UserDefaults.h"
+#include "protocol/AppData.h"
 #include "protocol/ProtocolFixture.h"
 
 using testsupport::FakeProtocolServer;
@@ -68,6 +69,7 @@ TEST_F(SessionTest, ForbiddenLocksTheRegionOnce) {
     EXPECT_EQ(log, (std::vector<std::string>{"a:0", "b:0"}));
     EXPECT_EQ(forbidden, 1);
     EXPECT_TRUE(session().IsForbidden());
+    EXPECT_TRUE(AppData::getInstance().IsForbiddenIP());
     EXPECT_EQ(session().GetSessionNo(), "FORBIDDEN");
     EXPECT_EQ(UserManager::shareUserManager().logintype(), 5) << "the automatic login still runs";
     EXPECT_TRUE(UserManager::shareUserManager().onLogin());
