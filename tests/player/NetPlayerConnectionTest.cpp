@@ -15,12 +15,6 @@ namespace {
 
 class NetPlayerConnectionTest : public NetPlayerFixture {
 protected:
-    void playOne(const LvMediaInfoPtr& song) {
-        engine->setPlayList({song}, 1, std::string("排行榜"), std::string("dir1"));
-        engine->setPlayMode(2);
-        engine->playIndex(0);
-    }
-    bool finished() { return delegate->count(0) + delegate->count(1) > 0 && engine->getPlaybackState() == 0; }
     void advance(double seconds) { kit::Clock::manual()->advance(seconds); }
     int playErrors = 0;
     void countPlayErrors() {

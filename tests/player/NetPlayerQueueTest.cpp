@@ -14,12 +14,6 @@ namespace {
 
 class NetPlayerQueueTest : public NetPlayerFixture {
 protected:
-    void playOne(const LvMediaInfoPtr& song) {
-        engine->setPlayList({song}, 1, std::string("排行榜"), std::string("dir1"));
-        engine->setPlayMode(2);
-        engine->playIndex(0);
-    }
-    bool ended() { return delegate->count(0) + delegate->count(1) > 0 && engine->getPlaybackState() == 0; }
     std::vector<int32_t> statesOf(const void* player) { return statesBySender[player]; }
     static bool contains(const std::vector<int32_t>& v, std::vector<int32_t> seq) {
         return std::search(v.begin(), v.end(), seq.begin(), seq.end()) != v.end();
@@ -33,7 +27,7 @@ TEST_F(NetPlayerQueueTest, StreamsAThirtySecondSongSampleForSample) {
     playOne(song);
     auto player = current();
     ASSERT_TRUE(player);
-    ASSERT_TRUE(playOn([&] { return ended(); }));
+    ASSERT_TRUE(playOn([&] { return finished(); }));
     kit::RunLoop::main().runPending();
 
     EXPECT_EQ(delegate->count(0), 1);
@@ -80,7 +74,7 @@ TEST_F(NetPlayerQueueTest, PlaybackStartsOnceFifteenBuffersWaitOrAtTheEndOfAShor
     playOne(tiny);
     auto shortPlayer = current();
     ASSERT_TRUE(shortPlayer);
-    ASSERT_TRUE(playOn([&] { return ended(); }));
+    ASSERT_TRUE(playOn([&] { return finished(); }));
     kit::RunLoop::main().runPending();
     EXPECT_GT(shortPlayer->buffersQueuedAtFirstStart(), 0);
     EXPECT_LT(shortPlayer->buffersQueuedAtFirstStart(), LvNetAudioPlayer::kBuffersToStart);
@@ -111,7 +105,7 @@ TEST_F(NetPlayerQueueTest, AThrottledServerShowsBufferingAndRecovers) {
     const double frozen = player->progress();
     EXPECT_GT(frozen, 3.0);
     allowAll();
-    ASSERT_TRUE(playOn([&] { return ended(); }));
+    ASSERT_TRUE(playOn([&] { return finished(); }));
     kit::RunLoop::main().runPending();
     EXPECT_TRUE(contains(statesOf(player.get()), {5, 6, 5}));
     EXPECT_EQ(delegate->count(0), 1);
@@ -144,7 +138,7 @@ TEST_F(NetPlayerQueueTest, ASeekAsksForTheRangeOfTheWantedTimeAndPlaysOnFromTher
     EXPECT_NEAR(double(from) / double(size), 18.0 / 30.0, 0.08);
     ASSERT_TRUE(playOn([&] { return player->progress() >= 18.5; }));
     EXPECT_LT(player->progress(), 19.5);
-    ASSERT_TRUE(playOn([&] { return ended(); }));
+    ASSERT_TRUE(playOn([&] { return finished(); }));
     EXPECT_EQ(delegate->count(0), 1);
     EXPECT_EQ(delegate->count(1), 0);
     kit::RunLoop::main().runPending();
@@ -181,7 +175,7 @@ TEST_F(NetPlayerQueueTest, PauseFreezesTheSongAndResumeGoesOn) {
     engine->resume();
     EXPECT_EQ(engine->getPlaybackState(), kStatePlaying);
     ASSERT_TRUE(playOn([&] { return player->progress() >= frozen + 0.5; }));
-    ASSERT_TRUE(playOn([&] { return ended(); }));
+    ASSERT_TRUE(playOn([&] { return finished(); }));
     EXPECT_EQ(delegate->count(0), 1);
     // Pausing hides nothing: what played is the whole song.
     auto streams = capture->queueStreams();

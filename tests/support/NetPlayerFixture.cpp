@@ -121,6 +121,16 @@ std::string NetPlayerFixture::bytesOf(const LvMediaInfoPtr& song) const {
     return lirvo::test::catalogueFile(fileOf(song).substr(svc().dataDir().size() + 1));
 }
 
+void NetPlayerFixture::playOne(const LvMediaInfoPtr& song) {
+    engine->setPlayList({song}, 6, std::string("排行榜"), std::string("3020"));
+    engine->setPlayMode(2);
+    engine->playIndex(0);
+}
+
+bool NetPlayerFixture::finished() {
+    return delegate->count(0) + delegate->count(1) > 0 && engine->getPlaybackState() == 0;
+}
+
 std::shared_ptr<LvNetAudioPlayer> NetPlayerFixture::current() {
     return std::dynamic_pointer_cast<LvNetAudioPlayer>(engine->audioPlayer()->player());
 }

@@ -26,6 +26,10 @@ protected:
     std::string bytesOf(const LvMediaInfoPtr& song) const;
     std::string pathOf(const LvMediaInfoPtr& song) const;
 
+    // Plays one song as a chart of one row, once.
+    void playOne(const LvMediaInfoPtr& song);
+    // The song has ended or failed and the engine is idle.
+    bool finished();
     std::shared_ptr<LvNetAudioPlayer> current();
     // Turns the main loop (without playing audio) until done, bounded in real time.
     bool waitUntil(const std::function<bool()>& done, double realSeconds = 10);
