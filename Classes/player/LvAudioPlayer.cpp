@@ -4,6 +4,7 @@
 
 #include "kit/media/AudioSession.h"
 #include "player/LvFileAudioPlayer.h"
+#include "player/LvNetAudioPlayer.h"
 #include "player/MusicDownloadManager.h"
 #include "protocol/AppData.h"
 // Device-library songs play through their own player once that class is part of the build;
@@ -82,7 +83,7 @@ void LvAudioPlayer::initPlayerWithSong(const LvMediaInfoPtr& song) {
             case 0: {
                 auto path = getLocalFileNameIfExist(song);
                 if (path && isFileExist(*path)) made = LvFileAudioPlayer::initWithFilePath(*path);
-                // The streaming player joins here for songs without a local copy.
+                if (!made) made = LvNetAudioPlayer::initWithMediaInfo(song);
                 break;
             }
             default:

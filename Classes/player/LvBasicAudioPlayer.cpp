@@ -1,5 +1,7 @@
 #include "player/LvBasicAudioPlayer.h"
 
+#include <algorithm>
+
 #include "kit/core/LocalizedStrings.h"
 #include "kit/core/NotificationCenter.h"
 #include "kit/core/RunLoop.h"
@@ -117,4 +119,16 @@ void LvBasicAudioPlayer::failWithErrorCode(int32_t code) {
     std::string message = kit::localizedString("播放当前网络歌曲失败.", "Errors");
     if (message.empty()) message = "网络连接错误，请检查网络后重试";
     postPlayEvent(1, message);
+}
+
+double LvBasicAudioPlayer::progressOfQueue(kit::AudioQueue* queue, bool finishing, double seekTime,
+                                           double sampleRate, double& lastProgress) {
+    std::lock_guard g(lock_);
+    const int32_t s = state_;
+    if (sampleRate <= 0 || finishing || !queue) return lastProgress;
+    if (s != kStatePlaying && s != kStateBuffering && s != kStateStopping && s != kStatePaused) return lastProgress;
+    double sampleTime = 0;
+    if (queue->getCurrentTime(sampleTime) != kit::kAudioNoErr) return lastProgress;
+    lastProgress = std::max(0.0, seekTime + sampleTime / sampleRate);
+    return lastProgress;
 }

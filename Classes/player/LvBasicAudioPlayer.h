@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "kit/core/NotificationCenter.h"
+#include "kit/media/AudioQueue.h"
 #include "LvModel/LvMediaInfo.h"
 #include "player/PlayerDelegate.h"
 
@@ -115,6 +116,11 @@ public:
 protected:
     // Failure step for a player that is playing: forbid seeking and stop the queue at once.
     virtual void stopForFailure() {}
+    // The song time a queue has reached: where its timeline began plus what it has played, in
+    // the states where its clock counts (5, 6, 7, 9) and while it runs; otherwise, and while
+    // finishing, the last answer. A new answer is remembered in lastProgress.
+    double progressOfQueue(kit::AudioQueue* queue, bool finishing, double seekTime, double sampleRate,
+                           double& lastProgress);
 
     std::recursive_mutex lock_;
 

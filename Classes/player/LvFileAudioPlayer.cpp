@@ -268,18 +268,7 @@ bool LvFileAudioPlayer::seekToTime(double t) {
 
 double LvFileAudioPlayer::progress() {
     std::lock_guard g(lock_);
-    const int32_t s = state();
-    if (sampleRate_ > 0 && !isFinishing() &&
-        (s == kStatePlaying || s == kStateBuffering || s == kStateStopping || s == kStatePaused) && audioQueue_) {
-        double sampleTime = 0;
-        if (audioQueue_->getCurrentTime(sampleTime) == kit::kAudioNoErr) {
-            double p = seekTime_ + sampleTime / sampleRate_;
-            if (p < 0) p = 0;
-            lastProgress_ = p;
-            return p;
-        }
-    }
-    return lastProgress_;
+    return progressOfQueue(audioQueue_.get(), isFinishing(), seekTime_, sampleRate_, lastProgress_);
 }
 
 bool LvFileAudioPlayer::isFinishing() {

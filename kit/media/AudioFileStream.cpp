@@ -1,5 +1,6 @@
 #include "kit/media/AudioFileStream.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kit {
@@ -46,6 +47,11 @@ void AudioFileStream::becomeReady(uint64_t firstFrameOffset, const mp3::FrameHea
     format_.mFramesPerPacket = h.samplesPerFrame;
     format_.mChannelsPerFrame = h.channels;
     firstBitRate_ = h.bitRate;
+    // The same header with the highest bit rate index and the padding bit gives the bound.
+    const uint8_t top[4] = {0xFF, uint8_t(0xE1 | (h.versionId << 3) | ((4 - h.layer) << 1)),
+                            uint8_t((14 << 4) | (h.sampleRateIndex << 2) | 0x02), 0};
+    mp3::FrameHeader largest;
+    packetSizeUpperBound_ = mp3::parseHeader(top, largest) ? largest.frameLength : 0;
     if (onProperty_) {
         onProperty_(AudioFileStreamProperty::DataOffset);
         if (byteCount_) onProperty_(AudioFileStreamProperty::AudioDataByteCount);
@@ -69,6 +75,7 @@ void AudioFileStream::onFrame(uint64_t offset, const mp3::FrameHeader& h, const 
     if (countKnown_) packetOffsets_.push_back(offset);
     ++packetsSeen_;
     bytesSeen_ += h.frameLength;
+    maxPacketSeen_ = std::max(maxPacketSeen_, h.frameLength);
     AudioStreamPacketDescription d;
     d.mStartOffset = int64_t(batch_.size());
     d.mVariableFramesInPacket = 0;

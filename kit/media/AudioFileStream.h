@@ -44,6 +44,11 @@ public:
     // Bits per second: from the encoder summary when there is one, else from the frames seen.
     uint32_t bitRate() const;
     uint64_t packetsParsed() const { return packetsSeen_; }
+    // The largest packet a stream of this kind can hold (the highest bit rate of its version
+    // and layer at its sample rate, padded); 0 until the format is known.
+    uint32_t packetSizeUpperBound() const { return packetSizeUpperBound_; }
+    // The largest packet seen so far.
+    uint32_t maximumPacketSize() const { return maxPacketSeen_; }
 
     // Byte offset (from dataOffset) where the packet starts; `estimated` when it was not seen.
     AudioStatus seekToPacket(uint64_t packet, int64_t& outDataByteOffset, bool& outEstimated);
@@ -65,6 +70,8 @@ private:
     std::optional<uint64_t> packetCount_;
     std::optional<std::vector<uint8_t>> toc_;
     uint32_t firstBitRate_ = 0;
+    uint32_t packetSizeUpperBound_ = 0;
+    uint32_t maxPacketSeen_ = 0;
     uint64_t packetsSeen_ = 0;
     uint64_t bytesSeen_ = 0;
     // Stream offsets of the packets seen before any discontinuity, in order.

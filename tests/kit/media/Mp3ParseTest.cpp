@@ -254,6 +254,11 @@ TEST(AudioFileStream, ToldPropertiesInOrderThenWholePackets) {
         EXPECT_EQ(props, expected);
         EXPECT_GT(stream.bitRate(), 0u);
         EXPECT_EQ(stream.dataFormat().mFormatID, kAudioFormatMPEGLayer3);
+        // The bound holds every packet; the largest seen is the largest of the scan.
+        const uint32_t largest = *std::max_element(scan.sizes.begin(), scan.sizes.end());
+        EXPECT_EQ(stream.maximumPacketSize(), largest);
+        EXPECT_GE(stream.packetSizeUpperBound(), largest);
+        EXPECT_LE(stream.packetSizeUpperBound(), 2u * 1441u);
         const bool hasSummary = scan.infoFrames == 1;
         EXPECT_EQ(stream.audioDataByteCount().has_value(), hasSummary);
 

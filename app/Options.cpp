@@ -1,0 +1,50 @@
+#include "app/Options.h"
+
+#include "kit/net/Reachability.h"
+
+namespace lirvo::app {
+
+const char* usageText() {
+    return "usage: lirvopad [options]\n"
+           "  --service URL     the online service (default: the built-in address)\n"
+           "  --home DIR        where the player keeps its data (default: $XDG_DATA_HOME/lirvopad)\n"
+           "  --audio MODE      auto (the sound device, else silence), null, or wav:PATH\n"
+           "  --network KIND    wifi, mobile or none (default: what the machine has)\n"
+           "  --music DIR       the device's music folder (default: the XDG music folder)\n"
+           "  --help            this text\n";
+}
+
+ParsedOptions parseOptions(const std::vector<std::string>& args) {
+    ParsedOptions out;
+    auto& o = out.options;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--help" || arg == "-h") {
+            o.help = true;
+            continue;
+        }
+        std::string* target = arg == "--service" ? &o.service
+                              : arg == "--home"  ? &o.home
+                              : arg == "--audio" ? &o.audio
+                              : arg == "--network" ? &o.network
+                              : arg == "--music"   ? &o.music
+                                                   : nullptr;
+        if (!target) {
+            out.error = "unknown option: " + arg;
+            return out;
+        }
+        if (i + 1 >= args.size() || args[i + 1].empty()) {
+            out.error = arg + " needs a value";
+            return out;
+        }
+        *target = args[++i];
+    }
+    if (!o.network.empty() && !kit::ReachabilityMonitor::parseKind(o.network)) out.error = "--network takes wifi, mobile or none";
+    else if (o.audio != "auto" && o.audio != "null" && !(o.audio.rfind("wav:", 0) == 0 && o.audio.size() > 4))
+        out.error = "--audio takes auto, null or wav:PATH";
+    else if (!o.service.empty() && o.service.rfind("http://", 0) != 0 && o.service.rfind("https://", 0) != 0)
+        out.error = "--service takes an http:// or https:// address";
+    return out;
+}
+
+}  // namespace lirvo::app

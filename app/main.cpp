@@ -1,0 +1,41 @@
+// lirvopad: the tablet music player. Until the screens exist it plays the first page of a
+// chart from the service and tells what plays. See --help.
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/ChartPlayer.h"
+#include "app/Options.h"
+#include "kit/core/RunLoop.h"
+
+namespace {
+
+std::atomic<bool> gInterrupted{false};
+kit::RunLoop* gMainLoop = nullptr;
+
+void onSignal(int) {
+    gInterrupted = true;
+    // Waking the loop is a write to its event descriptor.
+    if (gMainLoop) gMainLoop->wake();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto parsed = lirvo::app::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (parsed.error) {
+        std::fprintf(stderr, "lirvopad: %s\n%s", parsed.error->c_str(), lirvo::app::usageText());
+        return 2;
+    }
+    if (parsed.options.help) {
+        std::printf("%s", lirvo::app::usageText());
+        return 0;
+    }
+    kit::RunLoop::bindMainThread();
+    gMainLoop = &kit::RunLoop::main();
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    return lirvo::app::runChartPlayer(parsed.options, gInterrupted);
+}
