@@ -8,10 +8,7 @@
 #include "protocol/ProtocolSettings.h"
 #include "protocol/XmlText.h"
 
-CActionBase::~CActionBase() {
-    if (iTimer) iTimer->invalidate();
-    if (iRequest) iRequest->cancel();
-}
+CActionBase::~CActionBase() { stopExchange(); }
 
 void CActionBase::setData(uint32_t type, uint32_t message, std::weak_ptr<void> delegate, const FacadeRequest* record) {
     iCmdType = type;
@@ -70,6 +67,14 @@ void CActionBase::sendBody(const std::string& body, double timeout) {
     startExchange([&](ProtocolPostHandlers h) { return ProtocolPost::send(body, std::move(h)); }, timeout);
 }
 
+void CActionBase::sendBodyInSession(const std::string& body) {
+    if (!CSessionMgr::SharedInstance().GetSessionNo()) {
+        post(kResultNoSession);
+        return;
+    }
+    sendBody(body);
+}
+
 void CActionBase::sendGet(const std::string& url, double timeout) {
     startExchange([&](ProtocolPostHandlers h) { return ProtocolPost::get(url, std::move(h)); }, timeout);
 }
@@ -109,11 +114,9 @@ void CActionBase::stopExchange() {
 void CActionBase::requestDidFinishLoad(const std::optional<std::string>& body) {
     if (ended_) return;
     auto self = shared_from_this();
-    if (iTimer) {
-        iTimer->invalidate();
-        iTimer.reset();
-    }
+    // The request is over: only the timer is left to stop.
     iRequest.reset();
+    stopExchange();
     replyArrived(body);
 }
 

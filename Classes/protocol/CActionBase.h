@@ -59,6 +59,8 @@ protected:
     void ResponseFailed();
     // POSTs the body to the protocol server and starts the time-out.
     void sendBody(const std::string& body, double timeout = kRequestTimeout);
+    // sendBody() when a session id is known; without one the action ends with 73.
+    void sendBodyInSession(const std::string& body);
     // GETs a full address (a file on the picture host) with the same time-out and endings.
     void sendGet(const std::string& url, double timeout = kRequestTimeout);
     // Posts the result code with the holder on the action's notification, then leaves the

@@ -16,10 +16,6 @@ constexpr const char* kDownloadMusicTable = "DownloadMusicTable";
 // Rows of a candidate list.
 constexpr int32_t kCandidateType = 12;
 
-std::string element(const char* name, const std::string& value) {
-    return std::string("<") + name + ">" + value + "</" + name + ">";
-}
-
 // Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
 bool isUtf8(const std::string& s) {
     size_t i = 0;
@@ -111,27 +107,21 @@ void CActionLyric::RequestLyricByUrl() {
     sendGet("http://" + host + "/" + *iCurCmd->lrcUrl());
 }
 
-void CActionLyric::RequestLyric() {
-    if (!CSessionMgr::SharedInstance().GetSessionNo()) {
-        post(kResultNoSession);
-        return;
-    }
-    sendBody(requestBody());
-}
+void CActionLyric::RequestLyric() { sendBodyInSession(requestBody()); }
 
 std::string CActionLyric::requestBody() const {
     const auto& cmd = *iCurCmd;
-    std::string body = requestHead(cmd.account()) + element("cid", "111");
-    if (cmd.cacheId()) return body + element("cacheid", xmlEscape(*cmd.cacheId())) + "</root>";
+    std::string body = requestHead(cmd.account()) + xmlElement("cid", "111");
+    if (cmd.cacheId()) return body + xmlElement("cacheid", xmlEscape(*cmd.cacheId())) + "</root>";
     if (cmd.mode() == 1) {
-        return body + element("gt", "1") + element("gl", xmlEscape(cmd.musicId().value_or(std::string()))) +
-               element("music", base64EncodeString(cmd.songName().value_or(std::string()))) +
-               element("singer", base64EncodeString(cmd.singerName().value_or(std::string()))) + "</root>";
+        return body + xmlElement("gt", "1") + xmlElement("gl", xmlEscape(cmd.musicId().value_or(std::string()))) +
+               xmlElement("music", base64EncodeString(cmd.songName().value_or(std::string()))) +
+               xmlElement("singer", base64EncodeString(cmd.singerName().value_or(std::string()))) + "</root>";
     }
     if (cmd.mode() == 0) {
         auto key = [](const std::optional<std::string>& k) { return k ? base64EncodeString(*k) : std::string("(null)"); };
-        return body + element("gt", "0") + element("gl", "") + element("music", key(cmd.key1())) +
-               element("singer", key(cmd.key2())) + "</root>";
+        return body + xmlElement("gt", "0") + xmlElement("gl", "") + xmlElement("music", key(cmd.key1())) +
+               xmlElement("singer", key(cmd.key2())) + "</root>";
     }
     return std::string();
 }
@@ -159,24 +149,19 @@ void CActionLyric::replyArrived(const std::optional<std::string>& body) {
     }
     if (cmd.lrcUrl()) {
         // A lyric file that is not UTF-8 text gives no lyric: nothing is stored.
-        if (!isUtf8(*body)) {
+        const bool text = isUtf8(*body);
+        if (text) {
+            cmd.setLyric(*body);
+            saveLyric(true);
+        } else {
             kit::log::info("lyric by address is not UTF-8 text; ignored");
-            if (iMusicType == kKindAheadOfDownload) {
-                finishSilently();
-                return;
-            }
-            cmd.setSuccess(false);
-            post(kResultEmpty);
-            return;
         }
-        cmd.setLyric(*body);
-        saveLyric(true);
         if (iMusicType == kKindAheadOfDownload) {
             finishSilently();
             return;
         }
-        cmd.setSuccess(true);
-        post(kMessage);
+        cmd.setSuccess(text);
+        post(text ? kMessage : kResultEmpty);
         return;
     }
 

@@ -4,8 +4,8 @@
 
 #include "Utils/Parser/CCmdNormalList.h"
 #include "Utils/Parser/CParseXMLSearch.h"
-#include "protocol/CSessionMgr.h"
 #include "protocol/MsgResponseData.h"
+#include "protocol/XmlText.h"
 
 namespace {
 constexpr uint32_t kListCmdType = 7;
@@ -75,10 +75,6 @@ const ListMessage* findMessage(int32_t message) {
     return nullptr;
 }
 
-std::string element(const char* name, const std::string& value) {
-    return std::string("<") + name + ">" + value + "</" + name + ">";
-}
-
 // The row types a list shows: songs, singers, channels and hot words.
 bool isListRow(int32_t type) { return type == 2 || type == 3 || type == 7 || type == 9; }
 }  // namespace
@@ -131,38 +127,32 @@ std::string CActionNormalList::requestBody() const {
     bool range = true;
     switch (m->body) {
         case Body::Fixed:
-            body += element("cid", "102") + element("gt", std::to_string(m->gt)) + element("gl", std::to_string(m->gl));
+            body += xmlElement("cid", "102") + xmlElement("gt", std::to_string(m->gt)) + xmlElement("gl", std::to_string(m->gl));
             break;
         case Body::Singers:
-            body += element("cid", "102") + element("gt", "0") + element("gl", xmlValue(cmd.gl()));
+            body += xmlElement("cid", "102") + xmlElement("gt", "0") + xmlElement("gl", xmlValue(cmd.gl()));
             break;
         case Body::FromRecord:
-            body += element("cid", std::to_string(cmd.cid())) + element("gt", std::to_string(cmd.gt())) +
-                    element("gl", xmlValue(cmd.gl()));
+            body += xmlElement("cid", std::to_string(cmd.cid())) + xmlElement("gt", std::to_string(cmd.gt())) +
+                    xmlElement("gl", xmlValue(cmd.gl()));
             break;
         case Body::Channels:
-            body += element("cid", "123") + element("gt", "0") + element("gl", "0");
+            body += xmlElement("cid", "123") + xmlElement("gt", "0") + xmlElement("gl", "0");
             range = false;
             break;
         case Body::HotWords:
-            body += element("cid", "118") + element("gt", "0") + element("gl", "0");
+            body += xmlElement("cid", "118") + xmlElement("gt", "0") + xmlElement("gl", "0");
             range = false;
             break;
         case Body::None:
             break;
     }
-    if (range) body += element("sin", std::to_string(cmd.start())) + element("ein", std::to_string(cmd.end()));
+    if (range) body += xmlElement("sin", std::to_string(cmd.start())) + xmlElement("ein", std::to_string(cmd.end()));
     body += "</root>";
     return body;
 }
 
-void CActionNormalList::NormalListMusic() {
-    if (!CSessionMgr::SharedInstance().GetSessionNo()) {
-        post(kResultNoSession);
-        return;
-    }
-    sendBody(requestBody());
-}
+void CActionNormalList::NormalListMusic() { sendBodyInSession(requestBody()); }
 
 void CActionNormalList::replyArrived(const std::optional<std::string>& body) {
     if (!body) {

@@ -11,29 +11,21 @@
 #include "protocol/ReachabilityManager.h"
 
 namespace {
-std::shared_ptr<StatisticManager> gShared;
-
 constexpr const char* kDefaultStatisticsHost = "127.0.0.1:8080";
 std::mutex gHostMutex;
 std::string gStatisticsHost = kDefaultStatisticsHost;
 }  // namespace
 
-StatisticManager& StatisticManager::shareStatisticManager() {
-    if (!gShared) gShared = std::shared_ptr<StatisticManager>(new StatisticManager());
-    return *gShared;
-}
+StatisticManager& StatisticManager::shareStatisticManager() { return *kit::SharedInstance<StatisticManager>::get(); }
 
 void StatisticManager::resetForTesting() {
-    if (gShared) gShared->endUpload();
-    gShared.reset();
+    kit::SharedInstance<StatisticManager>::get()->endUpload();
+    kit::SharedInstance<StatisticManager>::reset();
     std::lock_guard lock(gHostMutex);
     gStatisticsHost = kDefaultStatisticsHost;
 }
 
-StatisticManager::~StatisticManager() {
-    if (iTimer) iTimer->invalidate();
-    if (iRequest) iRequest->cancel();
-}
+StatisticManager::~StatisticManager() { endUpload(); }
 
 std::string StatisticManager::statisticsHost() {
     std::lock_guard lock(gHostMutex);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/core/SharedInstance.h"
 #include "protocol/Mini_TTURLRequestDelegate.h"
 #include "protocol/StatisticItems.h"
 
@@ -68,6 +69,8 @@ public:
     ~StatisticManager() override;
 
 private:
+    template <class>
+    friend class kit::SharedInstance;
     StatisticManager() = default;
 
     void addRecord(StatisticRecord* record);

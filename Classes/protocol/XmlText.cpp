@@ -15,3 +15,10 @@ std::string xmlEscape(std::string_view text) {
     }
     return out;
 }
+
+std::string xmlElement(std::string_view name, std::string_view value) {
+    std::string out;
+    out.reserve(2 * name.size() + value.size() + 5);
+    out.append("<").append(name).append(">").append(value).append("</").append(name).append(">");
+    return out;
+}

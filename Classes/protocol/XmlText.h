@@ -5,3 +5,5 @@
 #include <string_view>
 
 std::string xmlEscape(std::string_view text);
+// `<name>value</name>`; the value is put in as it stands (escape it first where it is outside text).
+std::string xmlElement(std::string_view name, std::string_view value);

@@ -80,22 +80,22 @@ protected:
         FacadeRequest request = r;
         LvFacade::sendMessage(64, me, &request);
     }
-    void cache(const std::string& table, int kind, const std::string& text) {
-        CCmdLyric cmd;
+    // The song every test's lyric belongs to, as the music database keys it.
+    static void identify(CCmdLyric& cmd, int kind) {
         cmd.setKind(kind);
         cmd.setSongName("歌");
         cmd.setSingerName("Singer");
         cmd.setAlbumName("Album");
         cmd.setMusicId("m1");
+    }
+    void cache(const std::string& table, int kind, const std::string& text) {
+        CCmdLyric cmd;
+        identify(cmd, kind);
         CMusicDB::SharedInstance()->SaveLyric(text, &cmd, table);
     }
     std::optional<std::string> cached(int kind) {
         CCmdLyric cmd;
-        cmd.setKind(kind);
-        cmd.setSongName("歌");
-        cmd.setSingerName("Singer");
-        cmd.setAlbumName("Album");
-        cmd.setMusicId("m1");
+        identify(cmd, kind);
         CMusicDB::SharedInstance()->RequestLyric(&cmd);
         return cmd.found() ? cmd.lyric() : std::nullopt;
     }
