@@ -1,29 +1,12 @@
 #include "player/LrcManager.h"
 
-#include <mutex>
-
 #include "protocol/CActionLyric.h"
 #include "protocol/FacadeRequest.h"
 #include "protocol/LvFacade.h"
 
-namespace {
-std::mutex gSharedMutex;
-std::shared_ptr<LrcManager> gShared;
-}  // namespace
+std::shared_ptr<LrcManager> LrcManager::sharedInstance() { return kit::SharedInstance<LrcManager>::get(); }
 
-std::shared_ptr<LrcManager> LrcManager::sharedInstance() {
-    std::lock_guard lock(gSharedMutex);
-    if (!gShared) gShared = std::shared_ptr<LrcManager>(new LrcManager());
-    return gShared;
-}
-
-void LrcManager::resetForTesting() {
-    std::shared_ptr<LrcManager> old;
-    {
-        std::lock_guard lock(gSharedMutex);
-        old = std::move(gShared);
-    }
-}
+void LrcManager::resetForTesting() { kit::SharedInstance<LrcManager>::reset(); }
 
 LrcManager::~LrcManager() {
     for (auto* task : {&lyricTask_, &cacheLyricTask_, &keyWordLyricTask_})
@@ -107,7 +90,6 @@ void LrcManager::requestLrc(const LvMediaInfoPtr& song, std::optional<std::strin
                             std::optional<std::string> key2) {
     if (!song) return;
     auto self = shared_from_this();
-    currentKeyWordMedia_ = song;
     if (keyWordLyricTask_) keyWordLyricTask_->cancelRequest();
     keyWordLyricTask_.reset();
     processLrcState(LyricTask::kRequesting, song->musicId());
@@ -118,7 +100,6 @@ void LrcManager::requestLrc(const LvMediaInfoPtr& song, std::optional<std::strin
 void LrcManager::requestLrc(const LvMediaInfoPtr& song, std::optional<std::string> cacheId) {
     if (!song) return;
     auto self = shared_from_this();
-    currentCacheMedia_ = song;
     if (cacheLyricTask_) cacheLyricTask_->cancelRequest();
     cacheLyricTask_.reset();
     processLrcState(LyricTask::kRequesting, song->musicId());

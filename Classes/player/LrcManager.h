@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/core/SharedInstance.h"
 #include "LvModel/LvMediaInfo.h"
 #include "player/LyricTask.h"
 
@@ -59,6 +60,8 @@ public:
     const std::shared_ptr<LyricTask>& songTask() const { return lyricTask_; }
 
 private:
+    template <class>
+    friend class kit::SharedInstance;
     LrcManager() = default;
     // Cancels the old task of a kind and starts a new one for the song.
     std::shared_ptr<LyricTask> replaceTask(std::shared_ptr<LyricTask>& slot, const LvMediaInfoPtr& song);
@@ -72,6 +75,4 @@ private:
     std::shared_ptr<LyricTask> cacheLyricTask_;
     std::shared_ptr<LyricTask> keyWordLyricTask_;
     LvMediaInfoPtr currentMedia_;
-    LvMediaInfoPtr currentCacheMedia_;
-    LvMediaInfoPtr currentKeyWordMedia_;
 };

@@ -77,7 +77,7 @@ void LvAudioPlayer::initPlayerWithSong(const LvMediaInfoPtr& song) {
                     reportEvent(6, "");
                     return;
                 }
-                made = LvFileAudioPlayer::initWithMediaInfo(song);
+                made = LvFileAudioPlayer::initWithFilePath(*path);
                 break;
             }
             case 0: {

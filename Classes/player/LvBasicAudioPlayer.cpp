@@ -113,9 +113,7 @@ void LvBasicAudioPlayer::failWithErrorCode(int32_t code) {
             stopReason_ = kStopReasonError;
         }
     }
-    // The title goes with the message on the platform's alert; the engine shows the message.
-    const std::string title = kit::localizedString("网络歌曲错误", "Errors");
-    (void)title;
+    // The engine shows the message.
     std::string message = kit::localizedString("播放当前网络歌曲失败.", "Errors");
     if (message.empty()) message = "网络连接错误，请检查网络后重试";
     postPlayEvent(1, message);

@@ -91,7 +91,6 @@ bool LvFileAudioPlayer::openAndFill(uint64_t startPacket) {
         if (err_ != kit::kAudioNoErr) break;
         if (readPacketsIntoBuffer(*queue, buffer) == 0) break;
     }
-    repeat_ = false;
     trackClosed_ = false;
     trackEnded_ = false;
     return true;
@@ -114,14 +113,6 @@ uint32_t LvFileAudioPlayer::readPacketsIntoBuffer(AudioQueue& queue, AudioQueueB
 void LvFileAudioPlayer::handleBufferDone(AudioQueue& queue, AudioQueueBufferRef buffer) {
     if (trackClosed_ || trackEnded_) return;
     if (readPacketsIntoBuffer(queue, buffer) > 0) return;
-    if (repeat_) {
-        {
-            std::lock_guard g(fileMutex_);
-            packetIndex_ = 0;
-        }
-        if (readPacketsIntoBuffer(queue, buffer) > 0) return;
-    }
-    isNotAllowSeek_ = true;
     queue.stop(false);
     trackEnded_ = true;
 }
@@ -223,7 +214,6 @@ void LvFileAudioPlayer::stop() {
 }
 
 void LvFileAudioPlayer::stopForFailure() {
-    isNotAllowSeek_ = true;
     if (audioQueue_) audioQueue_->stop(true);
 }
 

@@ -59,7 +59,6 @@ private:
     void closeFile();
 
     std::string filePath_;
-    std::atomic<bool> isNotAllowSeek_{false};
     kit::AudioStreamBasicDescription asbd_;
     std::atomic<uint32_t> bitRate_{0};
     double sampleRate_ = 0;
@@ -69,7 +68,6 @@ private:
     uint64_t packetIndexBySeek_ = 0;
     uint64_t packetsCount_ = 0;
     uint32_t numPacketsToRead_ = 0;
-    bool repeat_ = false;
     std::atomic<bool> trackClosed_{false};
     std::atomic<bool> trackEnded_{false};
     double lastProgress_ = 0;

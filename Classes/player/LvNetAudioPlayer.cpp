@@ -52,19 +52,6 @@ int64_t contentRangeStart(const kit::HttpResponseHead& head) {
     return start;
 }
 
-std::string pathExtension(const std::string& address) {
-    std::string path = address;
-    if (size_t scheme = path.find("://"); scheme != std::string::npos) {
-        size_t slash = path.find('/', scheme + 3);
-        path = slash == std::string::npos ? std::string() : path.substr(slash);
-    }
-    if (size_t cut = path.find_first_of("?#"); cut != std::string::npos) path.resize(cut);
-    size_t slash = path.rfind('/');
-    std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
-    size_t dot = last.rfind('.');
-    return dot == std::string::npos || dot == 0 ? std::string() : last.substr(dot + 1);
-}
-
 constexpr uint32_t fourCC(const char (&s)[5]) {
     return (uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) | (uint32_t(uint8_t(s[2])) << 8) |
            uint32_t(uint8_t(s[3]));
@@ -84,9 +71,7 @@ std::shared_ptr<LvNetAudioPlayer> LvNetAudioPlayer::initWithNetURL(const std::op
     if (!address) return nullptr;
     std::string escaped = URLEncodedString(*address);
     if (escaped.empty()) return nullptr;
-    std::shared_ptr<LvNetAudioPlayer> player(new LvNetAudioPlayer(escaped));
-    player->fileTypeHint_ = hintForFileExtension(pathExtension(escaped));
-    return player;
+    return std::shared_ptr<LvNetAudioPlayer>(new LvNetAudioPlayer(escaped));
 }
 
 LvNetAudioPlayer::~LvNetAudioPlayer() {

@@ -132,7 +132,6 @@ private:
     bool seekPending();
 
     std::string url_;
-    uint32_t fileTypeHint_ = 0;
     uint32_t totalbytes_ = 0;
     bool bytesOnThisRequest_ = false;
     int64_t requestRangeStart_ = 0;

@@ -69,7 +69,7 @@ void LvPlayEngine::registerObservers() {
     observations_.push_back(nc.addObserver(kPlayItemFileDelete, [weak](const kit::Notification& n) {
         if (auto self = weak.lock()) self->onPlayItemRemoved(n, false);
     }));
-    observations_.push_back(nc.addObserver("ASStatusChangedNotification", [weak](const kit::Notification& n) {
+    observations_.push_back(nc.addObserver(kASStatusChangedNotification, [weak](const kit::Notification& n) {
         if (auto self = weak.lock()) self->onPlayerStateChanged(n);
     }));
 }
@@ -79,12 +79,8 @@ void LvPlayEngine::registerObservers() {
 void LvPlayEngine::setPlayList(const std::vector<LvMediaInfoPtr>& list, int32_t type,
                                std::optional<std::string> title, std::optional<std::string> dirID) {
     auto& nc = kit::NotificationCenter::defaultCenter();
-    if (type != playListType_) {
-        playListType_ = type;
+    if (type != playListType_ || !title || !playList_->listTitle() || *playList_->listTitle() != *title)
         nc.post(kPlayListChanged);
-    } else if (!title || !playList_->listTitle() || *playList_->listTitle() != *title) {
-        nc.post(kPlayListChanged);
-    }
     playListType_ = type;
     playList_->initPlayList(list);
     if (title) playList_->setListTitle(std::move(title));
