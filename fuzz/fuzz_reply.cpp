@@ -1,8 +1,7 @@
 // Reply frames and the XML reply parsers. The first byte chooses how the rest is used: odd, as
-// a whole reply body (frame bytes as they arrive); even, as the XML text of a well-formed frame,
-// so that the parsers see documents and not only broken gzip.
-#include <zlib.h>
-
+// a whole reply body (frame bytes as they arrive); even, as the XML text of a well-formed frame
+// made as the local service makes its replies, so that the parsers see documents and not only
+// broken gzip.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,25 +13,9 @@
 #include "Utils/Parser/CParseXMLCfg.h"
 #include "Utils/Parser/CParseXMLLyric.h"
 #include "Utils/Parser/CParseXMLSearch.h"
+#include "service/XmlReply.h"
 
 namespace {
-
-std::string frameOf(std::string_view xml) {
-    std::string out = "@";
-    const auto n = static_cast<uint32_t>(xml.size());
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((n >> shift) & 0xff));
-    z_stream zs{};
-    if (deflateInit2(&zs, 1, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY) != Z_OK) return out;
-    std::string gz(deflateBound(&zs, xml.size()) + 32, '\0');
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(xml.data()));
-    zs.avail_in = static_cast<uInt>(xml.size());
-    zs.next_out = reinterpret_cast<Bytef*>(gz.data());
-    zs.avail_out = static_cast<uInt>(gz.size());
-    deflate(&zs, Z_FINISH);
-    gz.resize(zs.total_out);
-    deflateEnd(&zs);
-    return out + gz;
-}
 
 template <class Parser>
 void parseWith(const std::string& body) {
@@ -46,7 +29,7 @@ void parseWith(const std::string& body) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
-    const std::string body = (data[0] & 1) ? std::string(rest) : frameOf(rest);
+    const std::string body = (data[0] & 1) ? std::string(rest) : lirvo::service::frame(std::string(rest));
     parseWith<CParseXML>(body);
     parseWith<CParseXMLSearch>(body);
     parseWith<CParseXMLAlbum>(body);

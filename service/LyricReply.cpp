@@ -13,15 +13,9 @@ namespace {
 
 using nlohmann::json;
 
-std::string childText(const tinyxml2::XMLElement* root, const char* name) {
-    const auto* e = root ? root->FirstChildElement(name) : nullptr;
-    const char* t = e ? e->GetText() : nullptr;
-    return t ? t : "";
-}
-
 // A Base64 word of the request; "(null)" and broken Base64 match nothing.
 std::optional<std::string> word(const tinyxml2::XMLElement* root, const char* name) {
-    const std::string text = childText(root, name);
+    const std::string text = requestText(root, name);
     if (text == "(null)") return std::nullopt;
     return fromBase64(text);
 }
@@ -54,12 +48,12 @@ std::string candidateItem(const json& song) {
 std::string lyricReply(const tinyxml2::XMLElement* root, const json& catalogue, const std::string& dataDir) {
     const json songs = catalogue.value("songs", json::array());
     std::string items;
-    const std::string cacheId = childText(root, "cacheid");
+    const std::string cacheId = requestText(root, "cacheid");
     if (!cacheId.empty()) {
         for (const auto& s : songs)
             if ("lrc-" + idOf(s) == cacheId) items = textItem(s, dataDir);
-    } else if (childText(root, "gt") == "1") {
-        const std::string gl = childText(root, "gl");
+    } else if (requestText(root, "gt") == "1") {
+        const std::string gl = requestText(root, "gl");
         const auto music = word(root, "music");
         const auto singer = word(root, "singer");
         for (const auto& s : songs) {
@@ -71,7 +65,7 @@ std::string lyricReply(const tinyxml2::XMLElement* root, const json& catalogue, 
                 break;
             }
         }
-    } else if (childText(root, "gt") == "0") {
+    } else if (requestText(root, "gt") == "0") {
         const auto music = word(root, "music");
         const auto singer = word(root, "singer");
         size_t n = 0;

@@ -8,7 +8,6 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -194,12 +193,7 @@ void Service::releaseStalls() {
     wake_.notify_all();
 }
 
-std::vector<LoggedRequest> Service::requests() const {
-    std::lock_guard lock(mutex_);
-    std::vector<LoggedRequest> out;
-    for (auto& r : log_) out.push_back(*r);
-    return out;
-}
+std::vector<LoggedRequest> Service::requests() const { return requestsTo(""); }
 
 std::vector<LoggedRequest> Service::requestsTo(const std::string& pathPrefix) const {
     std::lock_guard lock(mutex_);

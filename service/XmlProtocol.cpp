@@ -2,13 +2,11 @@
 
 #include <httplib.h>
 #include <tinyxml2.h>
-#include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <sstream>
 
 #include "service/LyricReply.h"
 #include "service/Service.h"
@@ -33,14 +31,8 @@ std::string brokenFrame(const std::string& xml) {
     return f;
 }
 
-std::string textOf(const tinyxml2::XMLElement* root, const char* name) {
-    const auto* e = root ? root->FirstChildElement(name) : nullptr;
-    const char* t = e ? e->GetText() : nullptr;
-    return t ? t : "";
-}
-
 int intOf(const tinyxml2::XMLElement* root, const char* name, int fallback) {
-    std::string t = textOf(root, name);
+    std::string t = requestText(root, name);
     return t.empty() ? fallback : std::atoi(t.c_str());
 }
 
@@ -140,12 +132,12 @@ std::string XmlProtocol::answer(const std::string& requestBody) {
     const int cid = intOf(root, "cid", -1);
     std::string xml;
     if (cid == 100) {
-        xml = sessionReply(textOf(root, "uid"));
+        xml = sessionReply(requestText(root, "uid"));
     } else if (cid == kLyricCid) {
         xml = lyricReply(root, catalogue(), dataDir_);
     } else {
         const bool ranged = root && root->FirstChildElement("sin");
-        xml = listReply(cid, intOf(root, "gt", 0), textOf(root, "gl"), intOf(root, "sin", 0), intOf(root, "ein", -1),
+        xml = listReply(cid, intOf(root, "gt", 0), requestText(root, "gl"), intOf(root, "sin", 0), intOf(root, "ein", -1),
                         ranged);
     }
     return switches().brokenFrame ? brokenFrame(xml) : frame(xml);

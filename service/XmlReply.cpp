@@ -1,5 +1,6 @@
 #include "service/XmlReply.h"
 
+#include <tinyxml2.h>
 #include <zlib.h>
 
 #include <cstdint>
@@ -111,6 +112,12 @@ std::optional<std::string> unframe(const std::string& bytes, size_t maxText) {
     if (status != Z_STREAM_END || produced != length) return std::nullopt;
     out.resize(produced);
     return out;
+}
+
+std::string requestText(const tinyxml2::XMLElement* element, const char* name) {
+    const auto* child = element ? element->FirstChildElement(name) : nullptr;
+    const char* text = child ? child->GetText() : nullptr;
+    return text ? text : "";
 }
 
 }  // namespace lirvo::service

@@ -9,4 +9,6 @@ if(FUZZ)
     target_link_options(${target} PRIVATE -fsanitize=fuzzer)
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   endforeach()
+  # Well-formed frames are made the way the local service makes its replies.
+  target_link_libraries(fuzz_reply PRIVATE lirvo_service_lib)
 endif()

@@ -17,7 +17,10 @@ file(GLOB LIRVO_SERVICE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/service/*.
 list(REMOVE_ITEM LIRVO_SERVICE_SOURCES ${CMAKE_SOURCE_DIR}/service/main.cpp)
 add_library(lirvo_service_lib STATIC ${LIRVO_SERVICE_SOURCES})
 target_include_directories(lirvo_service_lib PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(lirvo_service_lib PUBLIC PkgConfig::HTTPLIB nlohmann_json::nlohmann_json Threads::Threads)
+# The XML protocol reads request documents and writes gzip reply frames.
+pkg_check_modules(LIRVO_XML_SERVICE REQUIRED IMPORTED_TARGET zlib tinyxml2)
+target_link_libraries(lirvo_service_lib PUBLIC PkgConfig::HTTPLIB PkgConfig::LIRVO_XML_SERVICE
+  nlohmann_json::nlohmann_json Threads::Threads)
 target_compile_definitions(lirvo_service_lib PUBLIC LIRVO_SERVICE_DATA_DIR="${LIRVO_CATALOGUE_DIR}")
 add_dependencies(lirvo_service_lib lirvo_catalogue)
 
