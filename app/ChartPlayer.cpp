@@ -44,7 +44,6 @@ void say(const std::string& line) {
 }  // namespace
 
 int runChartPlayer(const Options& options, const std::atomic<bool>& interrupted) {
-    kit::RunLoop::bindMainThread();
     kit::RunLoop& loop = kit::RunLoop::main();
     kit::Sandbox::setHome(options.home.empty() ? kit::Sandbox::home() : options.home);
     if (!kit::AudioOutput::shared().configure(options.audio)) {
