@@ -1,6 +1,6 @@
 #include "LvUtils/ComHelper.h"
 
-#include <cstdlib>
+#include <algorithm>
 #include <mutex>
 
 #include "kit/core/Log.h"
@@ -18,27 +18,14 @@ std::string& domainSlot() {
     return *s;
 }
 
-// Halves of display width of one UTF-8 text, counted per UTF-16 unit.
+// Halves of display width of one UTF-8 text: an ASCII character is one half, every other UTF-16
+// unit two. Characters are walked as the kit's UTF-16 helpers walk them, so widths and prefixes agree.
 int halvesOf(const std::string& s) {
     int halves = 0;
     for (size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            halves += 1;
-            ++i;
-        } else if ((c & 0xF8) == 0xF0) {
-            halves += 4;  // two surrogate units
-            i += 4;
-        } else if ((c & 0xF0) == 0xE0) {
-            halves += 2;
-            i += 3;
-        } else if ((c & 0xE0) == 0xC0) {
-            halves += 2;
-            i += 2;
-        } else {
-            halves += 2;
-            ++i;
-        }
+        size_t bytes = kit::utf8CharBytes(s, i);
+        halves += static_cast<unsigned char>(s[i]) < 0x80 ? 1 : bytes == 4 ? 4 : 2;
+        i += bytes;
     }
     return halves;
 }

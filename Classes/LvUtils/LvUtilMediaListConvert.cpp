@@ -30,6 +30,19 @@ LvMediaInfoPtr onlineRecord(const Row& row) {
     r->setLrcUrl(text(row.lrcUrl()));
     return r;
 }
+
+// What a device song and a finished download both carry; the caller has checked the names exist.
+LvMediaInfoPtr localRecord(const std::string& song, const std::string& singer, const std::string& album,
+                           double duration, int32_t action, int32_t quality) {
+    auto r = std::make_shared<LvMediaInfo>();
+    r->setSongName(song);
+    r->setSingerName(singer);
+    r->setAlbumName(album);
+    r->setDuration(duration);
+    r->setNetMediaAction(action);
+    r->setHqType1(quality);
+    return r;
+}
 }  // namespace
 
 std::optional<LvMediaInfoList> LvUtilMediaListConvert::getLvMediaInfoArrayWithNormalList(const CCmdNormalList* list) {
@@ -68,13 +81,8 @@ std::optional<LvMediaInfoList> LvUtilMediaListConvert::getLvMediaInfoArrayWithIP
     out.reserve(items->size());
     for (const auto& item : *items) {
         if (!item || !item->songName() || !item->albumName() || !item->singerName()) return std::nullopt;
-        auto r = std::make_shared<LvMediaInfo>();
-        r->setSongName(*item->songName());
-        r->setSingerName(*item->singerName());
-        r->setAlbumName(*item->albumName());
-        r->setDuration(item->duration());
-        r->setNetMediaAction(item->netMediaAction());
-        r->setHqType1(item->qualityType());
+        auto r = localRecord(*item->songName(), *item->singerName(), *item->albumName(), item->duration(),
+                             item->netMediaAction(), item->qualityType());
         if (item->persistentID()) {
             r->setMusicType(2);
             r->setMusicId(item->persistentID());
@@ -99,17 +107,12 @@ std::optional<LvMediaInfoList> LvUtilMediaListConvert::getLvMediaInfoArrayWithDL
             return std::nullopt;
         std::string path = task->getAbsFilePath();
         if (path.empty()) return std::nullopt;
-        auto r = std::make_shared<LvMediaInfo>();
-        r->setSongName(*task->name());
-        r->setSingerName(*task->singer());
-        r->setAlbumName(*task->album());
+        auto r = localRecord(*task->name(), *task->singer(), *task->album(), static_cast<double>(task->duration()),
+                             task->netMediaAction(), task->qualityType());
         r->setMusicId(task->dlId());
         r->setUrl(task->url());
-        r->setHqType1(task->qualityType());
         r->setFilePath(std::move(path));
         r->setMusicType(1);
-        r->setDuration(static_cast<double>(task->duration()));
-        r->setNetMediaAction(task->netMediaAction());
         out.push_back(std::move(r));
     }
     return out;

@@ -1,9 +1,9 @@
 #include "kit/ui/Renderer.h"
 
 #include <ctime>
-#include <fstream>
 
 #include "kit/core/Clock.h"
+#include "kit/store/Files.h"
 #include "kit/ui/Text.h"
 #include "kit/ui/Window.h"
 
@@ -141,10 +141,8 @@ ImageData view(View& v, double scale) {
 bool writePNG(const ImageData& image, const std::string& path) {
     std::string bytes = image.encodePNG();
     if (bytes.empty()) return false;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-    return bool(out);
+    // A reference picture is never left half written.
+    return Files::writeAtomically(path, bytes);
 }
 
 }  // namespace kit::render
