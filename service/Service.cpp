@@ -1,5 +1,6 @@
 #include "service/Service.h"
 #include "service/StatUpload.h"
+#include "service/TabletSession.h"
 #include "service/XmlProtocol.h"
 
 #include <httplib.h>
@@ -82,6 +83,7 @@ std::string Service::defaultDataDir() {
 Service::Service(Options options) : options_(std::move(options)) {
     if (options_.dataDir.empty()) options_.dataDir = defaultDataDir();
     XmlProtocol::install(*this);
+    TabletSession::install(*this);
     installStatUpload(*this);
 }
 

@@ -78,6 +78,11 @@ void XmlProtocol::setSwitches(const XmlSwitches& s) {
     switches_ = s;
 }
 
+void XmlProtocol::addSwitchesHook(std::function<void(const nlohmann::json&)> hook) {
+    std::lock_guard lock(mutex_);
+    switchesHooks_.push_back(std::move(hook));
+}
+
 XmlSwitches XmlProtocol::switches() const {
     std::lock_guard lock(mutex_);
     return switches_;
@@ -122,6 +127,12 @@ void XmlProtocol::handleSwitches(const httplib::Request& req, httplib::Response&
     s.emptyLists = j.value("empty_lists", false);
     s.brokenFrame = j.value("broken_frame", false);
     setSwitches(s);
+    std::vector<std::function<void(const json&)>> hooks;
+    {
+        std::lock_guard lock(mutex_);
+        hooks = switchesHooks_;
+    }
+    for (auto& hook : hooks) hook(j);
     res.set_content("ok\n", "text/plain");
 }
 

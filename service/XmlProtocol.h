@@ -11,6 +11,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 namespace httplib {
 struct Request;
@@ -40,6 +41,9 @@ public:
 
     void setSwitches(const XmlSwitches& s);
     XmlSwitches switches() const;
+    // Called with the whole switch object on every "/xml/switches", so that other routes of the
+    // service take their own switches from it.
+    void addSwitchesHook(std::function<void(const nlohmann::json&)> hook);
 
     // The reply bytes for one request body.
     std::string answer(const std::string& requestBody);
@@ -60,6 +64,7 @@ private:
     std::function<int()> port_;
     mutable std::mutex mutex_;
     XmlSwitches switches_;
+    std::vector<std::function<void(const nlohmann::json&)>> switchesHooks_;
     nlohmann::json catalogue_;
     bool loaded_ = false;
     std::atomic<uint64_t> nextSession_{1};

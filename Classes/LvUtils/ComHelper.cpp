@@ -1,10 +1,16 @@
 #include "LvUtils/ComHelper.h"
 
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <mutex>
 
 #include "kit/core/Log.h"
 #include "kit/core/Utf16.h"
+#include "protocol/NetStatusManager.h"
 
 void log_assertion_failure(const char* file, const char* function, long line) {
     kit::log::error("*** Assertion failure in (%s, %s:%ld).", function ? function : "(null)", file ? file : "(null)",
@@ -43,6 +49,38 @@ std::optional<std::string> ComHelper::getHostFromUrl(const std::optional<std::st
     }
     auto slash = rest.find('/');
     return slash == std::string::npos ? rest : rest.substr(0, slash);
+}
+
+std::string ComHelper::getIpAddressFromHost(const std::optional<std::string>& host) {
+    if (!host || !NetStatusManager::sharedNetStatusManager().IsEnableInternet()) return {};
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_CANONNAME;
+    addrinfo* list = nullptr;
+    if (host->empty() || getaddrinfo(host->c_str(), nullptr, &hints, &list) != 0 || !list) {
+        if (list) freeaddrinfo(list);
+        return "0.0.0.0";
+    }
+    kit::log::debug("official hostname:%s", list->ai_canonname ? list->ai_canonname : host->c_str());
+    std::string last;
+    for (addrinfo* a = list; a; a = a->ai_next) {
+        char text[INET6_ADDRSTRLEN] = {};
+        const void* bytes = nullptr;
+        if (a->ai_family == AF_INET)
+            bytes = &reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr;
+        else if (a->ai_family == AF_INET6)
+            bytes = &reinterpret_cast<const sockaddr_in6*>(a->ai_addr)->sin6_addr;
+        if (!bytes || !inet_ntop(a->ai_family, bytes, text, sizeof text)) {
+            kit::log::debug("unknown address type");
+            freeaddrinfo(list);
+            return {};
+        }
+        kit::log::debug("address:%s", text);
+        last = text;
+    }
+    freeaddrinfo(list);
+    return last;
 }
 
 std::string ComHelper::lirvoDomain() {

@@ -24,6 +24,9 @@ public:
     // The host part of an address: the "http://" or "https://" prefix dropped, then the text
     // before the first "/". The port stays ("host:port"). Other schemes are not dropped.
     static std::optional<std::string> getHostFromUrl(const std::optional<std::string>& url);
+    // The text of the last address a host name resolves to: "" without a network or for nil,
+    // "0.0.0.0" when the name does not resolve. Blocks while the name is looked up.
+    static std::string getIpAddressFromHost(const std::optional<std::string>& host);
     // YES for "about:blank", for nil, and for a host ending with "." + the service's domain.
     static bool isValidLirvoAddress(const std::optional<std::string>& url);
     // The service's domain (a setting; "lirvo.com" unless set).

@@ -8,7 +8,7 @@ constexpr int kInflateWindowBits = 47;  // 15 + 32: gzip or zlib header detected
 constexpr int kDeflateWindowBits = 31;  // 15 + 16: gzip wrapper
 }  // namespace
 
-std::optional<std::string> GZIPHelper::uncompressZippedData(const std::string& data) {
+std::optional<std::string> GZIPHelper::uncompressZippedData(const std::string& data, size_t maxOutput) {
     if (data.empty()) return data;
     size_t half = data.size() / 2;
     std::string out(data.size() + half, '\0');
@@ -21,8 +21,8 @@ std::optional<std::string> GZIPHelper::uncompressZippedData(const std::string& d
         strm.next_out = reinterpret_cast<Bytef*>(out.data() + strm.total_out);
         strm.avail_out = static_cast<uInt>(out.size() - strm.total_out);
         int status = inflate(&strm, Z_SYNC_FLUSH);
-        if (status == Z_STREAM_END) break;
-        if (status != Z_OK) {
+        if (status == Z_STREAM_END && strm.total_out <= maxOutput) break;
+        if (status != Z_OK || strm.total_out > maxOutput) {
             inflateEnd(&strm);
             return std::nullopt;
         }

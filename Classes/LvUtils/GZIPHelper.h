@@ -1,13 +1,15 @@
 #pragma once
 // gzip compression of memory blocks, files and open streams (zlib).
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
 
 class GZIPHelper {
 public:
-    // Inflates a gzip or zlib stream; the input itself when empty; nullopt on any error.
-    static std::optional<std::string> uncompressZippedData(const std::string& data);
+    // Inflates a gzip or zlib stream; the input itself when empty; nullopt on any error, and
+    // when the output would pass `maxOutput` bytes (a reply never swells past its cap).
+    static std::optional<std::string> uncompressZippedData(const std::string& data, size_t maxOutput = SIZE_MAX);
     // gzip-wrapped deflate; the input itself when empty; nullopt when the compressor fails.
     static std::optional<std::string> compressData(const std::string& data);
     // 0 on success; 1 when the destination cannot be created; else as the stream forms.

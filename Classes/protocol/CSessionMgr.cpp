@@ -11,6 +11,7 @@
 #include "kit/store/UserDefaults.h"
 #include "protocol/AppData.h"
 #include "protocol/MsgResponseData.h"
+#include "protocol/PadUidSessionProtocal.h"
 #include "protocol/ProtocolPost.h"
 #include "protocol/ProtocolSettings.h"
 #include "protocol/StatisticManager.h"
@@ -21,6 +22,7 @@ CSessionMgr::CSessionMgr() { iArrayObserver.reserve(2); }
 CSessionMgr::~CSessionMgr() {
     if (iTimer) iTimer->invalidate();
     if (iRequest) iRequest->cancel();
+    if (uidsessionProtocal) uidsessionProtocal->cancelWork();
 }
 
 CSessionMgr& CSessionMgr::SharedInstance() { return *SharedInstanceShared(); }
@@ -31,6 +33,7 @@ void CSessionMgr::resetForTesting() {
     if (auto old = SharedInstanceShared()) {
         if (old->iTimer) old->iTimer->invalidate();
         if (old->iRequest) old->iRequest->cancel();
+        if (old->uidsessionProtocal) old->uidsessionProtocal->cancelWork();
         kit::cancelPerforms(old.get());
     }
     kit::SharedInstance<CSessionMgr>::reset();
@@ -196,8 +199,14 @@ void CSessionMgr::SetSession(const char* sid) {
     if (!sid) return;
     iSID = std::string(sid);
     iForbiddenIP = false;
-    // The tablet session request (with the session id and the user id) starts here once it
-    // exists; it runs on its own and reports back to this manager.
+    if (auto previous = std::move(uidsessionProtocal)) previous->cancelWork();
+    uidsessionProtocal = PadUidSessionProtocal::initWithSid(iSID, GetUserID());
+    uidsessionProtocal->setHost(std::static_pointer_cast<ProtocolHostDelegate>(shared_from_this()));
+    uidsessionProtocal->startWork();
+}
+
+void CSessionMgr::hostCallBackWithWorkProtocol(ProtocolBase& protocol, int32_t) {
+    if (&protocol == uidsessionProtocal.get()) uidsessionProtocal.reset();
 }
 
 void CSessionMgr::ClearSession() {

@@ -2,7 +2,7 @@
 // The session of the XML protocol: asks the server for a user id and a session id (command
 // 100), keeps them, queues the callers that need a session while the request runs and wakes
 // them when it ends. A "FORBIDDEN" session id puts the whole client under the region lock.
-// Main thread only.
+// Each session id installed starts the tablet session request. Main thread only.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -11,12 +11,14 @@
 
 #include "kit/core/SharedInstance.h"
 #include "protocol/MCheckSession.h"
+#include "protocol/ProtocolBase.h"
 
 namespace kit {
 class Timer;
 }
 class CParseXMLCfg;
 class ProtocolPost;
+class PadUidSessionProtocal;
 
 inline constexpr const char* kSessionNotification = "SessionNotification";
 inline constexpr const char* kForbiddenIPNotification = "ForbiddenIPNotification";
@@ -25,7 +27,7 @@ inline constexpr const char* kUserIdDefaultsKey = "iPadUID";
 // The session id of a client whose region the server refuses.
 inline constexpr const char* kForbiddenSession = "FORBIDDEN";
 
-class CSessionMgr : public std::enable_shared_from_this<CSessionMgr> {
+class CSessionMgr : public ProtocolHostDelegate, public std::enable_shared_from_this<CSessionMgr> {
 public:
     static constexpr double kSessionTimeout = 20.0;
     static constexpr double kStatisticDelay = 2.0;
@@ -33,7 +35,7 @@ public:
     static CSessionMgr& SharedInstance();
     static std::shared_ptr<CSessionMgr> SharedInstanceShared();
     static void resetForTesting();
-    ~CSessionMgr();
+    ~CSessionMgr() override;
 
     // Answers the caller at once (0 under the region lock, 1 with a session id), else queues it
     // and starts a session request unless one runs for waiting callers already.
@@ -65,8 +67,13 @@ public:
     }
     void ResetAuth() { iAuth.reset(); }
 
-    // Installs a session id (null ignored) and lifts the region lock.
+    // Installs a session id (null ignored), lifts the region lock and starts the tablet session
+    // request; one still in flight is detached and released without reporting.
     void SetSession(const char* sid);
+    // The tablet session request's end: the manager releases it.
+    void hostCallBackWithWorkProtocol(ProtocolBase& protocol, int32_t result) override;
+    // The tablet session request in flight, or null.
+    const std::shared_ptr<PadUidSessionProtocal>& tabletSessionRequest() const { return uidsessionProtocal; }
     void ClearSession();
     void SetWhiteListUser(bool v) { iWhiteListUser = v; }
     bool IsWhiteListUser() const { return iWhiteListUser; }
@@ -112,4 +119,5 @@ private:
     bool iWhiteListUser = false;
     std::vector<std::shared_ptr<MCheckSession>> iArrayObserver;
     std::optional<std::string> iTokenID_;
+    std::shared_ptr<PadUidSessionProtocal> uidsessionProtocal;
 };

@@ -1,14 +1,20 @@
 #include "protocol/ProtocolSettings.h"
 
+#include <map>
 #include <mutex>
+
+#include "LvUtils/ComHelper.h"
 
 namespace {
 constexpr const char* kDefaultRootAddress = "http://127.0.0.1:8080/";
 constexpr const char* kDefaultClientIdentification = "5A3C9E1F7B2D4A6C8E0F1A3B5C7D9E2F";
+constexpr const char* kDefaultTabletClientIdentification = "C4E19B07A2D853F6E0B7194C6D2A8F35";
 
 std::mutex gMutex;
 std::string gRootAddress = kDefaultRootAddress;
 std::string gClientIdentification = kDefaultClientIdentification;
+std::string gTabletClientIdentification = kDefaultTabletClientIdentification;
+std::map<ProtocolSettings::Host, std::string> gHosts;
 }  // namespace
 
 std::string ProtocolSettings::rootAddress() {
@@ -32,8 +38,34 @@ void ProtocolSettings::setClientIdentification(std::string value) {
     gClientIdentification = std::move(value);
 }
 
+std::string ProtocolSettings::host(Host which) {
+    std::lock_guard lock(gMutex);
+    auto it = gHosts.find(which);
+    return it != gHosts.end() ? it->second : ComHelper::getHostFromUrl(gRootAddress).value_or("");
+}
+
+void ProtocolSettings::setHost(Host which, std::optional<std::string> host) {
+    std::lock_guard lock(gMutex);
+    if (host)
+        gHosts[which] = std::move(*host);
+    else
+        gHosts.erase(which);
+}
+
+std::string ProtocolSettings::tabletClientIdentification() {
+    std::lock_guard lock(gMutex);
+    return gTabletClientIdentification;
+}
+
+void ProtocolSettings::setTabletClientIdentification(std::string value) {
+    std::lock_guard lock(gMutex);
+    gTabletClientIdentification = std::move(value);
+}
+
 void ProtocolSettings::resetForTesting() {
     std::lock_guard lock(gMutex);
     gRootAddress = kDefaultRootAddress;
     gClientIdentification = kDefaultClientIdentification;
+    gTabletClientIdentification = kDefaultTabletClientIdentification;
+    gHosts.clear();
 }

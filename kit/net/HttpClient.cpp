@@ -92,6 +92,37 @@ HttpErrorKind kindOf(CURLcode code) {
     }
 }
 
+struct AddressParts {
+    bool good = false;
+    std::string scheme, host, port;
+    // The host as written in the address, with its port when one is written.
+    std::string authority;
+};
+
+// An http or https address taken apart; `port` is the scheme's when none is written.
+AddressParts addressParts(const std::string& url) {
+    AddressParts out;
+    CURLU* u = curl_url();
+    auto part = [u](CURLUPart which, unsigned flags) -> std::optional<std::string> {
+        char* text = nullptr;
+        std::optional<std::string> value;
+        if (curl_url_get(u, which, &text, flags) == CURLUE_OK && text) value = text;
+        curl_free(text);
+        return value;
+    };
+    if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+        out.scheme = part(CURLUPART_SCHEME, 0).value_or("");
+        out.host = part(CURLUPART_HOST, 0).value_or("");
+        out.port = part(CURLUPART_PORT, CURLU_DEFAULT_PORT).value_or("");
+        auto written = part(CURLUPART_PORT, 0);
+        out.authority = written ? out.host + ":" + *written : out.host;
+    }
+    curl_url_cleanup(u);
+    for (auto& c : out.scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    out.good = !out.host.empty() && (out.scheme == "http" || out.scheme == "https");
+    return out;
+}
+
 std::string trim(std::string_view s) {
     size_t a = 0, b = s.size();
     while (a < b && (s[a] == ' ' || s[a] == '\t' || s[a] == '\r' || s[a] == '\n')) ++a;
@@ -275,29 +306,22 @@ std::shared_ptr<HttpTask> HttpTask::start(HttpRequest request, HttpCallbacks cal
     };
 
     const HttpRequest& req = task->request_;
-    CURLU* u = curl_url();
-    std::string host, port, scheme;
-    bool good = curl_url_set(u, CURLUPART_URL, req.url.c_str(), 0) == CURLUE_OK;
-    if (good) {
-        char* part = nullptr;
-        if (curl_url_get(u, CURLUPART_SCHEME, &part, 0) == CURLUE_OK && part) scheme = part;
-        curl_free(part);
-        part = nullptr;
-        if (curl_url_get(u, CURLUPART_HOST, &part, 0) == CURLUE_OK && part) host = part;
-        curl_free(part);
-        part = nullptr;
-        if (curl_url_get(u, CURLUPART_PORT, &part, CURLU_DEFAULT_PORT) == CURLUE_OK && part) port = part;
-        curl_free(part);
+    AddressParts address = addressParts(req.url);
+    if (!address.good) return failSoon(HttpErrorKind::BadAddress, "bad address");
+    // Where the connection goes: the address's host, or the host the request is sent through.
+    std::string connectHost = address.host, connectPort = address.port;
+    if (!req.viaHost.empty()) {
+        AddressParts via = addressParts(address.scheme + "://" + req.viaHost + "/");
+        if (!via.good) return failSoon(HttpErrorKind::BadAddress, "bad address");
+        connectHost = via.host;
+        connectPort = via.port;
+        task->request_.headers.set("host", address.authority);
     }
-    curl_url_cleanup(u);
-    for (auto& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (!good || host.empty() || (scheme != "http" && scheme != "https"))
-        return failSoon(HttpErrorKind::BadAddress, "bad address");
 
     std::optional<std::string> mapped;
     {
         std::lock_guard lock(gHookMutex);
-        if (gResolveHook) mapped = gResolveHook(host);
+        if (gResolveHook) mapped = gResolveHook(connectHost);
     }
     if (mapped && mapped->empty()) return failSoon(HttpErrorKind::HostNotFound, "host not found");
 
@@ -317,9 +341,18 @@ std::shared_ptr<HttpTask> HttpTask::start(HttpRequest request, HttpCallbacks cal
     curl_easy_setopt(easy, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
     // Each request carries its own cookies; no jar is kept between requests.
     if (mapped) {
-        std::string entry = host + ":" + port + ":" + *mapped;
+        std::string entry = connectHost + ":" + connectPort + ":" + *mapped;
         task->resolveList_ = curl_slist_append(nullptr, entry.c_str());
         curl_easy_setopt(easy, CURLOPT_RESOLVE, static_cast<curl_slist*>(task->resolveList_));
+    }
+    if (!req.viaHost.empty()) {
+        std::string entry = address.host + ":" + address.port + ":" + connectHost + ":" + connectPort;
+        task->connectToList_ = curl_slist_append(nullptr, entry.c_str());
+        curl_easy_setopt(easy, CURLOPT_CONNECT_TO, static_cast<curl_slist*>(task->connectToList_));
+    }
+    if (req.keepAlive) {
+        curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
+        if (!req.headers.has("Connection")) task->request_.headers.set("Connection", "keep-alive");
     }
 
     std::string method = req.method;
@@ -379,7 +412,8 @@ void HttpTask::releaseCurl() {
     }
     if (headerList_) curl_slist_free_all(static_cast<curl_slist*>(headerList_));
     if (resolveList_) curl_slist_free_all(static_cast<curl_slist*>(resolveList_));
-    headerList_ = resolveList_ = nullptr;
+    if (connectToList_) curl_slist_free_all(static_cast<curl_slist*>(connectToList_));
+    headerList_ = resolveList_ = connectToList_ = nullptr;
     if (timeoutTimer_) {
         timeoutTimer_->invalidate();
         timeoutTimer_.reset();

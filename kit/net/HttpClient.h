@@ -46,6 +46,13 @@ struct HttpRequest {
     // Whole-exchange time-out in kit::Clock seconds; 0 waits for ever.
     double timeout = 60.0;
     bool followRedirects = true;
+    // When set ("name" or "name:port"), the request goes to this host instead of the address's
+    // own, and its "host" header names the address's host as written there, port included. The
+    // address is sent as it is: its path and query keep their text.
+    std::string viaHost;
+    // Asks for a persistent connection ("Connection: keep-alive" and TCP keep-alive probes); it
+    // stays in the loop's pool for the next request to the same place.
+    bool keepAlive = false;
 };
 
 struct HttpResponseHead {
@@ -132,6 +139,7 @@ private:
     void* easy_ = nullptr;         // CURL*
     void* headerList_ = nullptr;   // curl_slist*
     void* resolveList_ = nullptr;  // curl_slist*
+    void* connectToList_ = nullptr;  // curl_slist*
     std::weak_ptr<HttpSession> session_;
     std::deque<Event> events_;
     bool dispatching_ = false;

@@ -52,6 +52,8 @@ std::string newIdentifier() {
 }
 }  // namespace
 
+std::string model() { return "iPad"; }
+
 std::string systemVersion() {
     std::lock_guard lock(gMutex);
     return systemVersionSlot();

@@ -7,6 +7,8 @@ namespace kit::Device {
 
 std::string systemVersion();
 void setSystemVersion(const std::string& version);
+// The model text the device reports of itself: the kind of device the app runs as ("iPad").
+std::string model();
 // The hardware model ("hw.machine" on the original platform; the CPU architecture here).
 std::string machineName();
 // Random on first use, then kept in the sandbox: stable for the life of an install.

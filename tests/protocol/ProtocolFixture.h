@@ -13,7 +13,9 @@
 #include "protocol/AppData.h"
 #include "protocol/CSessionMgr.h"
 #include "protocol/LvFacade.h"
+#include "protocol/Hourglass.h"
 #include "protocol/MsgResponseData.h"
+#include "protocol/NetworkRobot.h"
 #include "protocol/ProtocolSettings.h"
 #include "protocol/StatisticManager.h"
 #include "support/FakeProtocolPost.h"
@@ -55,10 +57,13 @@ private:
     kit::Observation obs_;
 };
 
-// Fresh facade, session, account, statistics, data hub and protocol settings.
+// Fresh facade, session, account, statistics, data hub, protocol objects and protocol settings.
 inline void resetProtocolSingletons() {
     LvFacade::resetForTesting();
     CSessionMgr::resetForTesting();
+    NetworkRobot::resetForTesting();
+    ProtocolBase::resetHostsForTesting();
+    Hourglass::resetForTesting();
     UserManager::resetForTesting();
     StatisticManager::resetForTesting();
     ProtocolSettings::resetForTesting();

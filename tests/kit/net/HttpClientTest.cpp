@@ -103,6 +103,25 @@ TEST_F(HttpClientTest, SendsEveryHeaderGivenAndThePostBody) {
     EXPECT_FALSE(log[0].hasHeader("X-Bad"));
 }
 
+TEST_F(HttpClientTest, AViaHostGetsTheRequestAndTheHostHeaderNamesTheAddresssHostWithItsPort) {
+    const std::string port = std::to_string(svc().port());
+    HttpRequest req{"http://pad.lirvo.test:" + port + "/xml/echo?to=pad.lirvo.test:" + port};
+    req.method = "POST";
+    req.body = "<root/>";
+    req.viaHost = "127.0.0.1:" + port;
+    req.keepAlive = true;
+    Recorder r;
+    auto task = HttpTask::start(req, r.callbacks());
+    ASSERT_TRUE(r.run());
+    ASSERT_FALSE(r.error) << r.error->message;
+    auto log = svc().requestsTo("/xml/echo");
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].target, "/xml/echo?to=pad.lirvo.test:" + port) << "path and query keep their text";
+    EXPECT_EQ(log[0].header("host"), "pad.lirvo.test:" + port);
+    EXPECT_EQ(log[0].header("Connection"), "keep-alive");
+    EXPECT_EQ(log[0].body, "<root/>");
+}
+
 TEST_F(HttpClientTest, ARangedGetGetsItsPart) {
     HttpRequest req{url(songPath())};
     req.headers.set("Range", "bytes= 5-9");
