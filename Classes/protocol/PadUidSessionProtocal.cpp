@@ -24,27 +24,24 @@ std::optional<std::string> PadUidSessionProtocal::getUrl() {
 std::string PadUidSessionProtocal::createGetUIDSIDPostData() {
     kit::log::debug("创建获取UID SID的 XML");
     cid_ = 100;
-    xmlNode* root = nullptr;
-    xmlDoc* doc = newRequestDocument(&root);
     const std::string udid = kit::Device::identifier();
-    addTextChild(root, "uid", userid_.value_or(""));
-    addTextChild(root, "sid", sessionid_.value_or(""));
-    addTextChild(root, "v", "90");
-    addTextChild(root, "cv", "30405");
-    addTextChild(root, "cid", "100");
-    addTextChild(root, "ct", "18");
-    addTextChild(root, "eno", ProtocolSettings::tabletClientIdentification());
-    addTextChild(root, "mcc", "");
-    addTextChild(root, "mnc", "");
-    addTextChild(root, "udid", udid);
-    addTextChild(root, "OpenUDID", udid);
-    addTextChild(root, "chid", "001");
-    addTextChild(root, "nettype", netType());
-    addTextChild(root, "jailBroken", ComInfo::getJailBroken() ? "1" : "0");
-    addTextChild(root, "os", kit::Device::systemVersion());
-    addTextChild(root, "model", kit::Device::model());
-    addTextChild(root, "netname", encodedNetworkName());
-    return dumpRequestDocument(doc);
+    return requestBody({{"uid", userid_.value_or("")},
+                        {"sid", sessionid_.value_or("")},
+                        {"v", "90"},
+                        {"cv", "30405"},
+                        {"cid", "100"},
+                        {"ct", "18"},
+                        {"eno", ProtocolSettings::tabletClientIdentification()},
+                        {"mcc", ""},
+                        {"mnc", ""},
+                        {"udid", udid},
+                        {"OpenUDID", udid},
+                        {"chid", "001"},
+                        {"nettype", netType()},
+                        {"jailBroken", ComInfo::getJailBroken() ? "1" : "0"},
+                        {"os", kit::Device::systemVersion()},
+                        {"model", kit::Device::model()},
+                        {"netname", encodedNetworkName()}});
 }
 
 void PadUidSessionProtocal::startWork() {

@@ -146,14 +146,12 @@ xmlNode* ProtocolBase::addTextChild(xmlNode* parent, const char* name, const std
                            reinterpret_cast<const xmlChar*>(text.c_str()));
 }
 
-xmlDoc* ProtocolBase::newRequestDocument(xmlNode** root) {
+std::string ProtocolBase::requestBody(const Elements& elements, const std::function<void(xmlNode*)>& more) {
     xmlDoc* doc = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
-    *root = xmlNewNode(nullptr, reinterpret_cast<const xmlChar*>("root"));
-    xmlDocSetRootElement(doc, *root);
-    return doc;
-}
-
-std::string ProtocolBase::dumpRequestDocument(xmlDoc* doc) {
+    xmlNode* root = xmlNewNode(nullptr, reinterpret_cast<const xmlChar*>("root"));
+    xmlDocSetRootElement(doc, root);
+    for (const auto& [name, text] : elements) addTextChild(root, name, text);
+    if (more) more(root);
     xmlChar* text = nullptr;
     int length = 0;
     xmlDocDumpFormatMemoryEnc(doc, &text, &length, "UTF-8", 1);
@@ -168,23 +166,20 @@ std::string ProtocolBase::dumpRequestDocument(xmlDoc* doc) {
 
 std::string ProtocolBase::createPostData(const std::string& uid, const std::string& sid) {
     kit::log::debug("%s -- 开始创建xml", className());
-    xmlNode* root = nullptr;
-    xmlDoc* doc = newRequestDocument(&root);
     const std::string udid = kit::Device::identifier();
-    addTextChild(root, "uid", uid);
-    addTextChild(root, "sid", sid);
-    addTextChild(root, "v", "90");
-    addTextChild(root, "cv", getCVStr());
-    addTextChild(root, "ct", "0");
-    addTextChild(root, "udid", udid);
-    addTextChild(root, "OpenUDID", udid);
-    addTextChild(root, "mcc", ComInfo::getMCC());
-    addTextChild(root, "mnc", ComInfo::getMNC());
-    addTextChild(root, "nettype", netType());
-    if (cid_ != 113) addTextChild(root, "kivo", std::to_string(NetworkRobot::sharedNetworkRobot()->uiKivo()));
-    addTextChild(root, "authst", "");
-    onAddDataInRoot(root);
-    return dumpRequestDocument(doc);
+    Elements elements = {{"uid", uid},
+                         {"sid", sid},
+                         {"v", "90"},
+                         {"cv", getCVStr()},
+                         {"ct", "0"},
+                         {"udid", udid},
+                         {"OpenUDID", udid},
+                         {"mcc", ComInfo::getMCC()},
+                         {"mnc", ComInfo::getMNC()},
+                         {"nettype", netType()}};
+    if (cid_ != 113) elements.emplace_back("kivo", std::to_string(NetworkRobot::sharedNetworkRobot()->uiKivo()));
+    elements.emplace_back("authst", "");
+    return requestBody(elements, [this](xmlNode* root) { onAddDataInRoot(root); });
 }
 
 void ProtocolBase::onAddDataInRoot(xmlNode*) { kit::log::error("ERR:虚函数调用！"); }

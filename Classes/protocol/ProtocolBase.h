@@ -5,10 +5,13 @@
 // parseDataAsynchronized is set: that runs on a worker, and its onParseXmlData must not touch
 // main-thread state; the result is handed back to the main thread.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "protocol/LirvoNetBase.h"
 
@@ -104,11 +107,10 @@ protected:
     static std::string encodedNetworkName();
     // A child element with text content, escaped by libxml2.
     static _xmlNode* addTextChild(_xmlNode* parent, const char* name, const std::string& text);
-    // A new document with its root element `root`.
-    static _xmlDoc* newRequestDocument(_xmlNode** root);
-    // The document written with libxml2's formatted dump (UTF-8, with the declaration); the
-    // document is freed.
-    std::string dumpRequestDocument(_xmlDoc* doc);
+    using Elements = std::vector<std::pair<const char*, std::string>>;
+    // A request document: root `root` with the elements in order, then whatever `more` appends;
+    // written with libxml2's formatted dump (UTF-8, with the declaration).
+    std::string requestBody(const Elements& elements, const std::function<void(_xmlNode*)>& more = {});
 
     std::weak_ptr<ProtocolHostDelegate> host_;
     std::shared_ptr<LirvoNetBase> net_;

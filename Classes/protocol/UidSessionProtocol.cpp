@@ -19,27 +19,24 @@ std::optional<std::string> UidSessionProtocol::getUrl() {
 std::string UidSessionProtocol::createGetUIDSIDPostData() {
     kit::log::debug("创建获取UID SID的 XML");
     cid_ = 100;
-    xmlNode* root = nullptr;
-    xmlDoc* doc = newRequestDocument(&root);
     const std::string udid = kit::Device::identifier();
-    addTextChild(root, "uid", NetworkRobot::sharedNetworkRobot()->uid().value_or(""));
-    addTextChild(root, "v", "90");
-    addTextChild(root, "cv", getCVStr());
-    addTextChild(root, "cid", "100");
-    addTextChild(root, "ct", "0");
-    addTextChild(root, "eno", ProtocolSettings::tabletClientIdentification());
-    addTextChild(root, "mcc", ComInfo::getMCC());
-    addTextChild(root, "mnc", ComInfo::getMNC());
-    addTextChild(root, "OpenUDID", udid);
-    addTextChild(root, "udid", udid);
-    addTextChild(root, "chid", LirvoChid::getGeneralChid());
-    addTextChild(root, "nettype", netType());
-    addTextChild(root, "jailBroken", ComInfo::getJailBroken() ? "1" : "0");
-    addTextChild(root, "os", kit::Device::systemVersion());
-    addTextChild(root, "model", kit::Device::model());
-    addTextChild(root, "mt", Base64Helper::getEncordString(gMachineName.value_or(kit::Device::machineName())));
-    addTextChild(root, "netname", encodedNetworkName());
-    return dumpRequestDocument(doc);
+    return requestBody({{"uid", NetworkRobot::sharedNetworkRobot()->uid().value_or("")},
+                        {"v", "90"},
+                        {"cv", getCVStr()},
+                        {"cid", "100"},
+                        {"ct", "0"},
+                        {"eno", ProtocolSettings::tabletClientIdentification()},
+                        {"mcc", ComInfo::getMCC()},
+                        {"mnc", ComInfo::getMNC()},
+                        {"OpenUDID", udid},
+                        {"udid", udid},
+                        {"chid", LirvoChid::getGeneralChid()},
+                        {"nettype", netType()},
+                        {"jailBroken", ComInfo::getJailBroken() ? "1" : "0"},
+                        {"os", kit::Device::systemVersion()},
+                        {"model", kit::Device::model()},
+                        {"mt", Base64Helper::getEncordString(gMachineName.value_or(kit::Device::machineName()))},
+                        {"netname", encodedNetworkName()}});
 }
 
 void UidSessionProtocol::startWork() {

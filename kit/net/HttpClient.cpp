@@ -349,6 +349,8 @@ std::shared_ptr<HttpTask> HttpTask::start(HttpRequest request, HttpCallbacks cal
         std::string entry = address.host + ":" + address.port + ":" + connectHost + ":" + connectPort;
         task->connectToList_ = curl_slist_append(nullptr, entry.c_str());
         curl_easy_setopt(easy, CURLOPT_CONNECT_TO, static_cast<curl_slist*>(task->connectToList_));
+        // The request names the host it goes through: no proxy of the environment comes between.
+        curl_easy_setopt(easy, CURLOPT_PROXY, "");
     }
     if (req.keepAlive) {
         curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
