@@ -1,18 +1,13 @@
 #include "protocol/Hourglass.h"
 
 #include "kit/core/Clock.h"
+#include "kit/core/SharedInstance.h"
 
 namespace {
 // Seconds from 1970 to the reference date 2001-01-01.
 constexpr double kReferenceDateOffset = 978307200.0;
 // Below this a start time counts as "not running".
 constexpr double kNotRunning = 0.000001;
-
-std::mutex gSharedMutex;
-std::unique_ptr<Hourglass>& slot() {
-    static auto* s = new std::unique_ptr<Hourglass>();
-    return *s;
-}
 }  // namespace
 
 std::shared_ptr<SingleHourglass> SingleHourglass::hourglass() { return std::make_shared<SingleHourglass>(); }
@@ -35,17 +30,9 @@ double SingleHourglass::stopHourglass() {
     return total;
 }
 
-Hourglass& Hourglass::sharedHourglass() {
-    std::lock_guard lock(gSharedMutex);
-    auto& s = slot();
-    if (!s) s = std::make_unique<Hourglass>();
-    return *s;
-}
+Hourglass& Hourglass::sharedHourglass() { return *kit::SharedInstance<Hourglass>::get(); }
 
-void Hourglass::resetForTesting() {
-    std::lock_guard lock(gSharedMutex);
-    slot().reset();
-}
+void Hourglass::resetForTesting() { kit::SharedInstance<Hourglass>::reset(); }
 
 double Hourglass::getCurrentTime() { return static_cast<double>(kit::Clock::wallNow()) / 1000.0 - kReferenceDateOffset; }
 

@@ -1,16 +1,7 @@
 #include "protocol/NetStatusManager.h"
 
-#include <mutex>
-
+#include "kit/core/SharedInstance.h"
 #include "protocol/ReachabilityManager.h"
-
-namespace {
-std::mutex gMutex;
-std::unique_ptr<NetStatusManager>& slot() {
-    static auto* s = new std::unique_ptr<NetStatusManager>();
-    return *s;
-}
-}  // namespace
 
 NetStatusManager::Status NetStatusManager::Reach::currentReachabilityStatus() const {
     // The host monitor reads the interfaces as the internet monitor does: no name is probed.
@@ -19,20 +10,11 @@ NetStatusManager::Status NetStatusManager::Reach::currentReachabilityStatus() co
     return status;
 }
 
-NetStatusManager& NetStatusManager::sharedNetStatusManager() {
-    std::lock_guard lock(gMutex);
-    auto& s = slot();
-    if (!s) {
-        s.reset(new NetStatusManager());
-        s->startManager();
-    }
-    return *s;
-}
+NetStatusManager::NetStatusManager() { startManager(); }
 
-void NetStatusManager::resetForTesting() {
-    std::lock_guard lock(gMutex);
-    slot().reset();
-}
+NetStatusManager& NetStatusManager::sharedNetStatusManager() { return *kit::SharedInstance<NetStatusManager>::get(); }
+
+void NetStatusManager::resetForTesting() { kit::SharedInstance<NetStatusManager>::reset(); }
 
 NetStatusManager::~NetStatusManager() { wifiNotifier_.stop(); }
 

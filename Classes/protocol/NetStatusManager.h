@@ -8,6 +8,11 @@
 
 #include "kit/net/Reachability.h"
 
+namespace kit {
+template <class>
+class SharedInstance;
+}
+
 class NetStatusManagerProtocol {
 public:
     virtual ~NetStatusManagerProtocol() = default;
@@ -46,7 +51,10 @@ public:
     void setProtocol(std::weak_ptr<NetStatusManagerProtocol> p) { protocol_ = std::move(p); }
 
 private:
-    NetStatusManager() = default;
+    template <class>
+    friend class kit::SharedInstance;
+    // Made once, under the shared instance's lock, and started at once.
+    NetStatusManager();
     std::unique_ptr<Reach> hostReach_;
     std::unique_ptr<Reach> internetReach_;
     std::unique_ptr<Reach> wifiReach_;

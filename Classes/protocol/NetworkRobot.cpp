@@ -1,32 +1,17 @@
 #include "protocol/NetworkRobot.h"
 
 #include "LvSetup/SetupHelper.h"
+#include "kit/core/SharedInstance.h"
 #include "protocol/UidSessionProtocol.h"
-
-namespace {
-std::mutex gMutex;
-std::shared_ptr<NetworkRobot>& slot() {
-    static auto* s = new std::shared_ptr<NetworkRobot>();
-    return *s;
-}
-}  // namespace
 
 NetworkRobot::NetworkRobot() : uid_(SetupHelper::getUID()) {}
 
-std::shared_ptr<NetworkRobot> NetworkRobot::sharedNetworkRobot() {
-    std::lock_guard lock(gMutex);
-    auto& s = slot();
-    if (!s) s = std::shared_ptr<NetworkRobot>(new NetworkRobot());
-    return s;
-}
+std::shared_ptr<NetworkRobot> NetworkRobot::sharedNetworkRobot() { return kit::SharedInstance<NetworkRobot>::get(); }
 
 void NetworkRobot::resetForTesting() {
-    std::shared_ptr<NetworkRobot> old;
-    {
-        std::lock_guard lock(gMutex);
-        old.swap(slot());
-    }
-    if (old && old->uidsessionProtocal_) old->uidsessionProtocal_->cancelWork();
+    auto old = sharedNetworkRobot();
+    if (old->uidsessionProtocal_) old->uidsessionProtocal_->cancelWork();
+    kit::SharedInstance<NetworkRobot>::reset();
 }
 
 std::optional<std::string> NetworkRobot::currentSID() const {

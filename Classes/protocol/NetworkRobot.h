@@ -12,6 +12,10 @@
 
 #include "protocol/ProtocolBase.h"
 
+namespace kit {
+template <class>
+class SharedInstance;
+}
 class UidSessionProtocol;
 
 class NetworkRobot : public ProtocolHostDelegate, public std::enable_shared_from_this<NetworkRobot> {
@@ -38,6 +42,8 @@ public:
     const std::shared_ptr<UidSessionProtocol>& uidsessionProtocal() const { return uidsessionProtocal_; }
 
 private:
+    template <class>
+    friend class kit::SharedInstance;
     NetworkRobot();
 
     std::vector<std::shared_ptr<ProtocolBase>> arrayProtocols_;
