@@ -15,6 +15,26 @@ size_t utf8CharBytes(std::string_view s, size_t i) {
     return len;
 }
 
+bool isValidUtf8(std::string_view s) {
+    for (size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        const size_t len = utf8CharBytes(s, i);
+        if (len == 1) return false;
+        const auto c1 = static_cast<unsigned char>(s[i + 1]);
+        if (len == 2 && c < 0xC2) return false;                   // overlong
+        if (len == 3 && c == 0xE0 && c1 < 0xA0) return false;     // overlong
+        if (len == 3 && c == 0xED && c1 >= 0xA0) return false;    // surrogate
+        if (len == 4 && c == 0xF0 && c1 < 0x90) return false;     // overlong
+        if (len == 4 && (c > 0xF4 || (c == 0xF4 && c1 >= 0x90))) return false;  // past U+10FFFF
+        i += len;
+    }
+    return true;
+}
+
 namespace {
 // Length in bytes and UTF-16 units of the character starting at s[i].
 void charAt(std::string_view s, size_t i, size_t& bytes, size_t& units) {

@@ -9,6 +9,9 @@ namespace kit {
 // Bytes of the UTF-8 character that starts at byte `i` (an invalid byte counts as a character
 // of its own); 0 at or past the end.
 size_t utf8CharBytes(std::string_view utf8, size_t i);
+// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF),
+// as a platform string made from UTF-8 bytes requires.
+bool isValidUtf8(std::string_view bytes);
 // Number of UTF-16 units of a UTF-8 text (invalid bytes count as one unit each).
 size_t utf16Length(std::string_view utf8);
 // The longest prefix of at most `units` UTF-16 units; never cuts inside a character.
