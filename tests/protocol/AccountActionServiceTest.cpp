@@ -250,10 +250,11 @@ TEST_F(AccountActionServiceTest, ALogoutHasNoTimer) {
     LvFacade::sendMessage(55, me, &logout);
     ASSERT_TRUE(kit::RunLoop::current().runUntil([&] { return count("<reqtype>6</reqtype>") == 1; }, 10.0));
     const size_t before = answers.size();
-    clock.advance(120.0);
+    clock.advance(20.0);
     kit::RunLoop::current().runPending();
-    EXPECT_EQ(answers.size(), before) << "still waiting";
-    svc().releaseStalls();
+    EXPECT_EQ(answers.size(), before) << "no 15 s time-out";
+    // Only the request layer's own time-out ends it, as a failed load.
+    clock.advance(90.0);
     ASSERT_TRUE(kit::RunLoop::current().runUntil([&] { return answers.size() > before; }, 10.0));
     EXPECT_EQ(answers.back().code, 74);
 }
@@ -369,4 +370,15 @@ TEST_F(AccountActionServiceTest, TheSessionLogsInAutomaticallyWithRememberedCred
         [&] { return count("<cid>113</cid>") == 1 && LvFacade::SharedInstance().messages().empty(); }, 10.0));
     EXPECT_EQ(count("<reqtype>1</reqtype><udid>(null)</udid><kivo>10001</kivo><pass>" + kDigestA + "</pass>"), 1u);
     EXPECT_EQ(CSessionMgr::SharedInstance().GetAuth().has_value(), true) << "the login was answered 51";
+}
+
+TEST_F(AccountActionServiceTest, AMissingRecordIsAnsweredOnceWith73) {
+    for (int32_t message : {51, 53, 54, 55, 81, 88}) {
+        const size_t before = answers.size();
+        LvFacade::sendMessage(message, me, nullptr);
+        ASSERT_EQ(answers.size(), before + 1) << message;
+        EXPECT_EQ(answers.back().code, 73) << message;
+    }
+    EXPECT_TRUE(LvFacade::SharedInstance().messages().empty());
+    EXPECT_TRUE(svc().requestsTo("/").empty()) << "nothing is sent";
 }
