@@ -11,15 +11,17 @@
 #include "Utils/Parser/CParseXML.h"
 #include "Utils/Parser/CParseXMLAlbum.h"
 #include "Utils/Parser/CParseXMLCfg.h"
+#include "Utils/Parser/CParseXMLFavo.h"
 #include "Utils/Parser/CParseXMLLyric.h"
+#include "Utils/Parser/CParseXMLOrderSong.h"
 #include "Utils/Parser/CParseXMLSearch.h"
 #include "service/XmlReply.h"
 
 namespace {
 
-template <class Parser>
-void parseWith(const std::string& body) {
-    Parser parser;
+template <class Parser, class... Args>
+void parseWith(const std::string& body, Args... args) {
+    Parser parser(args...);
     size_t length = body.size();
     if (parser.Parse(body.data(), length) == 1 && length != parser.length) __builtin_trap();
 }
@@ -35,6 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     parseWith<CParseXMLAlbum>(body);
     parseWith<CParseXMLCfg>(body);
     parseWith<CParseXMLLyric>(body);
+    parseWith<CParseXMLFavo>(body);
+    // The dedication kinds that read `is` differently: tips, history, buddies; and one that does not.
+    for (int kind : {3, 4, 5, 7}) parseWith<CParseXMLOrderSong>(body, kind);
 
     const std::string text(rest);
     std::string decoded(base64_decoded_size(text.c_str()), '\0');

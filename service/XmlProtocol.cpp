@@ -71,7 +71,8 @@ std::shared_ptr<XmlProtocol> XmlProtocol::of(const Service& service) {
 }
 
 XmlProtocol::XmlProtocol(std::string dataDir, std::function<int()> port)
-    : dataDir_(std::move(dataDir)), port_(std::move(port)) {}
+    : dataDir_(std::move(dataDir)), port_(std::move(port)),
+      accounts_(std::make_unique<AccountDesk>([this]() -> const json& { return catalogue(); }, port_, dataDir_)) {}
 
 void XmlProtocol::setSwitches(const XmlSwitches& s) {
     std::lock_guard lock(mutex_);
@@ -126,6 +127,9 @@ void XmlProtocol::handleSwitches(const httplib::Request& req, httplib::Response&
     s.noSid = j.value("no_sid", false);
     s.emptyLists = j.value("empty_lists", false);
     s.brokenFrame = j.value("broken_frame", false);
+    if (j.contains("login_ret") && j["login_ret"].is_number_integer()) s.accounts.loginRet = j["login_ret"].get<int>();
+    s.accounts.loginKeepsLock = j.value("login_keeps_lock", false);
+    if (j.contains("order_ret") && j["order_ret"].is_number_integer()) s.accounts.orderRet = j["order_ret"].get<int>();
     setSwitches(s);
     std::vector<std::function<void(const json&)>> hooks;
     {
@@ -146,6 +150,10 @@ std::string XmlProtocol::answer(const std::string& requestBody) {
         xml = sessionReply(requestText(root, "uid"));
     } else if (cid == kLyricCid) {
         xml = lyricReply(root, catalogue(), dataDir_);
+    } else if (cid == kFavorCid) {
+        xml = accounts_->favorReply(root, switches().accounts);
+    } else if (cid == kOrderSongCid) {
+        xml = accounts_->orderSongReply(root, switches().accounts);
     } else {
         const bool ranged = root && root->FirstChildElement("sin");
         xml = listReply(cid, intOf(root, "gt", 0), requestText(root, "gl"), intOf(root, "sin", 0), intOf(root, "ein", -1),

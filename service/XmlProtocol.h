@@ -3,7 +3,8 @@
 // list requests (cid 102 charts, hot singers and a singer's songs; 123 radio channels; 124 a
 // channel's songs; 118 hot words), answered from the demo catalogue in the reply frame ("@", the
 // XML length as a big-endian 32-bit number, then a gzip stream). Switches make it refuse the
-// client's region, leave out the session id, answer empty lists or a broken frame.
+// client's region, leave out the session id, answer empty lists or a broken frame. The account
+// and dedication requests (cid 113 and 125) are answered by the AccountDesk.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -12,6 +13,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
+
+#include "service/AccountReplies.h"
 
 namespace httplib {
 struct Request;
@@ -27,6 +30,7 @@ struct XmlSwitches {
     bool noSid = false;        // the session reply carries no session id
     bool emptyLists = false;   // every list reply has no items
     bool brokenFrame = false;  // every reply is a frame that does not unwrap
+    AccountSwitches accounts = {};  // the login's and the dedications' answer codes
 };
 
 class XmlProtocol {
@@ -69,6 +73,7 @@ private:
     bool loaded_ = false;
     std::atomic<uint64_t> nextSession_{1};
     std::atomic<uint64_t> nextUser_{1};
+    std::unique_ptr<AccountDesk> accounts_;
 };
 
 }  // namespace lirvo::service

@@ -94,6 +94,7 @@ void CActionBase::startExchange(const std::function<std::shared_ptr<ProtocolPost
     // requester still hears once.
     handlers.cancelled = handlers.failed;
     iRequest = start(std::move(handlers));
+    if (timeout <= 0) return;
     // The timer holds the action while it runs.
     iTimer = kit::Timer::schedule(timeout, false, [weak](kit::Timer&) {
         if (auto self = weak.lock()) self->Timeout();
@@ -137,6 +138,7 @@ void CActionBase::post(int32_t resultCode) {
     endSessionWait();
     stopExchange();
     auto envelope = std::make_shared<MsgResponseData>(static_cast<int32_t>(iCmdType), resultCode, iDelegate, holder());
+    completeEnvelope(*envelope);
     kit::NotificationCenter::defaultCenter().post(iNotificationName, envelope);
     LvFacade::removeUrlDegShared(this);
 }

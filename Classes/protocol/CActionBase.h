@@ -18,6 +18,7 @@ namespace kit {
 class Timer;
 }
 class CCmdBase;
+class MsgResponseData;
 class ProtocolPost;
 struct ProtocolPostHandlers;
 
@@ -52,12 +53,15 @@ protected:
     virtual void sessionReady() = 0;
     // The exchange ended; the body is nil without a response object.
     virtual void replyArrived(const std::optional<std::string>& body) = 0;
+    // Adds what the action carries besides its holder to the envelope about to be posted.
+    virtual void completeEnvelope(MsgResponseData& /*envelope*/) {}
 
     // Observes "SessionNotification", then asks the session manager (which may answer at once).
     void StartRequestAsynchronous();
     // Ends the action with 73.
     void ResponseFailed();
-    // POSTs the body to the protocol server and starts the time-out.
+    // POSTs the body to the protocol server and starts the time-out (none when it is 0: the
+    // exchange then ends only with the reply or a failure).
     void sendBody(const std::string& body, double timeout = kRequestTimeout);
     // sendBody() when a session id is known; without one the action ends with 73.
     void sendBodyInSession(const std::string& body);

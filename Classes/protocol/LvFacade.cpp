@@ -4,8 +4,10 @@
 
 #include "kit/core/NotificationCenter.h"
 #include "protocol/CActionBase.h"
+#include "protocol/CActionFavoList.h"
 #include "protocol/CActionLyric.h"
 #include "protocol/CActionNormalList.h"
+#include "protocol/CActionOrderSong.h"
 #include "protocol/Mini_TTURLRequestQueue.h"
 #include "protocol/MsgResponseData.h"
 
@@ -44,6 +46,21 @@ void LvFacade::sendMessage(int32_t message, const std::shared_ptr<void>& delegat
         action->setData(CActionLyric::kCmdType, static_cast<uint32_t>(message), weakDelegate, record);
         SharedInstance().appendUrlDeg(action);
         action->DoAsynchronousRequestNew();
+        return;
+    }
+    // The account and dedication requests.
+    if (CActionFavoList::handlesMessage(message)) {
+        auto action = CActionFavoList::create();
+        action->setData(CActionFavoList::kCmdType, static_cast<uint32_t>(message), weakDelegate, record);
+        SharedInstance().appendUrlDeg(action);
+        action->DoAsynchronousRequestNew();
+        return;
+    }
+    if (CActionOrderSong::handlesMessage(message)) {
+        auto action = CActionOrderSong::create();
+        action->setData(CActionOrderSong::kCmdType, static_cast<uint32_t>(message), weakDelegate, record);
+        SharedInstance().appendUrlDeg(action);
+        action->requestAsync();
         return;
     }
     // Every other number has no row: ignored.

@@ -5,6 +5,7 @@
 #include <memory>
 
 class CCmdBase;
+class OrderSongInfo;
 
 // Shared result codes of every request action.
 enum : int32_t {
@@ -47,12 +48,17 @@ public:
     T* dataAs() const {
         return dynamic_cast<T*>(pData_);
     }
+    // The dedication requests carry their record here instead of a holder: the request's own
+    // record for 72 to 75, the parsed answer otherwise (nil when the answer had none).
+    const std::shared_ptr<OrderSongInfo>& orderSongInfo() const { return orderSongInfo_; }
+    void setOrderSongInfo(std::shared_ptr<OrderSongInfo> info) { orderSongInfo_ = std::move(info); }
 
 private:
     int32_t cmdId_ = 0;
     int32_t actionCmdId_ = 0;
     std::weak_ptr<void> delegate_;
     CCmdBase* pData_ = nullptr;
+    std::shared_ptr<OrderSongInfo> orderSongInfo_;
 };
 
 using MsgResponseDataPtr = std::shared_ptr<MsgResponseData>;

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <openssl/evp.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,6 +27,20 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
+
+// The lower-case hexadecimal MD5 of the text, as the client sends a password.
+std::string md5Hex(const std::string& text) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    if (EVP_Digest(text.data(), text.size(), digest, &len, EVP_md5(), nullptr) != 1) return {};
+    std::string out;
+    char hex[3];
+    for (unsigned int i = 0; i < len; ++i) {
+        std::snprintf(hex, sizeof hex, "%02x", digest[i]);
+        out += hex;
+    }
+    return out;
+}
 
 constexpr int kSongCount = 64;
 constexpr int kSingerCount = 12;
@@ -369,12 +384,18 @@ int main(int argc, char** argv) {
              {"title", a % 2 ? "New Releases" : "本周推荐"},
              {"picture", picture(pic, "ad_" + std::to_string(701 + a) + ".png", 600, 200, 701 + a)},
              {"chartId", 401 + a}});
-    // Demo accounts: numeric messenger numbers with their demo passwords.
+    // Demo accounts: numeric messenger numbers; the service keeps only the digests of their
+    // demo passwords ("demo1234", "demo5678" and "vip2026").
     catalogue["accounts"] = json::array({
-        {{"kivoNum", "10001"}, {"password", "demo1234"}, {"nickname", "小明"}, {"level", 1}, {"dedicationsLeft", 5}},
-        {{"kivoNum", "10002"}, {"password", "demo5678"}, {"nickname", "Lucy"}, {"level", 0}, {"dedicationsLeft", 0}},
-        {{"kivoNum", "10003"}, {"password", "vip2026"}, {"nickname", "音乐达人"}, {"level", 2}, {"dedicationsLeft", 20}},
+        {{"kivoNum", "10001"}, {"passwordDigest", md5Hex("demo1234")}, {"nickname", "小明"}, {"level", 1},
+         {"dedicationsLeft", 5}},
+        {{"kivoNum", "10002"}, {"passwordDigest", md5Hex("demo5678")}, {"nickname", "Lucy"}, {"level", 0},
+         {"dedicationsLeft", 0}},
+        {{"kivoNum", "10003"}, {"passwordDigest", md5Hex("vip2026")}, {"nickname", "音乐达人"}, {"level", 2},
+         {"dedicationsLeft", 20}},
     });
+    // The picture of a login that asks for a verification code.
+    catalogue["verifyPicture"] = picture(pic, "verify.png", 120, 40, 9001);
     catalogue["hotWords"] = json::array({"月光", "晚风", "Blue", "林晓月", "Ocean"});
     writeFile(out / "catalogue.json", catalogue.dump(1));
     return 0;

@@ -74,9 +74,12 @@ TEST_F(SessionTest, ForbiddenLocksTheRegionOnce) {
     EXPECT_EQ(UserManager::shareUserManager().logintype(), 5) << "the automatic login still runs";
     EXPECT_TRUE(UserManager::shareUserManager().onLogin());
 
+    // The automatic login goes out through the lock all the same; nothing else does.
+    ASSERT_EQ(server.count(), 2u);
+    EXPECT_NE(server.last()->body.find("<cid>113</cid>"), std::string::npos);
     session().CheckSession(caller("c"));
     EXPECT_EQ(log.back(), "c:0");
-    EXPECT_EQ(server.count(), 1u);
+    EXPECT_EQ(server.count(), 2u);
     clock.advance(3.0);
     EXPECT_EQ(StatisticManager::shareStatisticManager().postRequestCount(), 0) << "no upload after a refusal";
 

@@ -66,3 +66,12 @@ TEST(Utf16, CountsUnitsAndNeverCutsCharacters) {
     EXPECT_EQ(utf16Prefix("a\xF0\x9F\x8E\xB5z", 2), "a");
     EXPECT_EQ(utf16Substring("我最爱听", 1, 2), "最爱");
 }
+
+TEST(Utf16, TellsWellFormedUtf8) {
+    const std::pair<std::string, bool> cases[] = {
+        {"", true},           {"abc", true},           {"我最爱听", true},    {"a\xF0\x9F\x8E\xB5", true},
+        {"\xff", false},      {"\xE6\x88", false},     {"\xC0\xAF", false},  {"\xE0\x80\xAF", false},
+        {"\xED\xA0\x80", false}, {"\xF4\x90\x80\x80", false}, {"\x80", false},
+    };
+    for (const auto& [bytes, valid] : cases) EXPECT_EQ(isValidUtf8(bytes), valid) << bytes.size();
+}
