@@ -4,6 +4,7 @@
 // posting of a MsgResponseData on the request's notification, after which the action leaves the
 // facade's in-flight list. An action dropped by the facade ends without posting; every callback
 // that reaches an ended action is ignored. Main thread only.
+#include <any>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -48,6 +49,8 @@ protected:
 
     // The result holder carried by every posting.
     virtual CCmdBase* holder() = 0;
+    // A result object carried beside the holder (empty for the holder-based actions).
+    virtual std::any resultObject() const { return {}; }
     // A session id is known: build the body and send it (or post 73).
     virtual void sessionReady() = 0;
     // The exchange ended; the body is nil without a response object.
@@ -60,7 +63,7 @@ protected:
     // POSTs the body to the protocol server and starts the time-out.
     void sendBody(const std::string& body, double timeout = kRequestTimeout);
     // sendBody() when a session id is known; without one the action ends with 73.
-    void sendBodyInSession(const std::string& body);
+    void sendBodyInSession(const std::string& body, double timeout = kRequestTimeout);
     // GETs a full address (a file on the picture host) with the same time-out and endings.
     void sendGet(const std::string& url, double timeout = kRequestTimeout);
     // Posts the result code with the holder on the action's notification, then leaves the
@@ -69,6 +72,8 @@ protected:
 
     // The common head of every request body up to and including `kivo`.
     static std::string requestHead(const std::optional<std::string>& account);
+    // The same head without `kivo`, for the requests that carry no account.
+    static std::string sessionHead();
     // "(null)" for a text that is not given, else the escaped text.
     static std::string xmlValue(const std::optional<std::string>& text);
 

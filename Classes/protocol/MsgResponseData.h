@@ -1,6 +1,7 @@
 #pragma once
 // The envelope of every result of the XML protocol: which action answered, with what result
 // code, for which requester, and the action's result holder.
+#include <any>
 #include <cstdint>
 #include <memory>
 
@@ -47,12 +48,21 @@ public:
     T* dataAs() const {
         return dynamic_cast<T*>(pData_);
     }
+    // A result that is an object of its own rather than a holder (the music-video list): shared,
+    // so a requester keeps it, or its items, simply by holding a reference.
+    void setObject(std::any object) { pObject_ = std::move(object); }
+    template <class T>
+    std::shared_ptr<T> objectAs() const {
+        const auto* held = std::any_cast<std::shared_ptr<T>>(&pObject_);
+        return held ? *held : nullptr;
+    }
 
 private:
     int32_t cmdId_ = 0;
     int32_t actionCmdId_ = 0;
     std::weak_ptr<void> delegate_;
     CCmdBase* pData_ = nullptr;
+    std::any pObject_;
 };
 
 using MsgResponseDataPtr = std::shared_ptr<MsgResponseData>;
