@@ -76,6 +76,14 @@ protected:
     static std::string sessionHead();
     // "(null)" for a text that is not given, else the escaped text.
     static std::string xmlValue(const std::optional<std::string>& text);
+    // Parses a list reply with the action's parser (made on first use). False without a response
+    // object, for a reply that does not unwrap and for one without items.
+    template <class Parser>
+    static bool parseItems(std::unique_ptr<Parser>& parser, const std::optional<std::string>& body) {
+        if (!body) return false;
+        if (!parser) parser = std::make_unique<Parser>();
+        return parser->Parse(*body) && !parser->items.empty();
+    }
 
     uint32_t iCmdType = 0;
     uint32_t iNormalListCmdId = 0;

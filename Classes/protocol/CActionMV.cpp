@@ -86,12 +86,7 @@ std::string CActionMV::requestBody() const {
 void CActionMV::requestHomepageData() { sendBodyInSession(requestBody()); }
 
 void CActionMV::replyArrived(const std::optional<std::string>& body) {
-    if (!body) {
-        post(kResultEmpty);
-        return;
-    }
-    if (!iMVDataParser) iMVDataParser = std::make_unique<CParseXML>();
-    if (!iMVDataParser->Parse(*body) || iMVDataParser->items.empty()) {
+    if (!parseItems(iMVDataParser, body)) {
         post(kResultEmpty);
         return;
     }

@@ -117,7 +117,9 @@ TEST_F(HomePageActionTest, EndingsAndTheirHolders) {
         ASSERT_EQ(net.got.size(), 1u) << c.name;
         EXPECT_EQ(net.got[0].code, c.code) << c.name;
         EXPECT_EQ(net.got[0].hasHolder, c.holder) << c.name;
-        if (c.holder) EXPECT_EQ(entries, 0u) << c.name;
+        if (c.holder) {
+            EXPECT_EQ(entries, 0u) << c.name;
+        }
         EXPECT_TRUE(LvFacade::SharedInstance().messages().empty()) << c.name;
         post->reply(FakeProtocolServer::listReply({9}, 0, 0, 1));
         EXPECT_EQ(net.got.size(), 1u) << c.name << ": nothing reaches the action afterwards";

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 #include "Utils/Parser/Base64.h"
 #include "Utils/Parser/CParseXML.h"
+#include "Utils/Parser/CParseXMLSearch.h"
 #include "service/XmlProtocol.h"
 #include "support/ServiceFixture.h"
 
@@ -32,16 +34,20 @@ protected:
         if (xml) xml->setSwitches({});
         ServiceTest::TearDown();
     }
-    // The group items carry what the list parsers leave out, so every reply is read with CParseXML.
-    CParseXML& ask(const std::string& elements) {
-        parser = std::make_unique<CParseXML>();
-        EXPECT_TRUE(parser->Parse(xml->answer(requestBody(elements))));
-        return *parser;
+    // Search replies are read as the search action reads them; the home page and music videos,
+    // whose entries carry groups, with CParseXML. Each answer replaces the one before.
+    template <class Parser = CParseXMLSearch>
+    Parser& ask(const std::string& elements) {
+        auto p = std::make_unique<Parser>();
+        EXPECT_TRUE(p->Parse(xml->answer(requestBody(elements))));
+        Parser& got = *p;
+        parser = std::move(p);
+        return got;
     }
     const json& cat() { return lirvo::test::testCatalogue(); }
 
     std::shared_ptr<XmlProtocol> xml;
-    std::unique_ptr<CParseXML> parser;
+    std::unique_ptr<CParseXMLList> parser;
 };
 
 TEST_F(CatalogueRepliesTest, KeywordSearchFindsSongsInEitherCase) {
@@ -82,12 +88,14 @@ TEST_F(CatalogueRepliesTest, SingersAlbumsAndAlbumSongs) {
 
 TEST_F(CatalogueRepliesTest, HomeEntriesOfEveryType) {
     for (const std::string& request : {e("cid", "101") + e("gt", "0") + e("gl", "0"), e("cid", "115") + e("gt", "0") + range(0, 29)}) {
-        auto& p = ask(request);
+        auto& p = ask<CParseXML>(request);
         std::set<int> types;
         for (const auto& item : p.items) types.insert(item.type);
         EXPECT_EQ(types, (std::set<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13}));
         for (const auto& item : p.items) {
-            if (item.type == 10) EXPECT_TRUE(item.href2);
+            if (item.type == 10) {
+                EXPECT_TRUE(item.href2);
+            }
             if (item.type != 13) continue;
             ASSERT_EQ(item.group.size(), cat()["adverts"].size());
             for (const auto& ad : item.group) {
@@ -100,27 +108,29 @@ TEST_F(CatalogueRepliesTest, HomeEntriesOfEveryType) {
 }
 
 TEST_F(CatalogueRepliesTest, MusicVideoPageAndLists) {
-    auto& home = ask(e("cid", "129"));
-    ASSERT_EQ(home.items.size(), 2u);
-    EXPECT_EQ(home.items[0].type, 13);
-    EXPECT_EQ(home.items[1].type, 19);
-    ASSERT_EQ(home.items[1].group.size(), cat()["musicVideos"].size());
-    EXPECT_EQ(home.sum, static_cast<int>(cat()["musicVideos"].size()));
-    for (const auto& v : home.items[1].group) {
+    auto& page = ask<CParseXML>(e("cid", "129"));
+    EXPECT_EQ(page.sum, static_cast<int>(cat()["musicVideos"].size()));
+    // Kept apart: the list requests below replace the parser.
+    const std::vector<ItemInfo> home = page.items;
+    ASSERT_EQ(home.size(), 2u);
+    EXPECT_EQ(home[0].type, 13);
+    EXPECT_EQ(home[1].type, 19);
+    ASSERT_EQ(home[1].group.size(), cat()["musicVideos"].size());
+    for (const auto& v : home[1].group) {
         ASSERT_TRUE(v.size && v.sec && v.href6 && v.icon && v.info1 && v.info2 && v.gl);
         EXPECT_GT(std::stoll(*v.size), 0);
     }
     std::set<std::string> listed;
-    for (const auto& ad : home.items[0].group) {
+    for (const auto& ad : home[0].group) {
         ASSERT_TRUE(ad.gl && ad.href2);
-        auto& list = ask(e("cid", std::to_string(ad.cid)) + e("gt", std::to_string(ad.gt)) + e("gl", *ad.gl) + range(0, 29));
+        auto& list = ask<CParseXML>(e("cid", std::to_string(ad.cid)) + e("gt", std::to_string(ad.gt)) + e("gl", *ad.gl) + range(0, 29));
         ASSERT_EQ(list.items.size(), 1u);
         EXPECT_EQ(list.items[0].type, 19);
-        if (*ad.gl != "all")
-            for (const auto& v : list.items[0].group) EXPECT_TRUE(listed.insert(*v.gl).second) << "one list per video";
+        if (*ad.gl == "all") continue;
+        for (const auto& v : list.items[0].group) EXPECT_TRUE(listed.insert(*v.gl).second) << "one list per video";
     }
     EXPECT_EQ(listed.size(), cat()["musicVideos"].size());
-    auto& past = ask(e("cid", "129") + e("gt", "19") + e("gl", "all") + range(30, 59));
+    auto& past = ask<CParseXML>(e("cid", "129") + e("gt", "19") + e("gl", "all") + range(30, 59));
     ASSERT_EQ(past.items.size(), 1u);
     EXPECT_TRUE(past.items[0].group.empty());
     EXPECT_EQ(past.sin, 30);
@@ -131,5 +141,5 @@ TEST_F(CatalogueRepliesTest, TheEmptyListSwitchEmptiesThemAll) {
     for (const std::string& request :
          {e("cid", "110") + e("music", base64EncodeString("Blue")) + range(0, 29), e("cid", "120") + e("singer", "") + range(0, 29),
           e("cid", "101") + e("gt", "0") + e("gl", "0"), e("cid", "129")})
-        EXPECT_TRUE(ask(request).items.empty()) << request;
+        EXPECT_TRUE(ask<CParseXML>(request).items.empty()) << request;
 }
