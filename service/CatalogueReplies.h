@@ -12,6 +12,7 @@
 //                      and the videos (type 19, with 64-bit sizes); with `sin` one page of the
 //                      video list `gl` names ("all", "zh", "en").
 // Lists follow `sin` and `ein` when the request gives them; the empty-lists switch empties them.
+// Stateless: called on the service's request threads, it only reads the loaded catalogue.
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>

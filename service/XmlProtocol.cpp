@@ -136,8 +136,8 @@ std::string XmlProtocol::answer(const std::string& requestBody) {
     } else if (cid == kLyricCid) {
         xml = lyricReply(root, catalogue(), dataDir_);
     } else if (isCatalogueRequest(cid, intOf(root, "gt", 0))) {
-        xml = catalogueReply(root, {catalogue(), "http://127.0.0.1:" + std::to_string(port_()) + "/",
-                                    [this](const nlohmann::json& s, const std::string& id, int gt) { return songItem(s, id, gt); },
+        auto song = [this](const nlohmann::json& s, const std::string& id, int gt) { return songItem(s, id, gt); };
+        xml = catalogueReply(root, {catalogue(), "http://127.0.0.1:" + std::to_string(port_()) + "/", song,
                                     switches().emptyLists});
     } else {
         const bool ranged = root && root->FirstChildElement("sin");
