@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 
+#include "service/CatalogueReplies.h"
 #include "service/LyricReply.h"
 #include "service/Service.h"
 #include "service/XmlReply.h"
@@ -43,7 +44,6 @@ constexpr Chart kCharts[] = {
     {9, 5, 10},   {9, 0, 120},  {9, 1, 64},   {9, 2, 30},   {9, 3, 20},   {10, 123, 50}, {10, 112, 45}, {10, 113, 40},
     {10, 108, 35}, {10, 107, 25}, {10, 102, 15}, {10, 104, 12}, {10, 117, 8}, {10, 105, 5},  {10, 106, 0},
 };
-constexpr int kSingerGt = 3;
 constexpr int kChannelGt = 7;
 constexpr int kChannelSongsCid = 124;
 
@@ -154,6 +154,10 @@ std::string XmlProtocol::answer(const std::string& requestBody) {
         xml = accounts_->favorReply(root, switches().accounts);
     } else if (cid == kOrderSongCid) {
         xml = accounts_->orderSongReply(root, switches().accounts);
+    } else if (isCatalogueRequest(cid, intOf(root, "gt", 0))) {
+        auto song = [this](const nlohmann::json& s, const std::string& id, int gt) { return songItem(s, id, gt); };
+        xml = catalogueReply(root, {catalogue(), "http://127.0.0.1:" + std::to_string(port_()) + "/", song,
+                                    switches().emptyLists});
     } else {
         const bool ranged = root && root->FirstChildElement("sin");
         xml = listReply(cid, intOf(root, "gt", 0), requestText(root, "gl"), intOf(root, "sin", 0), intOf(root, "ein", -1),
@@ -250,14 +254,7 @@ std::string XmlProtocol::listReply(int cid, int gt, const std::string& gl, int s
     }
 
     if (switches().emptyLists) rows.clear();
-    const int total = static_cast<int>(rows.size());
-    int first = ranged ? std::max(sin, 0) : 0;
-    int last = ranged ? std::min(ein, total - 1) : total - 1;
-    std::string items;
-    for (int i = first; i <= last && i < total; ++i) items += rows[static_cast<size_t>(i)];
-    std::string meta = el("sin", std::to_string(first)) + el("ein", std::to_string(std::max(last, first - 1))) +
-                       el("sum", std::to_string(total));
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><root>" + el("meta", meta) + el("body", items) + "</root>";
+    return pageReply(rows, sin, ein, ranged);
 }
 
 }  // namespace lirvo::service

@@ -1,10 +1,11 @@
 #pragma once
 // The XML request protocol of the service's root address: the session request (cid 100) and the
 // list requests (cid 102 charts, hot singers and a singer's songs; 123 radio channels; 124 a
-// channel's songs; 118 hot words), answered from the demo catalogue in the reply frame ("@", the
-// XML length as a big-endian 32-bit number, then a gzip stream). Switches make it refuse the
-// client's region, leave out the session id, answer empty lists or a broken frame. The account
-// and dedication requests (cid 113 and 125) are answered by the AccountDesk.
+// channel's songs; 118 hot words; the catalogue requests of CatalogueReplies.h), answered from the
+// demo catalogue in the reply frame ("@", the XML length as a big-endian 32-bit number, then a
+// gzip stream). Switches make it refuse the client's region, leave out the session id, answer
+// empty lists or a broken frame. The account and dedication requests (cid 113 and 125) are
+// answered by the AccountDesk.
 #include <atomic>
 #include <cstdint>
 #include <functional>

@@ -67,12 +67,12 @@ void CActionBase::sendBody(const std::string& body, double timeout) {
     startExchange([&](ProtocolPostHandlers h) { return ProtocolPost::send(body, std::move(h)); }, timeout);
 }
 
-void CActionBase::sendBodyInSession(const std::string& body) {
+void CActionBase::sendBodyInSession(const std::string& body, double timeout) {
     if (!CSessionMgr::SharedInstance().GetSessionNo()) {
         post(kResultNoSession);
         return;
     }
-    sendBody(body);
+    sendBody(body, timeout);
 }
 
 void CActionBase::sendGet(const std::string& url, double timeout) {
@@ -147,14 +147,16 @@ std::string CActionBase::xmlValue(const std::optional<std::string>& text) {
     return text ? xmlEscape(*text) : std::string("(null)");
 }
 
-std::string CActionBase::requestHead(const std::optional<std::string>& account) {
+std::string CActionBase::sessionHead() {
     auto& session = CSessionMgr::SharedInstance();
     std::string head = "<?xml version=\"1.0\" encoding=\"utf-8\"?><root><uid>";
     head += xmlValue(session.GetUserID());
     head += "</uid><sid>";
     head += xmlValue(session.GetSessionNo());
-    head += "</sid><v>" + std::to_string(kProtocolVersion) + "</v><kivo>";
-    head += xmlValue(account);
-    head += "</kivo>";
+    head += "</sid><v>" + std::to_string(kProtocolVersion) + "</v>";
     return head;
+}
+
+std::string CActionBase::requestHead(const std::optional<std::string>& account) {
+    return sessionHead() + xmlElement("kivo", xmlValue(account));
 }

@@ -4,6 +4,7 @@
 // posting of a MsgResponseData on the request's notification, after which the action leaves the
 // facade's in-flight list. An action dropped by the facade ends without posting; every callback
 // that reaches an ended action is ignored. Main thread only.
+#include <any>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -64,7 +65,7 @@ protected:
     // exchange then ends only with the reply or a failure).
     void sendBody(const std::string& body, double timeout = kRequestTimeout);
     // sendBody() when a session id is known; without one the action ends with 73.
-    void sendBodyInSession(const std::string& body);
+    void sendBodyInSession(const std::string& body, double timeout = kRequestTimeout);
     // GETs a full address (a file on the picture host) with the same time-out and endings.
     void sendGet(const std::string& url, double timeout = kRequestTimeout);
     // Posts the result code with the holder on the action's notification, then leaves the
@@ -73,8 +74,18 @@ protected:
 
     // The common head of every request body up to and including `kivo`.
     static std::string requestHead(const std::optional<std::string>& account);
+    // The same head without `kivo`, for the requests that carry no account.
+    static std::string sessionHead();
     // "(null)" for a text that is not given, else the escaped text.
     static std::string xmlValue(const std::optional<std::string>& text);
+    // Parses a list reply with the action's parser (made on first use). False without a response
+    // object, for a reply that does not unwrap and for one without items.
+    template <class Parser>
+    static bool parseItems(std::unique_ptr<Parser>& parser, const std::optional<std::string>& body) {
+        if (!body) return false;
+        if (!parser) parser = std::make_unique<Parser>();
+        return parser->Parse(*body) && !parser->items.empty();
+    }
 
     uint32_t iCmdType = 0;
     uint32_t iNormalListCmdId = 0;

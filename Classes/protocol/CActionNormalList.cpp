@@ -155,14 +155,7 @@ std::string CActionNormalList::requestBody() const {
 void CActionNormalList::NormalListMusic() { sendBodyInSession(requestBody()); }
 
 void CActionNormalList::replyArrived(const std::optional<std::string>& body) {
-    if (!body) {
-        post(kResultEmpty);
-        return;
-    }
-    if (!iSearchParser) iSearchParser = std::make_unique<CParseXMLSearch>();
-    // A reply that does not unwrap counts as one without items.
-    if (!iSearchParser->Parse(*body)) iSearchParser->items.clear();
-    if (iSearchParser->items.empty()) {
+    if (!parseItems(iSearchParser, body)) {
         iCurCmd->setSuccess(false);
         post(kResultEmpty);
         return;

@@ -106,6 +106,17 @@ struct FacadeOrderSongRequest {
     int32_t deleteDirection = 0;  // 1 sent by me, 2 received
 };
 
+// Music videos (message 92).
+struct FacadeMVRequest {
+    FacadeText account;
+    int32_t requestType = 0;  // 0 the music-video home page's adverts and videos, 1 one page of a list
+    FacadeText gl;            // the list's key
+    int32_t cid = 0;          // the list's category id
+    int32_t gt = 0;           // the list's group type
+    int32_t startIndex = 0;   // first entry wanted
+    int32_t endIndex = 0;     // last entry wanted
+};
+
 using FacadeRequest = std::variant<FacadeListRequest, FacadeSearchRequest, FacadeLyricRequest, FacadePictureRequest,
                                    FacadeFavoRequest, FacadeFaceIconRequest, FacadeADPicRequest,
-                                   FacadeOrderSongRequest>;
+                                   FacadeOrderSongRequest, FacadeMVRequest>;

@@ -6,14 +6,16 @@
 #include "protocol/CActionBase.h"
 #include "protocol/CActionFavoList.h"
 #include "protocol/CActionLyric.h"
+#include "protocol/CActionMV.h"
 #include "protocol/CActionNormalList.h"
 #include "protocol/CActionOrderSong.h"
+#include "protocol/CActionSearch.h"
+#include "protocol/CNetMusicPage.h"
 #include "protocol/Mini_TTURLRequestQueue.h"
 #include "protocol/MsgResponseData.h"
 
 namespace {
 constexpr int32_t kCancelMessage = 69;
-constexpr const char* kNetMusicNotification = "NetMusicNotification";
 }  // namespace
 
 LvFacade& LvFacade::SharedInstance() { return *kit::SharedInstance<LvFacade>::get(); }
@@ -46,6 +48,28 @@ void LvFacade::sendMessage(int32_t message, const std::shared_ptr<void>& delegat
         action->setData(CActionLyric::kCmdType, static_cast<uint32_t>(message), weakDelegate, record);
         SharedInstance().appendUrlDeg(action);
         action->DoAsynchronousRequestNew();
+        return;
+    }
+    if (CNetMusicPage::handlesMessage(message)) {
+        auto action = CNetMusicPage::create();
+        // The home page takes no record, whatever the caller passed.
+        action->setData(CNetMusicPage::kCmdType, static_cast<uint32_t>(message), weakDelegate, nullptr);
+        SharedInstance().appendUrlDeg(action);
+        action->DoAsynchronousRequest();
+        return;
+    }
+    if (message == CActionSearch::kMessage) {
+        auto action = CActionSearch::create();
+        action->setData(CActionSearch::kFacadeType, static_cast<uint32_t>(message), weakDelegate, record);
+        SharedInstance().appendUrlDeg(action);
+        action->DoAsynchronousRequestNew();
+        return;
+    }
+    if (message == CActionMV::kMessage) {
+        auto action = CActionMV::create();
+        action->setData(CActionMV::kCmdType, static_cast<uint32_t>(message), weakDelegate, record);
+        SharedInstance().appendUrlDeg(action);
+        action->doAsynchronousRequest();
         return;
     }
     // The account and dedication requests.

@@ -1,6 +1,7 @@
 #pragma once
 // The envelope of every result of the XML protocol: which action answered, with what result
 // code, for which requester, and the action's result holder.
+#include <any>
 #include <cstdint>
 #include <memory>
 
@@ -48,17 +49,25 @@ public:
     T* dataAs() const {
         return dynamic_cast<T*>(pData_);
     }
-    // The dedication requests carry their record here instead of a holder: the request's own
-    // record for 72 to 75, the parsed answer otherwise (nil when the answer had none).
-    const std::shared_ptr<OrderSongInfo>& orderSongInfo() const { return orderSongInfo_; }
-    void setOrderSongInfo(std::shared_ptr<OrderSongInfo> info) { orderSongInfo_ = std::move(info); }
+    // A result that is an object of its own rather than a holder (the music-video list): shared,
+    // so a requester keeps it, or its items, simply by holding a reference.
+    void setObject(std::any object) { pObject_ = std::move(object); }
+    template <class T>
+    std::shared_ptr<T> objectAs() const {
+        const auto* held = std::any_cast<std::shared_ptr<T>>(&pObject_);
+        return held ? *held : nullptr;
+    }
+    // The dedication requests carry their record as that object: the request's own record for
+    // 72 to 75, the parsed answer otherwise (nil when the answer had none).
+    std::shared_ptr<OrderSongInfo> orderSongInfo() const { return objectAs<OrderSongInfo>(); }
+    void setOrderSongInfo(std::shared_ptr<OrderSongInfo> info) { setObject(std::move(info)); }
 
 private:
     int32_t cmdId_ = 0;
     int32_t actionCmdId_ = 0;
     std::weak_ptr<void> delegate_;
     CCmdBase* pData_ = nullptr;
-    std::shared_ptr<OrderSongInfo> orderSongInfo_;
+    std::any pObject_;
 };
 
 using MsgResponseDataPtr = std::shared_ptr<MsgResponseData>;

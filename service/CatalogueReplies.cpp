@@ -1,0 +1,250 @@
+#include "service/CatalogueReplies.h"
+
+#include <tinyxml2.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
+
+#include "service/XmlReply.h"
+
+namespace lirvo::service {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr int kKeywordCid = 110;
+constexpr int kSingerSearchCid = 120;
+constexpr int kAlbumSongsCid = 102;
+constexpr int kHomePageCid = 101;
+constexpr int kHomeListCid = 115;
+constexpr int kChartGt = 9;
+constexpr int kSingerRow = 7, kAlbumRow = 8;
+constexpr int kAdvertEntry = 13, kVideoEntry = 19;
+// Home-page entry types besides the adverts; 10 is named by its `href2`.
+constexpr int kHomeEntryTypes[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+constexpr int kLinkEntry = 10;
+// The demo videos' nominal bit rate, for their sizes.
+constexpr int64_t kVideoBytesPerSecond = 250000;
+
+const char* kXmlHead = "<?xml version=\"1.0\" encoding=\"utf-8\"?><root>";
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+// Whether `text` holds `word`, Latin letters in either case; an empty word is in every text.
+bool holds(const std::string& text, const std::string& word) { return lower(text).find(lower(word)) != std::string::npos; }
+
+const json& listOf(const json& catalogue, const char* key) {
+    static const json kEmpty = json::array();
+    return catalogue.contains(key) && catalogue[key].is_array() ? catalogue[key] : kEmpty;
+}
+
+std::string str(const json& j, const char* key) { return j.value(key, std::string()); }
+
+// The decoded text of a Base64 request element ("" when missing or not Base64).
+std::string decodedText(const tinyxml2::XMLElement* root, const char* name) {
+    return fromBase64(requestText(root, name)).value_or(std::string());
+}
+
+int intOf(const tinyxml2::XMLElement* root, const char* name, int fallback) {
+    std::string t = requestText(root, name);
+    return t.empty() ? fallback : std::atoi(t.c_str());
+}
+
+const json* songById(const json& catalogue, int64_t id) {
+    for (const auto& s : listOf(catalogue, "songs"))
+        if (s.value("id", int64_t(0)) == id) return &s;
+    return nullptr;
+}
+
+std::vector<std::string> keywordRows(const std::string& keyword, const CatalogueSource& src) {
+    std::vector<std::string> rows;
+    if (keyword.empty()) return rows;
+    for (const auto& s : listOf(src.catalogue, "songs"))
+        if (holds(str(s, "name"), keyword) || holds(str(s, "singer"), keyword) || holds(str(s, "album"), keyword))
+            rows.push_back(src.songItem(s, std::to_string(s.value("id", int64_t(0))), 0));
+    return rows;
+}
+
+std::vector<std::string> singerRows(const std::string& name, const CatalogueSource& src) {
+    std::vector<std::string> rows;
+    const json& albums = listOf(src.catalogue, "albums");
+    for (const auto& g : listOf(src.catalogue, "singers")) {
+        if (!holds(str(g, "name"), name)) continue;
+        const int id = g.value("id", 0);
+        const auto albumCount =
+            std::count_if(albums.begin(), albums.end(), [id](const json& a) { return a.value("singerId", 0) == id; });
+        rows.push_back(el("item", el("type", std::to_string(kSingerRow)) + el("cid", "102") +
+                                      el("gt", std::to_string(kSingerGt)) + el("gl", std::to_string(id)) +
+                                      el("info1", base64(str(g, "name"))) + el("info2", base64(str(g, "name"))) +
+                                      el("info3", base64(std::to_string(albumCount))) +
+                                      el("icon", escape(src.base + str(g, "picture")))));
+    }
+    return rows;
+}
+
+std::vector<std::string> albumRows(const std::string& singerId, const CatalogueSource& src) {
+    std::vector<std::string> rows;
+    std::string singerName;
+    for (const auto& g : listOf(src.catalogue, "singers"))
+        if (std::to_string(g.value("id", 0)) == singerId) singerName = str(g, "name");
+    for (const auto& a : listOf(src.catalogue, "albums")) {
+        if (std::to_string(a.value("singerId", 0)) != singerId) continue;
+        rows.push_back(el("item", el("type", std::to_string(kAlbumRow)) + el("cid", "102") +
+                                      el("gt", std::to_string(kAlbumGt)) + el("gl", std::to_string(a.value("id", 0))) +
+                                      el("info1", base64(str(a, "name"))) + el("info2", base64(singerName)) +
+                                      el("info3", base64(std::to_string(a.value("songIds", json::array()).size()))) +
+                                      el("icon", escape(src.base + str(a, "cover")))));
+    }
+    return rows;
+}
+
+std::vector<std::string> albumSongRows(const std::string& albumId, const CatalogueSource& src) {
+    std::vector<std::string> rows;
+    for (const auto& a : listOf(src.catalogue, "albums")) {
+        if (std::to_string(a.value("id", 0)) != albumId) continue;
+        for (const auto& id : a.value("songIds", json::array()))
+            if (const json* s = songById(src.catalogue, id.get<int64_t>()))
+                rows.push_back(src.songItem(*s, std::to_string(id.get<int64_t>()), kAlbumGt));
+    }
+    return rows;
+}
+
+// The home page's advert carousel: each advert opens a chart (message 48 with its cid, gt, gl).
+std::string homeAdverts(const CatalogueSource& src) {
+    std::string group;
+    int n = 0;
+    for (const auto& ad : listOf(src.catalogue, "adverts")) {
+        group += el("item", el("type", "1") + el("act", "1") + el("cid", "102") + el("gt", std::to_string(kChartGt)) +
+                                el("gl", std::to_string(n++)) + el("href2", escape(src.base + str(ad, "picture"))) +
+                                el("info1", base64(str(ad, "title"))) +
+                                el("dir", "ad" + std::to_string(ad.value("id", 0))));
+    }
+    return el("item", el("type", std::to_string(kAdvertEntry)) + el("info1", base64("广告")) + el("group", group));
+}
+
+std::vector<std::string> homeRows(const CatalogueSource& src) {
+    std::vector<std::string> rows;
+    const json& songs = listOf(src.catalogue, "songs");
+    if (!listOf(src.catalogue, "adverts").empty()) rows.push_back(homeAdverts(src));
+    size_t pick = 0;
+    for (int type : kHomeEntryTypes) {
+        if (type == kLinkEntry) {
+            rows.push_back(el("item", el("type", std::to_string(type)) + el("act", "0") + el("href2", escape("每日精选"))));
+            continue;
+        }
+        if (songs.empty()) continue;
+        const json& s = songs[pick++ % songs.size()];
+        rows.push_back(el("item", el("type", std::to_string(type)) + el("act", "1") +
+                                      el("gl", std::to_string(s.value("id", int64_t(0)))) +
+                                      el("href3", escape(src.base + str(s, "file"))) +
+                                      el("info1", base64(str(s, "name"))) + el("info2", base64(str(s, "singer"))) +
+                                      el("info3", base64(str(s, "album"))) +
+                                      el("dur", std::to_string(s.value("seconds", 0)))));
+    }
+    return rows;
+}
+
+bool isChineseSinger(const json& catalogue, const std::string& name) {
+    for (const auto& g : listOf(catalogue, "singers"))
+        if (str(g, "name") == name) return g.value("chinese", false);
+    return false;
+}
+
+// The music-video adverts: each opens a video list (request type 1 with its cid, gt and gl).
+std::string mvAdverts(const CatalogueSource& src) {
+    static const char* kLists[][2] = {{"all", "全部MV"}, {"zh", "华语MV"}, {"en", "Western Videos"}};
+    const json& ads = listOf(src.catalogue, "adverts");
+    std::string group;
+    for (size_t i = 0; i < std::size(kLists) && !ads.empty(); ++i) {
+        const json& ad = ads[i % ads.size()];
+        group += el("item", el("type", "1") + el("act", "1") + el("cid", std::to_string(kMVCid)) +
+                                el("gt", std::to_string(kMVListGt)) + el("gl", kLists[i][0]) +
+                                el("href2", escape(src.base + str(ad, "picture"))) +
+                                el("info1", base64(kLists[i][1])) + el("dir", std::string("mv-") + kLists[i][0]));
+    }
+    return el("item", el("type", std::to_string(kAdvertEntry)) + el("group", group));
+}
+
+std::string mvItem(const json& mv, const CatalogueSource& src) {
+    const int seconds = mv.value("seconds", 0);
+    const int64_t size = mv.value("size", int64_t(seconds) * kVideoBytesPerSecond);
+    const std::string id = std::to_string(mv.value("id", 0));
+    const std::string file = mv.value("file", "mv/" + id + ".mp4");
+    return el("item", el("type", std::to_string(kVideoEntry)) + el("act", "1") + el("cid", std::to_string(kMVCid)) +
+                          el("gt", std::to_string(kMVListGt)) + el("gl", id) + el("dir", "mv") +
+                          el("href6", escape(src.base + file)) + el("info1", base64(str(mv, "name"))) +
+                          el("info2", base64(str(mv, "singer"))) + el("icon", escape(src.base + str(mv, "cover"))) +
+                          el("size", std::to_string(size)) + el("sec", std::to_string(seconds)));
+}
+
+std::string mvReply(const tinyxml2::XMLElement* root, const CatalogueSource& src) {
+    const bool ranged = root && root->FirstChildElement("sin");
+    const std::string list = ranged ? requestText(root, "gl") : "all";
+    std::vector<std::string> videos;
+    for (const auto& mv : listOf(src.catalogue, "musicVideos")) {
+        const bool chinese = isChineseSinger(src.catalogue, str(mv, "singer"));
+        if (list == "all" || (list == "zh") == chinese) videos.push_back(mvItem(mv, src));
+    }
+    std::string items;
+    const int total = static_cast<int>(videos.size());
+    const Page page = pageOf(total, intOf(root, "sin", 0), intOf(root, "ein", -1), ranged);
+    if (!src.emptyLists) {
+        if (!ranged) items += mvAdverts(src);
+        std::string group;
+        for (int i = page.first; i <= page.last; ++i) group += videos[static_cast<size_t>(i)];
+        items += el("item", el("type", std::to_string(kVideoEntry)) + el("group", group));
+    }
+    std::string meta = el("sin", std::to_string(page.first)) + el("ein", std::to_string(page.last)) +
+                       el("sum", std::to_string(src.emptyLists ? 0 : total));
+    return kXmlHead + el("meta", meta) + el("body", items) + "</root>";
+}
+
+}  // namespace
+
+bool isCatalogueRequest(int cid, int gt) {
+    return cid == kKeywordCid || cid == kSingerSearchCid || (cid == kAlbumSongsCid && gt == kAlbumGt) ||
+           cid == kHomePageCid || cid == kHomeListCid || cid == kMVCid;
+}
+
+std::string catalogueReply(const tinyxml2::XMLElement* root, const CatalogueSource& src) {
+    const int cid = intOf(root, "cid", -1);
+    if (cid == kMVCid) return mvReply(root, src);
+    std::vector<std::string> rows;
+    if (cid == kKeywordCid)
+        rows = keywordRows(decodedText(root, "music"), src);
+    else if (cid == kSingerSearchCid && root && root->FirstChildElement("singer"))
+        rows = singerRows(decodedText(root, "singer"), src);
+    else if (cid == kSingerSearchCid)
+        rows = albumRows(requestText(root, "gl"), src);
+    else if (cid == kAlbumSongsCid)
+        rows = albumSongRows(requestText(root, "gl"), src);
+    else
+        rows = homeRows(src);
+    if (src.emptyLists) rows.clear();
+    const bool ranged = root && root->FirstChildElement("sin");
+    return pageReply(rows, intOf(root, "sin", 0), intOf(root, "ein", -1), ranged);
+}
+
+Page pageOf(int total, int sin, int ein, bool ranged) {
+    const int first = ranged ? std::max(sin, 0) : 0;
+    const int last = std::min(ranged ? ein : total - 1, total - 1);
+    return {first, std::max(last, first - 1)};
+}
+
+std::string pageReply(const std::vector<std::string>& rows, int sin, int ein, bool ranged) {
+    const int total = static_cast<int>(rows.size());
+    const Page page = pageOf(total, sin, ein, ranged);
+    std::string items;
+    for (int i = page.first; i <= page.last; ++i) items += rows[static_cast<size_t>(i)];
+    std::string meta = el("sin", std::to_string(page.first)) + el("ein", std::to_string(page.last)) +
+                       el("sum", std::to_string(total));
+    return kXmlHead + el("meta", meta) + el("body", items) + "</root>";
+}
+
+}  // namespace lirvo::service

@@ -1,0 +1,54 @@
+#pragma once
+// The catalogue requests of the XML protocol beside the plain lists, answered from the demo
+// catalogue:
+//   cid 110            songs (type 9) whose name, singer or album holds the Base64 keyword `music`;
+//   cid 120 + `singer` singers (type 7) whose name holds the Base64 text, each with its album count;
+//   cid 120            the albums (type 8) of the singer `gl` names, each with its song count;
+//   cid 102, gt 4      the songs of the album `gl` names;
+//   cid 101 and 115    the home page's entries: the advert carousel (type 13 with a group of
+//                      adverts that open a chart) and one entry of every other type (10 named by
+//                      `href2`);
+//   cid 129            the music-video page: the adverts (type 13, each opening a video list)
+//                      and the videos (type 19, with 64-bit sizes); with `sin` one page of the
+//                      video list `gl` names ("all", "zh", "en").
+// Lists follow `sin` and `ein` when the request gives them; the empty-lists switch empties them.
+// Stateless: called on the service's request threads, it only reads the loaded catalogue.
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace tinyxml2 {
+class XMLElement;
+}
+
+namespace lirvo::service {
+
+inline constexpr int kSingerGt = 3;  // a singer's songs (cid 102), a singer's albums (cid 120)
+inline constexpr int kAlbumGt = 4;   // an album's songs (cid 102)
+inline constexpr int kMVCid = 129;
+inline constexpr int kMVListGt = 19;
+
+struct CatalogueSource {
+    const nlohmann::json& catalogue;
+    std::string base;  // "http://127.0.0.1:PORT/"
+    // A song row (type 9) with the given id and gt.
+    std::function<std::string(const nlohmann::json& song, const std::string& id, int gt)> songItem;
+    bool emptyLists = false;
+};
+
+// Whether the request is one of those above.
+bool isCatalogueRequest(int cid, int gt);
+// The XML text of the reply (not yet framed).
+std::string catalogueReply(const tinyxml2::XMLElement* root, const CatalogueSource& source);
+
+// The rows from `sin` to `ein` (all rows when not ranged), clamped to the list.
+struct Page {
+    int first;
+    int last;
+};
+Page pageOf(int total, int sin, int ein, bool ranged);
+// A list reply: the page's rows in `body` under a `meta` of the page and the total.
+std::string pageReply(const std::vector<std::string>& rows, int sin, int ein, bool ranged);
+
+}  // namespace lirvo::service
