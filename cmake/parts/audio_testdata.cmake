@@ -35,7 +35,7 @@ if(LIRVO_SOX AND LIRVO_LAME)
     list(APPEND _ta_outputs ${mp3})
   endforeach()
 else()
-  message(WARNING "sox or lame missing: the audio tests will skip")
+  message(WARNING "sox or lame missing: the audio tests will fail")
 endif()
 
 # Bytes that hold no MPEG audio at all.

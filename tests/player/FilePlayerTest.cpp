@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <set>
 
 #include "kit/core/RunLoop.h"
 #include "player/LvFileAudioPlayer.h"
@@ -55,12 +54,10 @@ TEST_F(FilePlayerTest, PlaysAListOfDownloadsThroughTheEngineSampleForSample) {
     kit::RunLoop::main().runPending();
 
     // Each player announced 1, 5, 8, 0 in that order, and ended exactly once.
-    ASSERT_EQ(senders.size(), names.size());
-    for (auto* s : senders) EXPECT_EQ(statesBySender[s], (std::vector<int32_t>{1, 5, 8, 0}));
+    ASSERT_EQ(announced.size(), names.size());
+    for (auto& a : announced) EXPECT_EQ(a.states, (std::vector<int32_t>{1, 5, 8, 0}));
     EXPECT_EQ(delegate->count(0), int(names.size()));
-    std::set<const LvBasicAudioPlayer*> enders;
-    for (auto& e : delegate->events) enders.insert(e.sender);
-    EXPECT_EQ(enders.size(), names.size());
+    EXPECT_EQ(distinctEventSenders(), names.size());
     EXPECT_EQ(finished, int(names.size()));
     EXPECT_EQ(delegate->count(1) + delegate->count(6), 0);
 
@@ -124,7 +121,7 @@ TEST_F(FilePlayerTest, SeekPlaysOnFromTheWantedTime) {
     // The song still ends by itself after a seek.
     ASSERT_TRUE(playUntil([&] { return delegate->count(0) == 1; }));
     kit::RunLoop::main().runPending();
-    EXPECT_EQ(statesBySender[senders[0]], (std::vector<int32_t>{1, 5, 7, 5, 8, 0}));
+    EXPECT_EQ(announced[0].states, (std::vector<int32_t>{1, 5, 7, 5, 8, 0}));
 }
 
 TEST_F(FilePlayerTest, SeekIntoTheLastPacketsEndsTheSongAndTheNextOnePlays) {
@@ -142,7 +139,7 @@ TEST_F(FilePlayerTest, SeekIntoTheLastPacketsEndsTheSongAndTheNextOnePlays) {
     ASSERT_TRUE(engine->getPlayItem());
     EXPECT_EQ(*engine->getPlayItem()->musicId(), "2");
     EXPECT_EQ(engine->getPlaybackState(), kStatePlaying);
-    EXPECT_EQ(statesBySender[senders[0]], (std::vector<int32_t>{1, 5, 7, 8, 0}));
+    EXPECT_EQ(announced[0].states, (std::vector<int32_t>{1, 5, 7, 8, 0}));
 }
 
 TEST_F(FilePlayerTest, SeekWithoutABitRateIsIgnoredAndTheSongStillEnds) {

@@ -101,7 +101,7 @@ TEST(Mp3FrameHeader, DecodesTheFieldsOfKnownHeaders) {
 }
 
 TEST(Mp3FrameScanner, CountsTheFramesLibmpg123CountsInEveryFile) {
-    if (!testaudio::available()) GTEST_SKIP() << "no test songs";
+    ASSERT_TRUE(testaudio::available()) << "the generated test songs are missing";
     for (const char* name : kSongs) {
         SCOPED_TRACE(name);
         auto bytes = testaudio::readAll(testaudio::path(name));
@@ -118,7 +118,7 @@ TEST(Mp3FrameScanner, CountsTheFramesLibmpg123CountsInEveryFile) {
 }
 
 TEST(Mp3FrameScanner, ReadsTheEncoderSummary) {
-    if (!testaudio::available()) GTEST_SKIP();
+    ASSERT_TRUE(testaudio::available()) << "the generated test songs are missing";
     Scan vbr = scanBytes(testaudio::readAll(testaudio::path("vbr")), 4096);
     ASSERT_EQ(vbr.infoFrames, 1);
     EXPECT_FALSE(vbr.info->cbr);
@@ -132,7 +132,7 @@ TEST(Mp3FrameScanner, ReadsTheEncoderSummary) {
 }
 
 TEST(Mp3FrameScanner, SkipsTagsAndJunkAroundTheAudio) {
-    if (!testaudio::available()) GTEST_SKIP();
+    ASSERT_TRUE(testaudio::available()) << "the generated test songs are missing";
     auto song = testaudio::readAll(testaudio::path("plain"));
     const Scan clean = scanBytes(song, 4096);
     std::vector<uint8_t> junk = {0xFF, 0xFB, 0x00, 0x12, 'x', 0xFF, 0xE0, 'y'};
@@ -167,7 +167,7 @@ TEST(Mp3FrameScanner, JunkGivesNoFrame) {
 }
 
 TEST(AudioFile, AnswersItsPropertiesAndReadsWholePackets) {
-    if (!testaudio::available()) GTEST_SKIP();
+    ASSERT_TRUE(testaudio::available()) << "the generated test songs are missing";
     struct Case {
         const char* name;
         double rate;
@@ -218,7 +218,7 @@ TEST(AudioFile, AnswersItsPropertiesAndReadsWholePackets) {
 }
 
 TEST(AudioFileStream, ToldPropertiesInOrderThenWholePackets) {
-    if (!testaudio::available()) GTEST_SKIP();
+    ASSERT_TRUE(testaudio::available()) << "the generated test songs are missing";
     for (const char* name : kSongs) {
         SCOPED_TRACE(name);
         auto bytes = testaudio::readAll(testaudio::path(name));
@@ -272,7 +272,7 @@ TEST(AudioFileStream, ToldPropertiesInOrderThenWholePackets) {
 }
 
 TEST(AudioFileStream, EstimatesUnseenPacketsAndResyncsAfterADiscontinuity) {
-    if (!testaudio::available()) GTEST_SKIP();
+    ASSERT_TRUE(testaudio::available()) << "the generated test songs are missing";
     for (const char* name : {"cbr", "vbr", "plain"}) {
         SCOPED_TRACE(name);
         auto bytes = testaudio::readAll(testaudio::path(name));
