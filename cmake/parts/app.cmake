@@ -12,4 +12,11 @@ if(LIRVO_TESTS)
   set_tests_properties(lirvopad_help PROPERTIES LABELS e2e PASS_REGULAR_EXPRESSION "--service URL")
   add_test(NAME lirvopad_bad_option COMMAND lirvopad --network moon)
   set_tests_properties(lirvopad_bad_option PROPERTIES LABELS e2e WILL_FAIL TRUE)
+  # A data folder that cannot hold data is an error (exit 2) before anything runs.
+  foreach(home /dev/null ${CMAKE_SOURCE_DIR}/README.md /proc/lirvo-home)
+    string(MAKE_C_IDENTIFIER "${home}" home_name)
+    add_test(NAME lirvopad_unusable_home${home_name}
+      COMMAND sh -c "\"$0\" --home \"$1\" --audio null; test $? -eq 2" $<TARGET_FILE:lirvopad> ${home})
+    set_tests_properties(lirvopad_unusable_home${home_name} PROPERTIES LABELS e2e)
+  endforeach()
 endif()
