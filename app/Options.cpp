@@ -17,7 +17,7 @@ const char* usageText() {
            "  --home DIR        where the player keeps its data (default: $XDG_DATA_HOME/lirvopad)\n"
            "  --audio MODE      auto (the sound device, else silence), null, or wav:PATH\n"
            "  --network KIND    wifi, mobile or none (default: what the machine has)\n"
-           "  --music DIR       the device's music folder (default: the XDG music folder)\n"
+           "  --music DIR       the device's music folder (not used until the device library exists)\n"
            "  --help            this text\n";
 }
 
