@@ -8,6 +8,8 @@
 //                                     word matches all), at most 10.
 // Anything not found gives a reply without items.
 #include <nlohmann/json.hpp>
+
+#include <cstdint>
 #include <string>
 
 namespace tinyxml2 {
@@ -15,6 +17,12 @@ class XMLElement;
 }
 
 namespace lirvo::service {
+
+// A chart longer than the catalogue repeats songs as entries of their own: the k-th repeat of a
+// song carries the song's id plus k times this step.
+inline constexpr int64_t kRepeatIdStep = 1000000;
+// The catalogue song behind a chart entry id.
+inline constexpr int64_t songIdOfEntry(int64_t entryId) { return entryId % kRepeatIdStep; }
 
 inline constexpr int kLyricCid = 111;
 inline constexpr int kLyricCandidateType = 12;
