@@ -6,6 +6,8 @@
 #include "protocol/AppData.h"
 #include "support/AudioPlayerFixture.h"
 #include "support/AudioTestFiles.h"
+#include "support/ServiceFixture.h"
+#include "kit/store/Files.h"
 
 using testsupport::AudioPlayerFixture;
 
@@ -235,4 +237,32 @@ TEST_F(FilePlayerTest, JunkAndMissingFilesFailCleanly) {
     engine->play(unknown);
     kit::RunLoop::main().runPending();
     EXPECT_EQ(noFile, 2);
+}
+
+TEST_F(FilePlayerTest, AUserStopWhileTheLastBuffersPlayIsNoEndOfTheSong) {
+    // The longest catalogue song: its file is read whole, and the queue only plays out its last
+    // buffers, seconds before it ends.
+    int seconds = 0;
+    std::string file;
+    for (const auto& s : lirvo::test::testCatalogue()["songs"])
+        if (s["seconds"].get<int>() > seconds) {
+            seconds = s["seconds"].get<int>();
+            file = s["file"].get<std::string>();
+        }
+    ASSERT_GE(seconds, 20);
+    auto song = addDownload("9", "cbr");
+    saveDownloads();
+    ASSERT_TRUE(kit::Files::writeAtomically(mediaPathOf("9"), lirvo::test::catalogueFile(file)));
+    int finished = 0;
+    observations.push_back(kit::NotificationCenter::defaultCenter().addObserver(
+        kNewAudioTrackFinishedPlayingNotification, [&](const kit::Notification&) { ++finished; }));
+    engine->play(song);
+    playFor(seconds - 2.0);
+    ASSERT_EQ(engine->getPlaybackState(), kStatePlaying);
+    engine->stop();
+    playFor(0.5);
+    kit::RunLoop::main().runPending();
+    EXPECT_EQ(delegate->count(0), 0) << "the user stopped it: no end of the song";
+    EXPECT_EQ(finished, 0);
+    EXPECT_EQ(engine->getPlaybackState(), kStateStopped);
 }

@@ -79,10 +79,13 @@ TEST_F(NetPlayerQueueTest, PlaybackStartsOnceFifteenBuffersWaitOrAtTheEndOfAShor
     EXPECT_LT(shortPlayer->buffersQueuedAtFirstStart(), LvNetAudioPlayer::kBuffersToStart);
     EXPECT_EQ(delegate->count(0), 1);
     EXPECT_EQ(delegate->count(1), 0);
-    // Flushing the end starts the queue; the song may be stopping before the queue says it runs.
+    // Flushing the end starts the queue; once it runs the song plays (5, which opens the
+    // listening record) and plays out what is queued.
     const auto states = statesOf(shortPlayer);
     EXPECT_TRUE(contains(states, {2, 3, 4})) << ::testing::PrintToString(states);
-    EXPECT_EQ(std::vector<int32_t>(states.end() - 3, states.end()), (std::vector<int32_t>{7, 8, 0}));
+    ASSERT_GE(states.size(), 5u);
+    EXPECT_EQ(std::vector<int32_t>(states.end() - 5, states.end()), (std::vector<int32_t>{4, 5, 7, 8, 0}))
+        << ::testing::PrintToString(states);
     // Only the short song was played (the first one was stopped before any output).
     auto streams = capture->queueStreams();
     ASSERT_EQ(streams.size(), 1u);
