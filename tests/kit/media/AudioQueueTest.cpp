@@ -130,7 +130,7 @@ protected:
 }  // namespace
 
 TEST_F(AudioQueueTest, PlaysEachSongSampleForSampleAsLibmpg123DecodesIt) {
-    for (const char* name : {"cbr", "vbr", "mono22", "plain"}) {
+    for (const char* name : {"cbr", "vbr", "mono22", "plain", "crcvbr", "free"}) {
         SCOPED_TRACE(name);
         for (uint32_t bufSize : {65536u, 4096u}) {
             capture->clear();
