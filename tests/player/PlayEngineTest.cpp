@@ -346,8 +346,11 @@ TEST_F(PlayEngineTest, AllFailingListTerminatesAndSaysSoInEveryMode) {
             EXPECT_EQ(engine->getPlaybackState(), 0);
             // The stop is announced once, as the end of a list is (a radio list may end sooner,
             // announcing its end to the radio screen instead).
-            if (type != 9) EXPECT_EQ(count(kPlayStateChanged), 1);
-            else EXPECT_EQ(count(kPlayStateChanged) + count(kPlayListPlayEnd) > 0, true);
+            if (type != 9) {
+                EXPECT_EQ(count(kPlayStateChanged), 1);
+            } else {
+                EXPECT_GT(count(kPlayStateChanged) + count(kPlayListPlayEnd), 0);
+            }
             facade->failing.clear();
         }
     }

@@ -24,11 +24,11 @@ class CountingDelegate : public PlayerDelegate {
 public:
     struct Event {
         const LvBasicAudioPlayer* sender;
+        int32_t event;
+        std::string text;
         // Holds the sender's control block, so two players never read as one even after the
         // first is freed and its address reused.
         std::weak_ptr<const LvBasicAudioPlayer> player;
-        int32_t event;
-        std::string text;
     };
     std::weak_ptr<LvPlayEngine> engine;
     std::vector<Event> events;

@@ -99,8 +99,9 @@ TEST(HostileStore, AnythingButAPlainFileReadsAsDamagedAndIsKeptAsideBeforeReplac
             ASSERT_TRUE(s.save());
             EXPECT_TRUE(s.readsSaved());
             EXPECT_EQ(kindAt(path), static_cast<mode_t>(S_IFREG));
-            if (std::string(s.name) != "keyed archive")
+            if (std::string(s.name) != "keyed archive") {
                 EXPECT_EQ(kindAt(path + Files::kDamagedSuffix), h.kind) << "the damaged file is kept beside once";
+            }
         }
     }
 }
