@@ -58,12 +58,12 @@ std::string lyricReply(const tinyxml2::XMLElement* root, const json& catalogue, 
         const auto music = word(root, "music");
         const auto singer = word(root, "singer");
         // A repeated chart entry asks by its own id: the lyric is its song's.
-        std::optional<int64_t> songId;
+        std::optional<int64_t> entryId;
         char* end = nullptr;
         if (const long long id = std::strtoll(gl.c_str(), &end, 10); !gl.empty() && *end == '\0' && id >= 0)
-            songId = songIdOfEntry(id);
+            entryId = id;
         for (const auto& s : songs) {
-            const bool byId = songId && s.value("id", int64_t(0)) == *songId;
+            const bool byId = entryId && isEntryOfSong(*entryId, s.value("id", int64_t(0)));
             const bool byNames = gl.empty() && music && singer && s.value("name", std::string()) == *music &&
                                  s.value("singer", std::string()) == *singer;
             if (byId || byNames) {

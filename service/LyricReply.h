@@ -21,8 +21,10 @@ namespace lirvo::service {
 // A chart longer than the catalogue repeats songs as entries of their own: the k-th repeat of a
 // song carries the song's id plus k times this step.
 inline constexpr int64_t kRepeatIdStep = 1000000;
-// The catalogue song behind a chart entry id.
-inline constexpr int64_t songIdOfEntry(int64_t entryId) { return entryId % kRepeatIdStep; }
+// Whether a chart entry id names the song itself or one of its repeats.
+inline constexpr bool isEntryOfSong(int64_t entryId, int64_t songId) {
+    return entryId >= songId && (entryId - songId) % kRepeatIdStep == 0;
+}
 
 inline constexpr int kLyricCid = 111;
 inline constexpr int kLyricCandidateType = 12;
