@@ -67,6 +67,7 @@ int runChartPlayer(const Options& options, const std::atomic<bool>& interrupted)
     bool done = false;
     int status = 0;
     size_t songCount = 0;
+    bool anySongPlayed = false;
     int position = 0;
     auto& center = kit::NotificationCenter::defaultCenter();
     std::vector<kit::Observation> observations;
@@ -102,7 +103,9 @@ int runChartPlayer(const Options& options, const std::atomic<bool>& interrupted)
     observations.push_back(center.addObserver(kASStatusChangedNotification, [&](const kit::Notification& n) {
         const int32_t* state = n.info<int32_t>("state");
         auto player = n.objectAs<LvBasicAudioPlayer>();
-        if (!state || *state != kStateInitialized || !player || player != engine->audioPlayer()->player()) return;
+        if (!state || !player || player != engine->audioPlayer()->player()) return;
+        if (*state == kStatePlaying) anySongPlayed = true;
+        if (*state != kStateInitialized) return;
         if (player->stopReason() == kStopReasonEOF) say("■ ended: " + describe(engine->getPlayItem()));
     }));
     observations.push_back(center.addObserver(kPlayError, [&](const kit::Notification& n) {
@@ -122,6 +125,10 @@ int runChartPlayer(const Options& options, const std::atomic<bool>& interrupted)
 
     while (!done && !interrupted.load()) loop.runUntil([&] { return done || interrupted.load(); }, 0.5);
     if (interrupted.load()) say("interrupted");
+    else if (songCount > 0 && !anySongPlayed) {
+        say("no song of the chart could be played");
+        status = 1;
+    }
 
     engine->stop();
     reachability.stopNotifier();

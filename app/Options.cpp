@@ -1,6 +1,14 @@
 #include "app/Options.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
 #include "kit/net/Reachability.h"
+#include "kit/store/Files.h"
 
 namespace lirvo::app {
 
@@ -10,7 +18,7 @@ const char* usageText() {
            "  --home DIR        where the player keeps its data (default: $XDG_DATA_HOME/lirvopad)\n"
            "  --audio MODE      auto (the sound device, else silence), null, or wav:PATH\n"
            "  --network KIND    wifi, mobile or none (default: what the machine has)\n"
-           "  --music DIR       the device's music folder (default: the XDG music folder)\n"
+           "  --music DIR       the device's music folder (not used until the device library exists)\n"
            "  --help            this text\n";
 }
 
@@ -45,6 +53,17 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
     else if (!o.service.empty() && o.service.rfind("http://", 0) != 0 && o.service.rfind("https://", 0) != 0)
         out.error = "--service takes an http:// or https:// address";
     return out;
+}
+
+std::optional<std::string> homeProblem(const std::string& dir) {
+    if (!kit::Files::createDirectories(dir) || !kit::Files::isDirectory(dir)) return "is not a folder and cannot be made one";
+    // A folder the user may not write to, or a read-only file system, would hold nothing.
+    std::string probe = kit::Files::join(dir, ".lirvopad-probe-XXXXXX");
+    const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
+    if (fd < 0) return std::string("cannot be written to (") + std::strerror(errno) + ")";
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return std::nullopt;
 }
 
 }  // namespace lirvo::app

@@ -21,6 +21,9 @@ struct ParsedOptions {
     std::optional<std::string> error;
 };
 ParsedOptions parseOptions(const std::vector<std::string>& args);
+// Why the folder cannot hold the player's data (not a folder, cannot be made or written), or
+// nullopt when it can.
+std::optional<std::string> homeProblem(const std::string& dir);
 const char* usageText();
 
 }  // namespace lirvo::app

@@ -9,6 +9,7 @@
 #include "app/ChartPlayer.h"
 #include "app/Options.h"
 #include "kit/core/RunLoop.h"
+#include "kit/store/Sandbox.h"
 
 namespace {
 
@@ -32,6 +33,11 @@ int main(int argc, char** argv) {
     if (parsed.options.help) {
         std::printf("%s", lirvo::app::usageText());
         return 0;
+    }
+    const std::string home = parsed.options.home.empty() ? kit::Sandbox::home() : parsed.options.home;
+    if (auto problem = lirvo::app::homeProblem(home)) {
+        std::fprintf(stderr, "lirvopad: the data folder %s %s\n", home.c_str(), problem->c_str());
+        return 2;
     }
     kit::RunLoop::bindMainThread();
     gMainLoop = &kit::RunLoop::main();

@@ -23,6 +23,8 @@ foreach(entry ${LIRVO_TEST_AREAS})
   if(area_sources)
     add_executable(test_${area} ${area_sources})
     target_link_libraries(test_${area} PRIVATE lirvo_test_support)
+    # The audio tests read the generated test songs: building a test builds them first.
+    add_dependencies(test_${area} audio_testdata)
     gtest_discover_tests(test_${area}
       PROPERTIES LABELS ${area} ENVIRONMENT "LIRVO_TEST_AREA=${area}"
       DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)

@@ -2,6 +2,7 @@
 
 #include <tinyxml2.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -56,8 +57,13 @@ std::string lyricReply(const tinyxml2::XMLElement* root, const json& catalogue, 
         const std::string gl = requestText(root, "gl");
         const auto music = word(root, "music");
         const auto singer = word(root, "singer");
+        // A repeated chart entry asks by its own id: the lyric is its song's.
+        std::optional<int64_t> entryId;
+        char* end = nullptr;
+        if (const long long id = std::strtoll(gl.c_str(), &end, 10); !gl.empty() && *end == '\0' && id >= 0)
+            entryId = id;
         for (const auto& s : songs) {
-            const bool byId = !gl.empty() && idOf(s) == gl;
+            const bool byId = entryId && isEntryOfSong(*entryId, s.value("id", int64_t(0)));
             const bool byNames = gl.empty() && music && singer && s.value("name", std::string()) == *music &&
                                  s.value("singer", std::string()) == *singer;
             if (byId || byNames) {

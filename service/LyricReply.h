@@ -8,6 +8,8 @@
 //                                     word matches all), at most 10.
 // Anything not found gives a reply without items.
 #include <nlohmann/json.hpp>
+
+#include <cstdint>
 #include <string>
 
 namespace tinyxml2 {
@@ -15,6 +17,14 @@ class XMLElement;
 }
 
 namespace lirvo::service {
+
+// A chart longer than the catalogue repeats songs as entries of their own: the k-th repeat of a
+// song carries the song's id plus k times this step.
+inline constexpr int64_t kRepeatIdStep = 1000000;
+// Whether a chart entry id names the song itself or one of its repeats.
+inline constexpr bool isEntryOfSong(int64_t entryId, int64_t songId) {
+    return entryId >= songId && (entryId - songId) % kRepeatIdStep == 0;
+}
 
 inline constexpr int kLyricCid = 111;
 inline constexpr int kLyricCandidateType = 12;

@@ -235,7 +235,7 @@ std::string XmlProtocol::listReply(int cid, int gt, const std::string& gl, int s
             const size_t pick = (static_cast<size_t>(gt * 31 + glNumber * 7) + static_cast<size_t>(j) * 5) % n;
             const json& s = songs[pick];
             // Past the catalogue's size a chart repeats a song as another entry of its own.
-            int64_t id = s.value("id", int64_t(0)) + 1000000LL * (j / static_cast<int>(n));
+            int64_t id = s.value("id", int64_t(0)) + kRepeatIdStep * (j / static_cast<int>(n));
             rows.push_back(songItem(s, std::to_string(id), gt));
         }
     } else if (cid == 123) {  // radio channels

@@ -1,5 +1,8 @@
 // lirvo-service [--port N] [--data DIR] [--idle-exit SECONDS]
 // Serves the demo catalogue on 127.0.0.1; prints the port it listens on.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -33,11 +36,30 @@ int main(int argc, char** argv) {
             return argv[++i];
         };
         if (arg == "--port") {
-            options.port = std::atoi(value());
+            const char* text = value();
+            char* end = nullptr;
+            errno = 0;
+            const long port = std::strtol(text, &end, 10);
+            if (!*text || *end || errno || port < 0 || port > 65535) {
+                std::fprintf(stderr, "lirvo-service: --port takes a number from 0 to 65535, not \"%s\"\n", text);
+                return 2;
+            }
+            options.port = static_cast<int>(port);
         } else if (arg == "--data") {
             options.dataDir = value();
+            struct stat st;
+            if (::stat(options.dataDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+                std::fprintf(stderr, "lirvo-service: --data %s is not a folder\n", options.dataDir.c_str());
+                return 2;
+            }
         } else if (arg == "--idle-exit") {
-            options.idleExitSeconds = std::atof(value());
+            const char* text = value();
+            char* end = nullptr;
+            options.idleExitSeconds = std::strtod(text, &end);
+            if (!*text || *end || !(options.idleExitSeconds >= 0)) {
+                std::fprintf(stderr, "lirvo-service: --idle-exit takes a number of seconds, not \"%s\"\n", text);
+                return 2;
+            }
         } else if (arg == "--help" || arg == "-h") {
             usage();
             return 0;
@@ -45,10 +67,6 @@ int main(int argc, char** argv) {
             usage();
             return 2;
         }
-    }
-    if (options.port < 0 || options.port > 65535) {
-        usage();
-        return 2;
     }
     lirvo::service::Service service(options);
     if (!service.start()) {

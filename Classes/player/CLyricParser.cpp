@@ -2,60 +2,66 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// A decimal number as the C conversion reads it: blanks, an optional sign, digits, stopping at
-// anything else. Saturates far above any time so that the arithmetic below cannot overflow.
-int64_t readNumber(std::string_view s, size_t* used = nullptr) {
+// Reads a run of at least one digit from `s` at `i`. Saturates far above any time so that the
+// arithmetic below cannot overflow.
+bool readDigits(std::string_view s, size_t& i, int64_t& value) {
     constexpr int64_t kLimit = 1'000'000'000'000;
+    const size_t start = i;
+    value = 0;
+    for (; i < s.size() && isDigit(s[i]); ++i) value = std::min(kLimit, value * 10 + (s[i] - '0'));
+    return i > start;
+}
+
+// A decimal number as the C conversion reads it: blanks, an optional sign, digits, stopping at
+// anything else.
+int64_t readNumber(std::string_view s) {
     size_t i = 0;
     while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
     bool negative = false;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
     int64_t v = 0;
-    for (; i < s.size() && isDigit(s[i]); ++i) v = std::min(kLimit, v * 10 + (s[i] - '0'));
-    if (used) *used = i;
+    readDigits(s, i, v);
     return negative ? -v : v;
 }
 
 int32_t clampToInt32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
-// The milliseconds of a time tag's inside ("mm:ss.xx", "mm:ss", "ss.x", ...). The fraction
-// counts as LRC writes it: ".5" and ".50" are half a second, ".05" 50 ms; digits past the
-// third are below a millisecond and ignored.
-int32_t timeOf(std::string_view tag) {
-    int64_t minutes = 0;
-    std::string_view seconds = tag;
-    if (const size_t colon = tag.find(':'); colon != std::string_view::npos) {
-        minutes = readNumber(tag.substr(0, colon));
-        seconds = tag.substr(colon + 1);
-    }
-    size_t used = 0;
-    const int64_t whole = readNumber(seconds, &used);
+// The milliseconds of a time tag's inside: minutes ":" seconds, optionally "." or ":" and a
+// fraction, digits only. Anything else in brackets ("[2]", "[1+1=2]", "[00:xx]") is lyric text,
+// not a time. The fraction counts as LRC writes it: ".5" and ".50" are half a second, ".05"
+// 50 ms; digits past the third are below a millisecond and ignored.
+std::optional<int32_t> timeOf(std::string_view tag) {
+    size_t i = 0;
+    int64_t minutes = 0, seconds = 0;
+    if (!readDigits(tag, i, minutes) || i >= tag.size() || tag[i++] != ':') return std::nullopt;
+    if (!readDigits(tag, i, seconds)) return std::nullopt;
     int64_t fraction = 0;
-    if (used < seconds.size() && seconds[used] == '.') {
+    if (i < tag.size()) {
+        if (tag[i] != '.' && tag[i] != ':') return std::nullopt;
+        const size_t first = ++i;
+        int64_t ignored = 0;
+        if (!readDigits(tag, i, ignored) || i != tag.size()) return std::nullopt;
         int scale = 100;
-        for (size_t i = used + 1; i < seconds.size() && isDigit(seconds[i]) && scale > 0; ++i, scale /= 10) {
-            fraction += (seconds[i] - '0') * scale;
-        }
+        for (size_t d = first; d < i && scale > 0; ++d, scale /= 10) fraction += (tag[d] - '0') * scale;
     }
-    return clampToInt32(minutes * 60'000 + whole * 1000 + fraction);
+    return clampToInt32(minutes * 60'000 + seconds * 1000 + fraction);
 }
 
-// The next time tag in `text` ("[" and a digit, closed by "]"): where its inside starts and ends.
-bool nextTimeTag(std::string_view text, size_t& inside, size_t& close) {
+// The next time tag in `text`: its time and where its "]" stands. Brackets that hold no time
+// are passed over and stay part of the text.
+std::optional<int32_t> nextTimeTag(std::string_view text, size_t& close) {
     for (size_t from = 0;;) {
         const size_t open = text.find('[', from);
-        if (open == std::string_view::npos) return false;
-        if (open + 1 < text.size() && isDigit(text[open + 1])) {
-            close = text.find(']', open + 1);
-            if (close == std::string_view::npos) return false;
-            inside = open + 1;
-            return true;
-        }
+        if (open == std::string_view::npos) return std::nullopt;
+        close = text.find(']', open + 1);
+        if (close == std::string_view::npos) return std::nullopt;
+        if (auto time = timeOf(text.substr(open + 1, close - open - 1))) return time;
         from = open + 1;
     }
 }
@@ -94,10 +100,11 @@ void CLyricParser::ParseLines(std::string_view text) {
     std::vector<LyricEntry> parsed;
     size_t pos = 0;
     while (pos < text.size()) {
-        const size_t lf = text.find('\n', pos);
-        std::string_view line = text.substr(pos, lf == std::string_view::npos ? std::string_view::npos : lf - pos);
-        pos = lf == std::string_view::npos ? text.size() : lf + 1;  // the last line needs no line feed
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        // CR, CR-LF and LF each end a line; the last line needs no end.
+        const size_t end = text.find_first_of("\r\n", pos);
+        const std::string_view line = text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
+        if (end == std::string_view::npos) pos = text.size();
+        else pos = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
         ParseLine(line, parsed);
     }
     InsertEntries(std::move(parsed));
@@ -111,18 +118,20 @@ void CLyricParser::ParseLine(std::string_view line, std::vector<LyricEntry>& par
         const size_t close = line.find(']', open + 1);
         if (close == std::string_view::npos) return;
         const std::string_view inside = line.substr(open + 1, close - open - 1);
-        if (inside.empty() || !isDigit(inside[0])) {
-            ReadTag(inside);
+        const std::optional<int32_t> first = timeOf(inside);
+        if (!first) {
+            // A named tag ("ti:", "offset:", ...); a bracket holding anything else is passed over.
+            if (inside.empty() || !isDigit(inside[0])) ReadTag(inside);
             at = close + 1;
             continue;
         }
         // A timed line: every further time tag on it gets the text after the last one; text
         // standing between tags is dropped.
-        std::vector<int32_t> times{timeOf(inside)};
+        std::vector<int32_t> times{*first};
         std::string_view rest = line.substr(close + 1);
-        size_t tagInside = 0, tagClose = 0;
-        while (nextTimeTag(rest, tagInside, tagClose)) {
-            times.push_back(timeOf(rest.substr(tagInside, tagClose - tagInside)));
+        size_t tagClose = 0;
+        while (auto time = nextTimeTag(rest, tagClose)) {
+            times.push_back(*time);
             rest = rest.substr(tagClose + 1);
         }
         if (rest.empty()) return;

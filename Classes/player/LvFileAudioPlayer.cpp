@@ -120,10 +120,15 @@ void LvFileAudioPlayer::handleBufferDone(AudioQueue& queue, AudioQueueBufferRef 
 void LvFileAudioPlayer::handleIsRunning(AudioQueue& queue) {
     uint32_t running = 1;
     if (queue.getIsRunning(running) != kit::kAudioNoErr || running) return;
-    if (!trackEnded_) return;
-    setState(kStateStopped);
-    setStopReason(kStopReasonEOF);
-    trackClosed_ = true;
+    {
+        // Decided under the player lock against stop(): a queue that stops because the user
+        // stopped it, even while it plays out the last of the file, is no end of the song.
+        std::lock_guard g(lock_);
+        if (!trackEnded_ || trackClosed_) return;
+        trackClosed_ = true;
+        setState(kStateStopped);
+        setStopReason(kStopReasonEOF);
+    }
     queue.dispose(true);
     closeFile();
     kit::NotificationCenter::defaultCenter().postOnMain(kNewAudioTrackFinishedPlayingNotification, shared_from_this());
@@ -202,13 +207,17 @@ void LvFileAudioPlayer::tearDownQueue() {
 }
 
 void LvFileAudioPlayer::stop() {
-    const int32_t s = state();
-    if (s == kStateInitialized || s == kStateStopping || s == kStateStopped) return;
+    {
+        std::lock_guard g(lock_);
+        const int32_t s = state();
+        if (s == kStateInitialized || s == kStateStopping || s == kStateStopped) return;
+        trackClosed_ = true;
+        setStopReason(kStopReasonUser);
+        setState(kStateStopped);
+    }
     kit::cancelPerforms(this);
-    trackClosed_ = true;
     sampleRate_ = 0;
-    setState(kStateStopped);
-    setStopReason(kStopReasonUser);
+    // Outside the lock: stopping the queue waits for its callbacks, which take the lock.
     tearDownQueue();
     closeFile();
 }

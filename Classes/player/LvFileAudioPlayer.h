@@ -2,6 +2,10 @@
 // Plays a song file on the device (a finished download) through an audio output queue with
 // three buffers of 64 KiB, refilled from the queue's buffer-done callback. A seek builds a new
 // queue that starts reading at the packet of the wanted time.
+// Threads: the main thread calls start, stop, pause, resume and seekToTime; the queue's callback
+// thread refills buffers and reports the queue stopping. The base's lock guards the decision
+// that the song has ended (the closed flag with the state and stop reason); stop never holds it
+// while stopping the queue, whose callbacks take it.
 #include <atomic>
 #include <memory>
 #include <mutex>

@@ -690,8 +690,10 @@ void LvNetAudioPlayer::handleEndOfStream() {
         }
         setStopReason(kStopReasonEOF);
         eofQueued_ = true;
-        // A paused song stays paused; resuming plays out what is queued.
-        if (state() != kStatePaused) setState(kStateStopping);
+        // A paused song stays paused; resuming plays out what is queued. A queue started just
+        // now goes through 5 first when it reports running (below), so a short song is heard
+        // as playing like any other.
+        if (state() != kStatePaused && state() != kStateWaitingForQueueToStart) setState(kStateStopping);
         if (audioQueue_->stop(false) != kit::kAudioNoErr) {
             fail(kAudioErrQueueFlushFailed);
             return;
@@ -998,12 +1000,13 @@ void LvNetAudioPlayer::handlePropertyChangeForQueue(AudioQueue& queue, kit::Audi
         uint32_t running = 0;
         if (queue.getIsRunning(running) != kit::kAudioNoErr) return;
         const int32_t s = state();
-        if (s == kStateWaitingForQueueToStart && running) {
+        if (s == kStateWaitingForQueueToStart && (running || eofQueued_)) {
             seenPlayingOrPaused_ = true;
             setState(kStatePlaying);
+            // The data ended before the queue ran: it now plays out what it holds.
+            if (eofQueued_) setState(kStateStopping);
         }
-        else if (s == kStateStopping && !running)
-            setState(kStateStopped);
+        if (state() == kStateStopping && !running) setState(kStateStopped);
     }
     wakeLoop();
 }

@@ -291,7 +291,10 @@ void LvPlayEngine::notifyEvent(int32_t event, const std::any& info) {
             nc.post(kPlayError, text);
             ++failedInARow_;
             if (playList_->size() <= 1 || failedInARow_ >= playList_->size()) {
+                // Nothing more will play: announced as the end of a list is, so whoever waits
+                // for playback to end hears of it.
                 stop();
+                nc.post(kPlayStateChanged, currPlayItem_);
                 break;
             }
             std::weak_ptr<LvPlayEngine> weak = weak_from_this();

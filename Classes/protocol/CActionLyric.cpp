@@ -5,6 +5,7 @@
 #include "Utils/Parser/CCmdLyric.h"
 #include "Utils/Parser/CParseXMLLyric.h"
 #include "kit/core/Log.h"
+#include "kit/core/Utf16.h"
 #include "protocol/CSessionMgr.h"
 #include "protocol/LvFacade.h"
 #include "protocol/MsgResponseData.h"
@@ -16,37 +17,6 @@ constexpr const char* kDownloadMusicTable = "DownloadMusicTable";
 // Rows of a candidate list.
 constexpr int32_t kCandidateType = 12;
 
-// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
-bool isUtf8(const std::string& s) {
-    size_t i = 0;
-    while (i < s.size()) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        size_t n = 0;
-        uint32_t cp = 0;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            n = 1, cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            n = 2, cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            n = 3, cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + n >= s.size()) return false;
-        for (size_t k = 1; k <= n; ++k) {
-            const auto d = static_cast<unsigned char>(s[i + k]);
-            if ((d & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (d & 0x3F);
-        }
-        static constexpr uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-        if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        i += n + 1;
-    }
-    return true;
-}
 }  // namespace
 
 CActionLyric::CActionLyric() { iObserveSessionNotification = false; }
@@ -149,7 +119,7 @@ void CActionLyric::replyArrived(const std::optional<std::string>& body) {
     }
     if (cmd.lrcUrl()) {
         // A lyric file that is not UTF-8 text gives no lyric: nothing is stored.
-        const bool text = isUtf8(*body);
+        const bool text = kit::isValidUtf8(*body);
         if (text) {
             cmd.setLyric(*body);
             saveLyric(true);

@@ -112,11 +112,12 @@ void LvFacade::cancelMessage(int32_t message, const std::shared_ptr<void>& deleg
 }
 
 void LvFacade::cancelAll() {
-    Mini_TTURLRequestQueue::mainQueue()->cancelAllRequests();
     auto& facade = SharedInstance();
     auto snapshot = std::move(facade.messages_);
     facade.messages_.clear();
+    // The actions go first: the queue then reports its cancels to nobody, and they end silently.
     for (const auto& action : snapshot) action->drop();
+    Mini_TTURLRequestQueue::mainQueue()->cancelAllRequests();
 }
 
 void LvFacade::appendUrlDeg(const std::shared_ptr<CActionBase>& action) {

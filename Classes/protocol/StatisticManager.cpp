@@ -8,12 +8,13 @@
 #include "kit/core/Timer.h"
 #include "kit/store/Files.h"
 #include "protocol/Mini_TTURLRequest.h"
+#include "protocol/ProtocolSettings.h"
 #include "protocol/ReachabilityManager.h"
 
 namespace {
-constexpr const char* kDefaultStatisticsHost = "127.0.0.1:8080";
 std::mutex gHostMutex;
-std::string gStatisticsHost = kDefaultStatisticsHost;
+// Unset: the host of the protocol server, so one --service address moves every service.
+std::optional<std::string> gStatisticsHost;
 }  // namespace
 
 StatisticManager& StatisticManager::shareStatisticManager() { return *kit::SharedInstance<StatisticManager>::get(); }
@@ -22,14 +23,19 @@ void StatisticManager::resetForTesting() {
     kit::SharedInstance<StatisticManager>::get()->endUpload();
     kit::SharedInstance<StatisticManager>::reset();
     std::lock_guard lock(gHostMutex);
-    gStatisticsHost = kDefaultStatisticsHost;
+    gStatisticsHost.reset();
 }
 
 StatisticManager::~StatisticManager() { endUpload(); }
 
 std::string StatisticManager::statisticsHost() {
-    std::lock_guard lock(gHostMutex);
-    return gStatisticsHost;
+    {
+        std::lock_guard lock(gHostMutex);
+        if (gStatisticsHost) return *gStatisticsHost;
+    }
+    std::string root = ProtocolSettings::rootAddress();
+    if (const size_t scheme = root.find("://"); scheme != std::string::npos) root.erase(0, scheme + 3);
+    return root.substr(0, root.find('/'));
 }
 
 void StatisticManager::setStatisticsHost(std::string host) {

@@ -32,6 +32,7 @@ public:
     static void resetForTesting();
 
     // Host (and port) of the statistics server; the upload goes to http://HOST/user_stat.jsp.
+    // Until set, the protocol server's host (the one --service address moves both).
     static std::string statisticsHost();
     static void setStatisticsHost(std::string host);
 

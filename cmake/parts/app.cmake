@@ -12,4 +12,13 @@ if(LIRVO_TESTS)
   set_tests_properties(lirvopad_help PROPERTIES LABELS e2e PASS_REGULAR_EXPRESSION "--service URL")
   add_test(NAME lirvopad_bad_option COMMAND lirvopad --network moon)
   set_tests_properties(lirvopad_bad_option PROPERTIES LABELS e2e WILL_FAIL TRUE)
+  # A data folder that cannot hold data is an error (exit 2) before anything runs.
+  foreach(case "device:/dev/null" "file:${CMAKE_SOURCE_DIR}/README.md" "unmakeable:/proc/lirvo-home")
+    string(REPLACE ":" ";" pair "${case}")
+    list(GET pair 0 kind)
+    list(GET pair 1 home)
+    add_test(NAME lirvopad_home_${kind}_is_refused
+      COMMAND sh -c "\"$0\" --home \"$1\" --audio null; test $? -eq 2" $<TARGET_FILE:lirvopad> ${home})
+    set_tests_properties(lirvopad_home_${kind}_is_refused PROPERTIES LABELS e2e)
+  endforeach()
 endif()

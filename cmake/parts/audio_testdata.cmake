@@ -1,5 +1,6 @@
 # Test songs for the audio tests, made at build time from sox tones encoded with lame:
-# constant and variable bit rate stereo, mono 22.05 kHz, with ID3 tags, and a file of junk.
+# constant and variable bit rate stereo, mono 22.05 kHz, with ID3 tags, frames with CRCs, a
+# free-format stream, and a file of junk.
 find_program(LIRVO_SOX sox)
 find_program(LIRVO_LAME lame)
 set(LIRVO_TESTAUDIO_DIR ${LIRVO_GEN_DIR}/testaudio)
@@ -13,6 +14,8 @@ if(LIRVO_SOX AND LIRVO_LAME)
     "vbr|2.5|44100|2|sine 440 sine 550-300|-V 4 --tt Falling --ta 测试 --tl Tones --add-id3v2"
     "mono22|2|22050|1|sine 300-600|-m m -b 32 --resample 22.05 --tt Mono --ta Tester --tl Tones --add-id3v2"
     "plain|1.5|44100|2|square 200|-b 96 --noreplaygain -t"
+    "crcvbr|2|44100|2|sine 330-660 sine 440|-p -V 4"
+    "free|2|44100|2|sine 500 sine 250-700|--freeformat -b 200"
   )
   foreach(song ${_ta_songs})
     string(REPLACE "|" ";" f "${song}")
@@ -35,7 +38,7 @@ if(LIRVO_SOX AND LIRVO_LAME)
     list(APPEND _ta_outputs ${mp3})
   endforeach()
 else()
-  message(WARNING "sox or lame missing: the audio tests will skip")
+  message(WARNING "sox or lame missing: the audio tests will fail")
 endif()
 
 # Bytes that hold no MPEG audio at all.

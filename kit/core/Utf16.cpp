@@ -1,7 +1,5 @@
 #include "kit/core/Utf16.h"
 
-#include <cstdint>
-
 namespace kit {
 
 size_t utf8CharBytes(std::string_view s, size_t i) {
@@ -17,22 +15,58 @@ size_t utf8CharBytes(std::string_view s, size_t i) {
     return len;
 }
 
-bool isValidUtf8(std::string_view s) {
-    for (size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        size_t len = c < 0x80 ? 1 : (c >= 0xC2 && c <= 0xDF) ? 2 : (c >> 4) == 0xE ? 3 : (c >= 0xF0 && c <= 0xF4) ? 4 : 0;
-        if (len == 0 || i + len > s.size()) return false;
-        uint32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-        for (size_t k = 1; k < len; ++k) {
-            unsigned char d = static_cast<unsigned char>(s[i + k]);
-            if ((d & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (d & 0x3F);
-        }
-        if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
-            return false;
-        i += len;
+namespace {
+
+// Bytes of the well-formed character at s[i] (`valid`), or else of the maximal invalid subpart
+// there: the longest start of a well-formed sequence, at least one byte.
+size_t utf8Step(std::string_view s, size_t i, bool& valid) {
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = byte(i);
+    valid = true;
+    if (c < 0x80) return 1;
+    size_t n = 0;
+    unsigned char lo = 0x80, hi = 0xBF;  // the range of the second byte
+    if (c >= 0xC2 && c <= 0xDF) n = 2;
+    else if (c == 0xE0) n = 3, lo = 0xA0;
+    else if (c == 0xED) n = 3, hi = 0x9F;
+    else if (c >= 0xE1 && c <= 0xEF) n = 3;
+    else if (c == 0xF0) n = 4, lo = 0x90;
+    else if (c == 0xF4) n = 4, hi = 0x8F;
+    else if (c >= 0xF1 && c <= 0xF3) n = 4;
+    if (n == 0) {
+        valid = false;
+        return 1;
     }
-    return true;
+    for (size_t k = 1; k < n; ++k) {
+        const bool inRange = i + k < s.size() && byte(i + k) >= (k == 1 ? lo : 0x80) && byte(i + k) <= (k == 1 ? hi : 0xBF);
+        if (!inRange) {
+            valid = false;
+            return k;
+        }
+    }
+    return n;
+}
+
+}  // namespace
+
+bool isValidUtf8(std::string_view s) {
+    bool valid = true;
+    for (size_t i = 0; i < s.size() && valid;) i += utf8Step(s, i, valid);
+    return valid;
+}
+
+std::string toValidUtf8(std::string_view s) {
+    if (isValidUtf8(s)) return std::string(s);
+    std::string out;
+    out.reserve(s.size() + 8);
+    for (size_t i = 0; i < s.size();) {
+        bool valid = true;
+        const size_t n = utf8Step(s, i, valid);
+        if (valid) out.append(s.substr(i, n));
+        else out.append("\xEF\xBF\xBD");
+        i += n;
+    }
+    return out;
 }
 
 namespace {

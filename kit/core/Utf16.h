@@ -9,9 +9,11 @@ namespace kit {
 // Bytes of the UTF-8 character that starts at byte `i` (an invalid byte counts as a character
 // of its own); 0 at or past the end.
 size_t utf8CharBytes(std::string_view utf8, size_t i);
-// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past
-// U+10FFFF).
-bool isValidUtf8(std::string_view bytes);
+// Well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+bool isValidUtf8(std::string_view utf8);
+// The text with every maximal invalid subpart replaced by one U+FFFD; well-formed text comes
+// back unchanged.
+std::string toValidUtf8(std::string_view utf8);
 // Number of UTF-16 units of a UTF-8 text (invalid bytes count as one unit each).
 size_t utf16Length(std::string_view utf8);
 // The longest prefix of at most `units` UTF-16 units; never cuts inside a character.

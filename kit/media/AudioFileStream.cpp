@@ -52,6 +52,8 @@ void AudioFileStream::becomeReady(uint64_t firstFrameOffset, const mp3::FrameHea
                             uint8_t((14 << 4) | (h.sampleRateIndex << 2) | 0x02), 0};
     mp3::FrameHeader largest;
     packetSizeUpperBound_ = mp3::parseHeader(top, largest) ? largest.frameLength : 0;
+    // A free-format stream may go past the table's rates.
+    if (h.freeFormat) packetSizeUpperBound_ = std::max<uint32_t>(packetSizeUpperBound_, h.frameLength + 4);
     if (onProperty_) {
         onProperty_(AudioFileStreamProperty::DataOffset);
         if (byteCount_) onProperty_(AudioFileStreamProperty::AudioDataByteCount);

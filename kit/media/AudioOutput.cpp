@@ -76,17 +76,10 @@ struct WavFile {
     }
 };
 
-std::string queueWavPath(const std::string& mixedPath, uint64_t queueId) {
-    std::string stem = mixedPath;
-    if (stem.size() > 4 && stem.compare(stem.size() - 4, 4, ".wav") == 0) stem.resize(stem.size() - 4);
-    return stem + ".queue" + std::to_string(queueId) + ".wav";
-}
-
 }  // namespace
 
 struct AudioCaptureFiles {
     WavFile mixed;
-    std::map<uint64_t, WavFile> queues;
 };
 
 // ---- capture ----
@@ -104,7 +97,6 @@ AudioCapture::AudioCapture(std::string wavPath) : wavPath_(std::move(wavPath)) {
 AudioCapture::~AudioCapture() {
     if (!files_) return;
     files_->mixed.close();
-    for (auto& [id, w] : files_->queues) w.close();
 }
 
 bool AudioCapture::wavOpen() const { return files_ != nullptr; }
@@ -121,15 +113,7 @@ void AudioCapture::appendMixed(const int16_t* s, size_t frames) {
 
 void AudioCapture::appendQueue(uint64_t id, uint32_t rate, uint32_t channels, const int16_t* s, size_t frames) {
     std::lock_guard g(mutex_);
-    if (auto* files = files_.get()) {
-        auto it = files->queues.find(id);
-        if (it == files->queues.end()) {
-            it = files->queues.emplace(id, WavFile{}).first;
-            it->second.open(queueWavPath(wavPath_, id), rate, channels);
-        }
-        it->second.append(s, frames);
-        return;
-    }
+    // Each queue's own stream is a test facility, kept in memory; a WAV capture holds the mix only.
     if (!wavPath_.empty()) return;
     auto it = std::find_if(streams_.begin(), streams_.end(), [&](auto& q) { return q.queueId == id; });
     if (it == streams_.end()) {

@@ -26,7 +26,8 @@ public:
         std::vector<int16_t> samples;  // interleaved
     };
 
-    // With a path the mixed output is also written to that WAV file.
+    // With a path the mixed output is written to that WAV file (and nothing else is kept);
+    // without one, the mix and each queue's stream are kept in memory for tests.
     explicit AudioCapture(std::string wavPath = {});
     ~AudioCapture();
 

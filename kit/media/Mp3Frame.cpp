@@ -63,6 +63,24 @@ bool parseHeader(const uint8_t* p, FrameHeader& h) {
     return h.frameLength >= 4;
 }
 
+bool parseFreeFormatHeader(const uint8_t* p, FrameHeader& h) {
+    if ((p[2] >> 4) != 0) return false;
+    // Read as if it had the lowest bit rate, then forget the length that gave.
+    const uint8_t asIndexOne[4] = {p[0], p[1], uint8_t(p[2] | 0x10), p[3]};
+    if (!parseHeader(asIndexOne, h)) return false;
+    h.freeFormat = true;
+    h.bitRate = 0;
+    h.frameLength = 0;
+    return true;
+}
+
+void setFreeFormatLength(FrameHeader& h, uint32_t unpaddedLength) {
+    const uint32_t slot = h.layer == 1 ? 4 : 1;
+    const uint32_t perBitRate = h.layer == 1 ? 48 : (h.layer == 2 || h.versionId == 3) ? 144 : 72;
+    h.frameLength = unpaddedLength + (h.padding ? slot : 0);
+    h.bitRate = uint32_t(uint64_t(unpaddedLength) * h.sampleRate / perBitRate);
+}
+
 size_t id3v2Size(const uint8_t* p, size_t n) {
     if (n < 10 || !startsWith(p, n, "ID3") || p[3] == 0xFF || p[4] == 0xFF) return 0;
     if ((p[6] | p[7] | p[8] | p[9]) & 0x80) return 0;
@@ -83,8 +101,14 @@ std::optional<InfoFrame> parseInfoFrame(const uint8_t* f, size_t len, const Fram
     if (h.layer != 3) return std::nullopt;
     const bool mpeg1 = h.versionId == 3;
     const size_t side = mpeg1 ? (h.channels == 1 ? 17 : 32) : (h.channels == 1 ? 9 : 17);
-    size_t off = 4 + (h.crc ? 2 : 0) + side;
-    if (len >= off + 8 && (std::memcmp(f + off, "Xing", 4) == 0 || std::memcmp(f + off, "Info", 4) == 0)) {
+    // Encoders write the tag right after the side information counted from the header, CRC or
+    // not, and decoders read it there; a tag placed after the two CRC bytes is taken too.
+    const auto tagAt = [&](size_t at) {
+        return len >= at + 8 && (std::memcmp(f + at, "Xing", 4) == 0 || std::memcmp(f + at, "Info", 4) == 0);
+    };
+    size_t off = 4 + side;
+    if (!tagAt(off) && h.crc && tagAt(off + 2)) off += 2;
+    if (tagAt(off)) {
         InfoFrame info;
         info.cbr = std::memcmp(f + off, "Info", 4) == 0;
         const uint32_t flags = be32(f + off + 4);
@@ -188,7 +212,33 @@ bool Mp3FrameScanner::step(bool final) {
     }
 
     FrameHeader h;
-    if (avail >= 4 && parseHeader(p, h)) {
+    bool isHeader = avail >= 4 && parseHeader(p, h);
+    if (!isHeader && avail >= 4 && parseFreeFormatHeader(p, h)) {
+        if (locked_ && h.sameStream(lockedHeader_) && freeFormatLength_ > 0) {
+            setFreeFormatLength(h, freeFormatLength_);
+            isHeader = true;
+        } else {
+            // The length is the distance to the next header of the same stream.
+            size_t next = 0;
+            for (size_t d = 24; d + 4 <= avail && d <= kMaxFreeFormatFrame; ++d) {
+                FrameHeader nh;
+                if (p[d] == 0xFF && parseFreeFormatHeader(p + d, nh) && nh.sameStream(h)) {
+                    next = d;
+                    break;
+                }
+            }
+            if (next > 0) {
+                freeFormatLength_ = uint32_t(next) - (h.padding ? (h.layer == 1 ? 4 : 1) : 0);
+            } else if (!final && avail < kMaxFreeFormatFrame + 4) {
+                return false;
+            }
+            if (freeFormatLength_ > 0) {
+                setFreeFormatLength(h, freeFormatLength_);
+                isHeader = true;
+            }
+        }
+    }
+    if (isHeader) {
         const size_t len = h.frameLength;
         bool take = false;
         if (locked_ && h.sameStream(lockedHeader_)) {
@@ -210,7 +260,7 @@ bool Mp3FrameScanner::step(bool final) {
                 const size_t rest = avail - len;
                 if (rest < 8 && !final) return false;
                 FrameHeader nh;
-                if (rest >= 4 && parseHeader(next, nh) && nh.sameStream(h))
+                if (rest >= 4 && (parseHeader(next, nh) || parseFreeFormatHeader(next, nh)) && nh.sameStream(h))
                     take = true;
                 else if (startsWith(next, rest, "TAG") || startsWith(next, rest, "ID3") ||
                          startsWith(next, rest, "APETAGEX"))

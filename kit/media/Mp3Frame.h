@@ -20,18 +20,26 @@ struct FrameHeader {
     uint32_t channelMode = 0;  // 0 stereo, 1 joint, 2 dual, 3 mono
     bool padding = false;
     bool crc = false;
+    bool freeFormat = false;       // bit-rate index 0: the length comes from the distance to the next frame
     uint32_t frameLength = 0;      // bytes, header included
     uint32_t samplesPerFrame = 0;  // per channel
 
     // Frames of one stream agree on these.
     bool sameStream(const FrameHeader& o) const {
-        return versionId == o.versionId && layer == o.layer && sampleRateIndex == o.sampleRateIndex;
+        return versionId == o.versionId && layer == o.layer && sampleRateIndex == o.sampleRateIndex &&
+               freeFormat == o.freeFormat;
     }
 };
 
 // Decodes the four header bytes; false for anything that is not a usable frame header (free
 // format and reserved values included).
 bool parseHeader(const uint8_t* p, FrameHeader& out);
+// The fields of a free-format header (bit-rate index 0), with no length or bit rate yet.
+bool parseFreeFormatHeader(const uint8_t* p, FrameHeader& out);
+// Gives a free-format header its length and bit rate from the stream's length without padding.
+void setFreeFormatLength(FrameHeader& h, uint32_t unpaddedLength);
+// Free-format frames are at most this long (640 kbit/s at the lowest rates).
+inline constexpr size_t kMaxFreeFormatFrame = 4608;
 
 // Size of an ID3v2 tag starting at p (header and footer included), 0 when p holds none.
 // Needs 10 bytes.
@@ -52,7 +60,9 @@ std::optional<InfoFrame> parseInfoFrame(const uint8_t* frame, size_t len, const 
 
 // Finds whole frames in a byte stream fed piecewise. Until a frame is found, a candidate is
 // taken only when the next frame (or the end of the data, or a tag) follows it where its
-// length says; once in step, frames of the same stream follow one another directly.
+// length says; once in step, frames of the same stream follow one another directly. A
+// free-format stream's frame length is the distance from its first frame to the next header
+// of the same stream, as decoders find it; without such a second header it is no audio.
 class Mp3FrameScanner {
 public:
     // offset: absolute stream offset of the frame; data: the whole frame (valid during the call).
@@ -84,6 +94,7 @@ private:
     uint64_t skip_ = 0;  // tag bytes still to drop from coming input
     bool locked_ = false;
     FrameHeader lockedHeader_;
+    uint32_t freeFormatLength_ = 0;  // unpadded frame length of a free-format stream, once found
     bool firstFrame_ = true;
 };
 

@@ -1,7 +1,5 @@
 #include "kit/store/CredentialStore.h"
 
-#include <sys/stat.h>
-
 #include "kit/core/Log.h"
 #include "kit/store/Files.h"
 #include "kit/store/Sandbox.h"
@@ -11,6 +9,8 @@ namespace kit {
 namespace {
 constexpr char kCredentialMagic[4] = {'l', 'v', 'C', 'S'};
 constexpr const char* kFileName = "credentials";
+// A few secrets; anything larger is not this store's file.
+constexpr uint64_t kCredentialLimit = 1024 * 1024;
 }  // namespace
 
 CredentialStore& CredentialStore::shared() {
@@ -22,26 +22,17 @@ bool CredentialStore::bindToHome() {
     uint64_t gen = Sandbox::generation();
     if (gen == generation_) return true;
     std::string dir = Sandbox::credentialsPath();
-    if (!Files::createDirectories(dir) || ::chmod(dir.c_str(), 0700) != 0) {
+    if (!Files::makePrivateFolder(dir)) {
         log::warn("credential store: the folder cannot be made private");
         return false;
     }
     generation_ = gen;
-    path_ = dir + "/" + kFileName;
-    values_.clear();
-    if (auto bytes = Files::readFile(path_)) {
-        auto v = decodeValue(*bytes, kCredentialMagic, false);
-        if (v && v->dictionary())
-            values_ = *v->dictionary();
-        else
-            log::warn("credential store: the file is damaged; starting empty");
-    }
+    file_.emplace(dir + "/" + kFileName, kCredentialMagic, kCredentialLimit, "credential store");
+    values_ = file_->open().value_or(Dictionary());
     return true;
 }
 
-bool CredentialStore::save() {
-    return Files::writeAtomically(path_, encodeValue(Value(values_), kCredentialMagic, false), 0600);
-}
+bool CredentialStore::save() { return file_->save(values_, 0600) != StoreFile::Saved::Failed; }
 
 bool CredentialStore::set(const std::string& name, const Value& value) {
     if (value.isNull() || value.type() == Value::Type::Object) return false;

@@ -73,7 +73,7 @@ std::string machineName() {
 std::string identifier() {
     std::lock_guard lock(gMutex);
     std::string path = Sandbox::libraryPath() + "/device-identifier";
-    if (auto stored = Files::readFile(path); stored && isIdentifier(*stored)) return *stored;
+    if (auto stored = Files::readFile(path, 4096); stored && isIdentifier(*stored)) return *stored;
     std::string id = newIdentifier();
     Files::writeAtomically(path, id);
     return id;

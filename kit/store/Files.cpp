@@ -191,23 +191,86 @@ bool copyItem(const std::string& from, const std::string& to) {
     return copyTree(from, to);
 }
 
-std::optional<std::string> readFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::string out;
+StoredFile readStoredFile(const std::string& path, uint64_t limit) {
+    StoredFile out;
+    // Non-blocking, so a FIFO put in a file's place cannot hold the caller; a link is followed
+    // (what it names is checked below).
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        out.error = errno;
+        out.status = errno == ENOENT ? ReadStatus::Missing : ReadStatus::Unreadable;
+        return out;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        out.error = errno;
+        out.status = ReadStatus::Unreadable;
+    } else if (!S_ISREG(st.st_mode)) {
+        out.status = ReadStatus::NotAFile;
+    } else if (static_cast<uint64_t>(st.st_size) > limit) {
+        out.status = ReadStatus::TooLarge;
+    }
+    if (out.status != ReadStatus::Ok) {
+        ::close(fd);
+        return out;
+    }
     char buf[65536];
     for (;;) {
         ssize_t r = ::read(fd, buf, sizeof buf);
         if (r < 0 && errno == EINTR) continue;
         if (r < 0) {
-            ::close(fd);
-            return std::nullopt;
+            out.error = errno;
+            out.status = ReadStatus::Unreadable;
+            break;
         }
         if (r == 0) break;
-        out.append(buf, static_cast<size_t>(r));
+        out.bytes.append(buf, static_cast<size_t>(r));
+        // The file may grow while it is read: the limit holds for what is read too.
+        if (out.bytes.size() > limit) {
+            out.status = ReadStatus::TooLarge;
+            break;
+        }
     }
     ::close(fd);
+    if (out.status != ReadStatus::Ok) out.bytes.clear();
     return out;
+}
+
+std::optional<std::string> readFile(const std::string& path, uint64_t limit) {
+    StoredFile f = readStoredFile(path, limit);
+    if (f.status != ReadStatus::Ok) return std::nullopt;
+    return std::move(f.bytes);
+}
+
+bool keepDamagedCopy(const std::string& path) {
+    if (!lexists(path)) return true;
+    return ::rename(path.c_str(), (path + kDamagedSuffix).c_str()) == 0;
+}
+
+void removeStaleTemporaries(const std::string& path) {
+    const std::string dir = parentOf(path);
+    const std::string prefix = path.substr(path.find_last_of('/') + 1) + ".tmp";
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        // The names writeAtomically gives: the file's name, ".tmp" and six random characters.
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string full = join(dir, name);
+        struct stat st;
+        if (::lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(full.c_str());
+    }
+    ::closedir(d);
+}
+
+bool makePrivateFolder(const std::string& path) {
+    if (!createDirectories(path)) return false;
+    // Never through a link: the folder itself must be ours to close off.
+    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fchmod(fd, 0700) == 0;
+    ::close(fd);
+    return ok;
 }
 
 bool writeAtomically(const std::string& path, const std::string& bytes, unsigned mode) {
@@ -227,8 +290,14 @@ bool writeAtomically(const std::string& path, const std::string& bytes, unsigned
 }
 
 bool append(const std::string& path, const std::string& bytes) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    // Never through a link, and never into anything but a plain file.
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
     if (fd < 0) return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
     bool ok = writeAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
     if (::close(fd) != 0) ok = false;
     return ok;

@@ -74,7 +74,9 @@ Value KeyedUnarchiver::unarchiveObjectWithData(const std::string& bytes) {
 }
 
 Value KeyedUnarchiver::unarchiveObjectWithFile(const std::string& path) {
-    auto bytes = Files::readFile(path);
+    // Lists of songs and folders: far below this; anything larger reads as damaged (nil).
+    constexpr uint64_t kArchiveLimit = 64 * 1024 * 1024;
+    auto bytes = Files::readFile(path, kArchiveLimit);
     if (!bytes) return Value();
     return unarchiveObjectWithData(*bytes);
 }

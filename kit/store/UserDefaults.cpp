@@ -14,6 +14,8 @@ namespace kit {
 namespace {
 constexpr char kDefaultsMagic[4] = {'l', 'v', 'U', 'D'};
 constexpr const char* kFileName = "lirvopad.defaults";
+// Settings, never bulk data: anything larger is not this store's file.
+constexpr uint64_t kDefaultsLimit = 16 * 1024 * 1024;
 
 struct Shared {
     std::mutex mutex;
@@ -76,22 +78,16 @@ std::shared_ptr<UserDefaults> UserDefaults::open(const std::string& path) {
     return d;
 }
 
-UserDefaults::UserDefaults(std::string path) : path_(std::move(path)) {}
+UserDefaults::UserDefaults(std::string path)
+    : path_(path), file_(std::move(path), kDefaultsMagic, kDefaultsLimit, "user defaults") {}
 
 UserDefaults::~UserDefaults() {
     if (dirty_) synchronize();
 }
 
 void UserDefaults::load() {
-    auto bytes = Files::readFile(path_);
-    if (!bytes) return;
-    auto v = decodeValue(*bytes, kDefaultsMagic, false);
-    if (!v || !v->dictionary()) {
-        log::warn("user defaults: %s is damaged; starting empty", path_.c_str());
-        return;
-    }
     std::lock_guard lock(mutex_);
-    values_ = *v->dictionary();
+    if (auto stored = file_.open()) values_ = std::move(*stored);
 }
 
 Value UserDefaults::objectForKey(const std::string& key) const {
@@ -167,12 +163,17 @@ bool UserDefaults::synchronize() {
     if (!dirty_) return true;
     auto slash = path_.find_last_of('/');
     if (slash != std::string::npos && slash > 0) Files::createDirectories(path_.substr(0, slash));
-    if (!Files::writeAtomically(path_, encodeValue(Value(values_), kDefaultsMagic, false), 0600)) {
-        log::warn("user defaults: could not write %s", path_.c_str());
-        return false;
+    switch (file_.save(values_, 0600)) {
+        case StoreFile::Saved::Written:
+            dirty_ = false;
+            return true;
+        case StoreFile::Saved::KeptInMemory:
+            return false;  // still unsaved: the next write tries again
+        case StoreFile::Saved::Failed:
+            break;
     }
-    dirty_ = false;
-    return true;
+    log::warn("user defaults: could not write %s", path_.c_str());
+    return false;
 }
 
 void UserDefaults::scheduleAutosave() {

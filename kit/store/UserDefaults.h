@@ -1,13 +1,15 @@
 #pragma once
 // The per-application key-value store of property-list values. Thread-safe. Changes are kept
 // in memory and written atomically (temporary file and rename) on synchronize() and by a
-// timer on the main run loop a few seconds after the first unsaved change.
+// timer on the main run loop a few seconds after the first unsaved change. A file that is
+// missing, damaged or cannot be read is handled as StoreFile says.
 #include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 
+#include "kit/store/StoreFile.h"
 #include "kit/store/Value.h"
 
 namespace kit {
@@ -70,6 +72,7 @@ private:
 
     mutable std::mutex mutex_;
     std::string path_;
+    StoreFile file_;  // guarded by mutex_
     Dictionary values_;
     Dictionary registered_;
     bool dirty_ = false;

@@ -129,7 +129,7 @@ TEST_F(AudioFacadeTest, StatesSetBackToBackOnAnotherThreadAreEachActedOn) {
     });
     worker.join();
     turn();
-    EXPECT_EQ(statesBySender[player.get()], (std::vector<int32_t>{5, 8, 0}));
+    EXPECT_EQ(statesOf(player), (std::vector<int32_t>{5, 8, 0}));
     EXPECT_FALSE(AppData::getInstance().musicInfoItem());
     ASSERT_EQ(delegate->events.size(), 1u);
     EXPECT_EQ(delegate->events[0].event, 0);

@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <set>
 
 #include "kit/core/RunLoop.h"
 #include "player/LvFileAudioPlayer.h"
 #include "protocol/AppData.h"
 #include "support/AudioPlayerFixture.h"
 #include "support/AudioTestFiles.h"
+#include "support/ServiceFixture.h"
+#include "kit/store/Files.h"
 
 using testsupport::AudioPlayerFixture;
 
@@ -55,12 +56,10 @@ TEST_F(FilePlayerTest, PlaysAListOfDownloadsThroughTheEngineSampleForSample) {
     kit::RunLoop::main().runPending();
 
     // Each player announced 1, 5, 8, 0 in that order, and ended exactly once.
-    ASSERT_EQ(senders.size(), names.size());
-    for (auto* s : senders) EXPECT_EQ(statesBySender[s], (std::vector<int32_t>{1, 5, 8, 0}));
+    ASSERT_EQ(announced.size(), names.size());
+    for (auto& a : announced) EXPECT_EQ(a.states, (std::vector<int32_t>{1, 5, 8, 0}));
     EXPECT_EQ(delegate->count(0), int(names.size()));
-    std::set<const LvBasicAudioPlayer*> enders;
-    for (auto& e : delegate->events) enders.insert(e.sender);
-    EXPECT_EQ(enders.size(), names.size());
+    EXPECT_EQ(distinctEventSenders(), names.size());
     EXPECT_EQ(finished, int(names.size()));
     EXPECT_EQ(delegate->count(1) + delegate->count(6), 0);
 
@@ -124,7 +123,7 @@ TEST_F(FilePlayerTest, SeekPlaysOnFromTheWantedTime) {
     // The song still ends by itself after a seek.
     ASSERT_TRUE(playUntil([&] { return delegate->count(0) == 1; }));
     kit::RunLoop::main().runPending();
-    EXPECT_EQ(statesBySender[senders[0]], (std::vector<int32_t>{1, 5, 7, 5, 8, 0}));
+    EXPECT_EQ(announced[0].states, (std::vector<int32_t>{1, 5, 7, 5, 8, 0}));
 }
 
 TEST_F(FilePlayerTest, SeekIntoTheLastPacketsEndsTheSongAndTheNextOnePlays) {
@@ -142,7 +141,7 @@ TEST_F(FilePlayerTest, SeekIntoTheLastPacketsEndsTheSongAndTheNextOnePlays) {
     ASSERT_TRUE(engine->getPlayItem());
     EXPECT_EQ(*engine->getPlayItem()->musicId(), "2");
     EXPECT_EQ(engine->getPlaybackState(), kStatePlaying);
-    EXPECT_EQ(statesBySender[senders[0]], (std::vector<int32_t>{1, 5, 7, 8, 0}));
+    EXPECT_EQ(announced[0].states, (std::vector<int32_t>{1, 5, 7, 8, 0}));
 }
 
 TEST_F(FilePlayerTest, SeekWithoutABitRateIsIgnoredAndTheSongStillEnds) {
@@ -238,4 +237,32 @@ TEST_F(FilePlayerTest, JunkAndMissingFilesFailCleanly) {
     engine->play(unknown);
     kit::RunLoop::main().runPending();
     EXPECT_EQ(noFile, 2);
+}
+
+TEST_F(FilePlayerTest, AUserStopWhileTheLastBuffersPlayIsNoEndOfTheSong) {
+    // The longest catalogue song: its file is read whole, and the queue only plays out its last
+    // buffers, seconds before it ends.
+    int seconds = 0;
+    std::string file;
+    for (const auto& s : lirvo::test::testCatalogue()["songs"])
+        if (s["seconds"].get<int>() > seconds) {
+            seconds = s["seconds"].get<int>();
+            file = s["file"].get<std::string>();
+        }
+    ASSERT_GE(seconds, 20);
+    auto song = addDownload("9", "cbr");
+    saveDownloads();
+    ASSERT_TRUE(kit::Files::writeAtomically(mediaPathOf("9"), lirvo::test::catalogueFile(file)));
+    int finished = 0;
+    observations.push_back(kit::NotificationCenter::defaultCenter().addObserver(
+        kNewAudioTrackFinishedPlayingNotification, [&](const kit::Notification&) { ++finished; }));
+    engine->play(song);
+    playFor(seconds - 2.0);
+    ASSERT_EQ(engine->getPlaybackState(), kStatePlaying);
+    engine->stop();
+    playFor(0.5);
+    kit::RunLoop::main().runPending();
+    EXPECT_EQ(delegate->count(0), 0) << "the user stopped it: no end of the song";
+    EXPECT_EQ(finished, 0);
+    EXPECT_EQ(engine->getPlaybackState(), kStateStopped);
 }

@@ -14,7 +14,6 @@ namespace {
 
 class NetPlayerQueueTest : public NetPlayerFixture {
 protected:
-    std::vector<int32_t> statesOf(const void* player) { return statesBySender[player]; }
     static bool contains(const std::vector<int32_t>& v, std::vector<int32_t> seq) {
         return std::search(v.begin(), v.end(), seq.begin(), seq.end()) != v.end();
     }
@@ -32,7 +31,7 @@ TEST_F(NetPlayerQueueTest, StreamsAThirtySecondSongSampleForSample) {
 
     EXPECT_EQ(delegate->count(0), 1);
     EXPECT_EQ(delegate->count(1), 0);
-    const auto states = statesOf(player.get());
+    const auto states = statesOf(player);
     ASSERT_GE(states.size(), 4u);
     EXPECT_EQ(std::vector<int32_t>(states.begin(), states.begin() + 4), (std::vector<int32_t>{1, 2, 4, 5}));
     EXPECT_EQ(std::vector<int32_t>(states.end() - 3, states.end()), (std::vector<int32_t>{7, 8, 0}));
@@ -65,7 +64,7 @@ TEST_F(NetPlayerQueueTest, PlaybackStartsOnceFifteenBuffersWaitOrAtTheEndOfAShor
     EXPECT_GT(player->packetBufferSize(), 400u);
     EXPECT_LE(player->packetBufferSize(), 2000u);
     kit::RunLoop::main().runPending();
-    EXPECT_EQ(statesOf(player.get()), (std::vector<int32_t>{1, 2, 4, 5}));
+    EXPECT_EQ(statesOf(player), (std::vector<int32_t>{1, 2, 4, 5}));
     engine->stop();
 
     // A song shorter than 15 buffers starts when its data ends, and plays to its end.
@@ -80,10 +79,13 @@ TEST_F(NetPlayerQueueTest, PlaybackStartsOnceFifteenBuffersWaitOrAtTheEndOfAShor
     EXPECT_LT(shortPlayer->buffersQueuedAtFirstStart(), LvNetAudioPlayer::kBuffersToStart);
     EXPECT_EQ(delegate->count(0), 1);
     EXPECT_EQ(delegate->count(1), 0);
-    // Flushing the end starts the queue; the song may be stopping before the queue says it runs.
-    const auto states = statesOf(shortPlayer.get());
+    // Flushing the end starts the queue; once it runs the song plays (5, which opens the
+    // listening record) and plays out what is queued.
+    const auto states = statesOf(shortPlayer);
     EXPECT_TRUE(contains(states, {2, 3, 4})) << ::testing::PrintToString(states);
-    EXPECT_EQ(std::vector<int32_t>(states.end() - 3, states.end()), (std::vector<int32_t>{7, 8, 0}));
+    ASSERT_GE(states.size(), 5u);
+    EXPECT_EQ(std::vector<int32_t>(states.end() - 5, states.end()), (std::vector<int32_t>{4, 5, 7, 8, 0}))
+        << ::testing::PrintToString(states);
     // Only the short song was played (the first one was stopped before any output).
     auto streams = capture->queueStreams();
     ASSERT_EQ(streams.size(), 1u);
@@ -107,7 +109,7 @@ TEST_F(NetPlayerQueueTest, AThrottledServerShowsBufferingAndRecovers) {
     allowAll();
     ASSERT_TRUE(playOn([&] { return finished(); }));
     kit::RunLoop::main().runPending();
-    EXPECT_TRUE(contains(statesOf(player.get()), {5, 6, 5}));
+    EXPECT_TRUE(contains(statesOf(player), {5, 6, 5}));
     EXPECT_EQ(delegate->count(0), 1);
     EXPECT_EQ(delegate->count(1), 0);
     // Buffering loses nothing.
@@ -143,7 +145,7 @@ TEST_F(NetPlayerQueueTest, ASeekAsksForTheRangeOfTheWantedTimeAndPlaysOnFromTher
     EXPECT_EQ(delegate->count(1), 0);
     kit::RunLoop::main().runPending();
     // The queue started twice: once for the song, once more after the seek.
-    const auto states = statesOf(player.get());
+    const auto states = statesOf(player);
     EXPECT_EQ(std::count(states.begin(), states.end(), int32_t(kStateWaitingForQueueToStart)), 2)
         << ::testing::PrintToString(states);
     EXPECT_TRUE(contains(states, {7, 2}) || contains(states, {7, 8, 2})) << ::testing::PrintToString(states);

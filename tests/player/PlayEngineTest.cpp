@@ -322,12 +322,13 @@ TEST_F(PlayEngineTest, PlayErrorOfAnOnlineSongIsRecordedAndMovesOn) {
     turn();
     EXPECT_EQ(StatisticManager::shareStatisticManager().pendingLines().size(), 1u);
     EXPECT_EQ(engine->getPlaybackState(), 0) << "a one-song list stops after a failure";
+    EXPECT_EQ(count(kPlayStateChanged), 1) << "and says so, as any end of playback";
     engine->notifyEvent(6, std::string());
     EXPECT_EQ(count(kPlayErrorOfNoFile), 1);
 }
 
-TEST_F(PlayEngineTest, AllFailingListTerminatesInEveryCyclingMode) {
-    for (int mode : {1, 3, 5}) {
+TEST_F(PlayEngineTest, AllFailingListTerminatesAndSaysSoInEveryMode) {
+    for (int mode : {1, 2, 3, 5}) {
         for (int type : {6, 9}) {
             SCOPED_TRACE(testing::Message() << "mode " << mode << " type " << type);
             facade->started.clear();
@@ -343,6 +344,13 @@ TEST_F(PlayEngineTest, AllFailingListTerminatesInEveryCyclingMode) {
                 EXPECT_GE(facade->started.size(), 4u);
             }
             EXPECT_EQ(engine->getPlaybackState(), 0);
+            // The stop is announced once, as the end of a list is (a radio list may end sooner,
+            // announcing its end to the radio screen instead).
+            if (type != 9) {
+                EXPECT_EQ(count(kPlayStateChanged), 1);
+            } else {
+                EXPECT_GT(count(kPlayStateChanged) + count(kPlayListPlayEnd), 0);
+            }
             facade->failing.clear();
         }
     }

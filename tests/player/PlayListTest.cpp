@@ -102,6 +102,10 @@ TEST(LvPlayList, RemoveKeepsOrFollowsTheCurrentSong) {
     EXPECT_EQ(r.size(), 2);
     EXPECT_FALSE(r.removeFrom(-1, 1));
     EXPECT_FALSE(r.removeFrom(0, 2));
+    EXPECT_EQ(r.size(), 2) << "a refused range removes nothing";
+    EXPECT_EQ(id(r.getCurrItem()), "3");
+    EXPECT_EQ(id(r.getItemAt(0)), "3");
+    EXPECT_EQ(id(r.getItemAt(1)), "4");
 }
 
 TEST(LvPlayList, StampsFolderIdAndFindsById) {

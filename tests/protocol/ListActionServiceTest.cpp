@@ -209,3 +209,21 @@ TEST_F(ListActionServiceTest, TheRecordMayBeOverwrittenAtOnce) {
             seen = seen || req.body.find("<kivo>10001</kivo>") != std::string::npos;
     EXPECT_TRUE(seen);
 }
+
+TEST_F(ListActionServiceTest, CancelAllEndsTheActionsInFlightSilently) {
+    CSessionMgr::SharedInstance().CheckSession(std::make_shared<Caller>(&log, "a"));
+    ASSERT_TRUE(runUntil([&] { return !log.empty(); }));
+    watch("Bill_NormalNotification");
+    fault({.pathPrefix = "/", .stall = true});
+    FacadeRequest r = page(0, 29);
+    LvFacade::sendMessage(27, me, &r);
+    LvFacade::sendMessage(28, me, &r);
+    ASSERT_TRUE(runUntil([&] { return svc().requestsTo("/").size() >= 3; }));
+    LvFacade::cancelAll();
+    kit::RunLoop::current().runPending();
+    svc().releaseStalls();
+    clock.advance(30);
+    kit::RunLoop::current().runPending();
+    EXPECT_TRUE(results.empty()) << "no 74, no 72: a cancelled action posts nothing";
+    EXPECT_TRUE(LvFacade::SharedInstance().messages().empty());
+}

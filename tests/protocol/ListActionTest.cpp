@@ -3,6 +3,7 @@
 #include "Utils/Parser/CCmdNormalList.h"
 #include "protocol/CActionNormalList.h"
 #include "protocol/ProtocolFixture.h"
+#include "support/ReplyFrameBuilder.h"
 
 using testsupport::FakeProtocolServer;
 
@@ -277,15 +278,103 @@ TEST_F(ListActionTest, TwoIdenticalRequestsRunIndependently) {
     EXPECT_EQ(bill.got[1].code, 74);
 }
 
-TEST_F(ListActionTest, NotificationNamesOfTheTable) {
-    EXPECT_STREQ(CActionNormalList::notificationNameForMessage(9), "NewListNotification");
-    EXPECT_STREQ(CActionNormalList::notificationNameForMessage(22), "ADListNotification");
-    EXPECT_STREQ(CActionNormalList::notificationNameForMessage(47), "HP_RecommendNotification");
-    EXPECT_STREQ(CActionNormalList::notificationNameForMessage(48), "HP_k_HP_AD_ListNotification");
-    EXPECT_STREQ(CActionNormalList::notificationNameForMessage(50), "Hot_Singer_SongListNotification");
-    EXPECT_STREQ(CActionNormalList::notificationNameForMessage(77), "Radio_Channel_Notification");
-    EXPECT_STREQ(CActionNormalList::notificationNameForMessage(78), "Channel_Song_Notification");
-    EXPECT_STREQ(CActionNormalList::notificationNameForMessage(79), "Search_Hotwords_Notification");
-    EXPECT_FALSE(CActionNormalList::handlesMessage(31));
-    EXPECT_FALSE(CActionNormalList::handlesMessage(46));
+// Every list message: what its body carries after the account, the notification it answers on,
+// and that each of them keeps exactly the rows of types 2, 3, 7 and 9 of its reply.
+TEST_F(ListActionTest, EveryListMessageSendsItsBodyAndAnswersOnItsNotification) {
+    const std::string range = "<sin>0</sin><ein>9</ein></root>";
+    auto fixed = [&](int gt, int gl) {
+        return "<cid>102</cid><gt>" + std::to_string(gt) + "</gt><gl>" + std::to_string(gl) + "</gl>" + range;
+    };
+    const std::string fromRecord = "<cid>104</cid><gt>3</gt><gl>rec</gl>" + range;
+    struct Row {
+        int message;
+        std::string tail;
+        bool none;
+        const char* notification;
+    };
+    const std::vector<Row> rows = {
+        {9, "", true, "NewListNotification"},
+        {10, fixed(9, 0), false, "TotalListNotification"},
+        {11, "", true, "CNListNotification"},
+        {12, "", true, "JAPListNotification"},
+        {13, "", true, "EAListNotification"},
+        {14, "", true, "LoveListNotification"},
+        {15, "", true, "SchoolListNotification"},
+        {16, "", true, "LightListNotification"},
+        {17, fixed(14, 1), false, "NewListNotification"},
+        {18, fixed(14, 2), false, "HotListNotification"},
+        {19, fixed(14, 3), false, "EAListNotification"},
+        {20, fixed(14, 4), false, "JAPListNotification"},
+        {21, fixed(11, 2), false, "ClassicListNotification"},
+        {22, fixed(11, 17), false, "ADListNotification"},
+        {23, fixed(11, 4), false, "MovieListNotification"},
+        {24, fixed(11, 18), false, "GuDianListNotification"},
+        {25, fixed(11, 12), false, "LightListNotification"},
+        {26, fixed(9, 5), false, "Bill_NormalNotification"},
+        {27, fixed(9, 0), false, "Bill_NormalNotification"},
+        {28, fixed(9, 1), false, "Bill_NormalNotification"},
+        {29, fixed(9, 2), false, "Bill_NormalNotification"},
+        {30, fixed(9, 3), false, "Bill_NormalNotification"},
+        {36, fixed(10, 123), false, "Bill_NormalNotification"},
+        {37, fixed(10, 112), false, "Bill_NormalNotification"},
+        {38, fixed(10, 113), false, "Bill_NormalNotification"},
+        {39, fixed(10, 108), false, "Bill_NormalNotification"},
+        {40, fixed(10, 107), false, "Bill_NormalNotification"},
+        {41, fixed(10, 102), false, "Bill_NormalNotification"},
+        {42, fixed(10, 104), false, "Bill_NormalNotification"},
+        {43, fixed(10, 117), false, "Bill_NormalNotification"},
+        {44, fixed(10, 105), false, "Bill_NormalNotification"},
+        {45, fixed(10, 106), false, "Bill_NormalNotification"},
+        {47, fixed(14, 5), false, "HP_RecommendNotification"},
+        {48, fromRecord, false, "HP_k_HP_AD_ListNotification"},
+        {49, "<cid>102</cid><gt>0</gt><gl>rec</gl>" + range, false, "Hot_NormalNotification"},
+        {50, fromRecord, false, "Hot_Singer_SongListNotification"},
+        {77, "<cid>123</cid><gt>0</gt><gl>0</gl></root>", false, "Radio_Channel_Notification"},
+        {78, fromRecord, false, "Channel_Song_Notification"},
+        {79, "<cid>118</cid><gt>0</gt><gl>0</gl></root>", false, "Search_Hotwords_Notification"},
+    };
+    openSession();
+    int handled = 0;
+    for (int message = 0; message < 100; ++message) handled += CActionNormalList::handlesMessage(message);
+    EXPECT_EQ(handled, int(rows.size())) << "no list message is missing from the table above";
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.message);
+        EXPECT_STREQ(CActionNormalList::notificationNameForMessage(row.message), row.notification);
+        Listener answers(row.notification);
+        std::vector<int> indexes;
+        answers.onPost = [&](const kit::Notification& n) {
+            if (auto* cmd = n.objectAs<MsgResponseData>()->dataAs<CCmdNormalList>())
+                for (const auto& item : cmd->items()) indexes.push_back(item->index());
+        };
+        FacadeRequest r = list(0, 9, "rec", 3, 104);
+        LvFacade::sendMessage(row.message, me, &r);
+        auto post = server.last();
+        ASSERT_TRUE(post);
+        if (row.none) EXPECT_EQ(post->body, "");
+        else EXPECT_EQ(afterKivo(post->body), row.tail);
+        ASSERT_TRUE(post->reply(FakeProtocolServer::listReply({1, 2, 3, 4, 7, 8, 9, 12}, 0, 7, 8)));
+        ASSERT_EQ(answers.got.size(), 1u);
+        EXPECT_EQ(answers.got[0].code, row.message);
+        EXPECT_EQ(indexes, (std::vector<int>{1, 2, 4, 6}));
+    }
+}
+
+TEST_F(ListActionTest, ARowWithBothStreamAddressesPlaysTheThirdOne) {
+    openSession();
+    Listener bill("Bill_NormalNotification");
+    std::vector<std::optional<std::string>> urls;
+    bill.onPost = [&](const kit::Notification& n) {
+        for (const auto& row : n.objectAs<MsgResponseData>()->dataAs<CCmdNormalList>()->items()) urls.push_back(row->url());
+    };
+    FacadeRequest r = list(0, 9);
+    LvFacade::sendMessage(27, me, &r);
+    const std::string xml =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?><root><body>"
+        "<item><type>9</type><href2>http://h/two.mp3</href2><href3>http://h/three.mp3</href3></item>"
+        "<item><type>9</type><href3>http://h/three.mp3</href3><href2>http://h/two.mp3</href2></item>"
+        "<item><type>9</type><href2>http://h/two.mp3</href2></item>"
+        "<item><type>9</type></item></body></root>";
+    ASSERT_TRUE(server.last()->reply(testframe::frame(xml)));
+    EXPECT_EQ(urls, (std::vector<std::optional<std::string>>{std::string("http://h/three.mp3"), std::string("http://h/three.mp3"),
+                                                              std::string("http://h/two.mp3"), std::nullopt}));
 }

@@ -33,6 +33,7 @@ std::vector<FrameCase> frameCases() {
         {"trailing bytes after the stream", testframe::frame(kXml) + "trailing junk", true},
         {"well formed", testframe::frame(kXml), true},
         {"bomb over its announced length", testframe::header(100) + testframe::compress(zeros), false},
+        {"small text announced above the cap", testframe::header(ReplyFrame::kMaxInflated + 1) + gz, false},
         {"bomb over the absolute cap", testframe::header(0xffffffffu) +
                                            testframe::compress(std::string(ReplyFrame::kMaxInflated + 4096, ' ')),
          false},

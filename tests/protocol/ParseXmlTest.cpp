@@ -190,3 +190,29 @@ TEST(ParseXml, LyricReplyTellsWhetherSomeItemCarriedText) {
     EXPECT_FALSE(parser.hasText);
     EXPECT_EQ(parser.items.size(), 1u);
 }
+
+TEST(ParseXml, TextThatIsNotUtf8ReachesNobodyUnmended) {
+    const std::string bad = "caf\xE9 \xE4\xB8";  // Latin-1, then a character cut short
+    const std::string mended = "caf\xEF\xBF\xBD \xEF\xBF\xBD";
+    CParseXMLSearch list;
+    ASSERT_EQ(list.Parse(listReply("<item><gl>" + bad + "</gl><info1>" + b64(bad) + "</info1><info2>" + b64("周杰伦") +
+                                       "</info2><href3>&#xD800;x</href3><icon>pic.png</icon></item>",
+                                   "<meta><dir>" + bad + "</dir><path>" + b64(bad) + "</path></meta>")),
+              1);
+    ASSERT_EQ(list.items.size(), 1u);
+    EXPECT_EQ(list.items[0].gl, mended);
+    EXPECT_EQ(list.items[0].info1, mended);
+    EXPECT_EQ(list.items[0].info2, "周杰伦") << "valid fields beside them are untouched";
+    EXPECT_EQ(list.items[0].icon, "pic.png");
+    EXPECT_EQ(list.items[0].href3, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDx") << "a reference to a surrogate";
+    EXPECT_EQ(list.dir, mended);
+    EXPECT_EQ(list.path, mended);
+
+    CParseXMLCfg session;
+    ASSERT_EQ(session.Parse(testframe::frame("<root><body><session><sid>" + bad + "</sid><utxt>" + b64(bad) +
+                                             "</utxt><uid>u1</uid></session></body></root>")),
+              1);
+    EXPECT_EQ(session.sid, mended);
+    EXPECT_EQ(session.utxt, mended);
+    EXPECT_EQ(session.uid, "u1");
+}

@@ -7,6 +7,7 @@
 #include "kit/store/Files.h"
 #include "protocol/LvFacade.h"
 #include "protocol/Mini_TTURLRequestQueue.h"
+#include "protocol/ProtocolSettings.h"
 #include "protocol/ReachabilityManager.h"
 #include "protocol/StatisticManager.h"
 #include "service/StatUpload.h"
@@ -33,12 +34,14 @@ protected:
         StatisticManager::resetForTesting();
         ReachabilityManager::resetForTesting();
         ReachabilityManager::sharedInstance().setNetworkStatus(1);
-        StatisticManager::setStatisticsHost("127.0.0.1:" + std::to_string(svc().port()));
+        // The statistics host follows the protocol server's address.
+        ProtocolSettings::setRootAddress("http://127.0.0.1:" + std::to_string(svc().port()) + "/");
     }
     void TearDown() override {
         svc().releaseStalls();
         StatisticManager::resetForTesting();
         ReachabilityManager::resetForTesting();
+        ProtocolSettings::resetForTesting();
         kit::RunLoop::main().runPending();
         ServiceTest::TearDown();
     }
@@ -150,4 +153,17 @@ TEST_F(StatisticUploadTest, AnUploadOutlivingItsTimeOutIsGivenUpAndKeepsEveryRec
     svc().releaseStalls();
     kit::RunLoop::main().runFor(0.2);
     EXPECT_EQ(stats().pendingLines().size(), 2u) << "the given-up request drops nothing when it ends";
+}
+
+TEST(StatisticsHost, FollowsTheProtocolServerUntilSet) {
+    ProtocolSettings::resetForTesting();
+    StatisticManager::resetForTesting();
+    ProtocolSettings::setRootAddress("http://127.0.0.1:4321/");
+    EXPECT_EQ(StatisticManager::statisticsHost(), "127.0.0.1:4321");
+    ProtocolSettings::setRootAddress("https://example.test/base/");
+    EXPECT_EQ(StatisticManager::statisticsHost(), "example.test");
+    StatisticManager::setStatisticsHost("127.0.0.1:9");
+    EXPECT_EQ(StatisticManager::statisticsHost(), "127.0.0.1:9");
+    StatisticManager::resetForTesting();
+    ProtocolSettings::resetForTesting();
 }

@@ -4,6 +4,7 @@
 
 #include "Utils/Parser/Base64.h"
 #include "Utils/Parser/CParseXMLLyric.h"
+#include "Utils/Parser/CParseXMLSearch.h"
 #include "service/LyricReply.h"
 #include "service/StatUpload.h"
 #include "service/XmlProtocol.h"
@@ -53,6 +54,20 @@ TEST_F(LyricStatServiceTest, LyricBySongByNamesAndByCacheId) {
 
     EXPECT_TRUE(ask("<gt>1</gt><gl>nope</gl><music></music><singer></singer>").items.empty());
     EXPECT_TRUE(ask("<cacheid>lrc-nope</cacheid>").items.empty());
+}
+
+TEST_F(LyricStatServiceTest, EveryEntryOfALongChartHasItsSongsLyric) {
+    CParseXMLSearch chart;
+    ASSERT_TRUE(chart.Parse(XmlProtocol::of(svc())->answer(
+        lyricBody("").replace(lyricBody("").find("<cid>111</cid>"), 14,
+                              "<cid>102</cid><gt>9</gt><gl>0</gl><sin>0</sin><ein>119</ein>"))));
+    ASSERT_EQ(chart.items.size(), 120u) << "longer than the catalogue, so songs repeat";
+    int withLyric = 0;
+    for (const auto& entry : chart.items) {
+        auto& reply = ask("<gt>1</gt><gl>" + entry.gl.value_or("") + "</gl><music></music><singer></singer>");
+        withLyric += reply.items.size() == 1 && reply.items[0].txt && !reply.items[0].txt->empty();
+    }
+    EXPECT_EQ(withLyric, 120);
 }
 
 TEST_F(LyricStatServiceTest, SearchByWordsGivesCandidates) {

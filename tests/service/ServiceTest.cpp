@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "kit/core/ImageData.h"
 #include "service/Range.h"
@@ -233,3 +234,13 @@ TEST(ServiceExecutable, PrintsItsPortListensOnLoopbackAndLeavesWhenIdle) {
 }
 
 }  // namespace
+
+TEST(ServiceExecutable, RefusesArgumentsItCannotUse) {
+    const std::string exe = std::string(LIRVO_BINARY_DIR) + "/lirvo-service";
+    for (const char* args : {"--port abc", "--port 80x", "--port 70000", "--port -1", "--data /nonexistent/lirvo",
+                             "--data /dev/null", "--idle-exit soon", "--bogus"}) {
+        const int status = std::system((exe + " " + args + " >/dev/null 2>&1").c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << args;
+        EXPECT_EQ(WEXITSTATUS(status), 2) << args;
+    }
+}

@@ -1,5 +1,7 @@
 #include "support/AudioPlayerFixture.h"
 
+#include <algorithm>
+
 #include "kit/core/Application.h"
 #include "kit/core/RunLoop.h"
 #include "kit/media/AudioSession.h"
@@ -19,12 +21,19 @@ void CountingDelegate::notifyEvent(int32_t event, const std::any& info) { notify
 void CountingDelegate::notifyEventFrom(const LvBasicAudioPlayer* sender, int32_t event, const std::any& info) {
     std::string text;
     if (auto s = std::any_cast<std::string>(&info)) text = *s;
-    events.push_back({sender, event, text});
+    events.push_back({sender, event, text, sender ? sender->weak_from_this() : std::weak_ptr<const LvBasicAudioPlayer>()});
     if (auto e = engine.lock()) {
         if (sender) e->notifyEventFrom(sender, event, info);
         else e->notifyEvent(event, info);
     }
 }
+
+namespace {
+template <class A, class B>
+bool sameOwner(const A& a, const B& b) {
+    return !a.owner_before(b) && !b.owner_before(a);
+}
+}  // namespace
 
 int CountingDelegate::count(int32_t event) const {
     int n = 0;
@@ -33,7 +42,7 @@ int CountingDelegate::count(int32_t event) const {
 }
 
 void AudioPlayerFixture::SetUp() {
-    if (!testaudio::available()) GTEST_SKIP() << "no test songs";
+    ASSERT_TRUE(testaudio::available()) << "the generated test songs are missing";
     clock_ = std::make_unique<kit::ManualClock>();
     home_ = std::make_unique<TempHome>();
     FileManager::resetSharedForTesting();
@@ -51,8 +60,10 @@ void AudioPlayerFixture::SetUp() {
     engine->audioPlayer()->setPlayerDelegate(delegate);
     observations.push_back(kit::NotificationCenter::defaultCenter().addObserver(
         kASStatusChangedNotification, [this](const kit::Notification& n) {
-            if (!statesBySender.count(n.sender)) senders.push_back(n.sender);
-            if (auto s = n.info<int32_t>("state")) statesBySender[n.sender].push_back(*s);
+            std::shared_ptr<const LvBasicAudioPlayer> player = n.objectAs<LvBasicAudioPlayer>();
+            auto it = std::find_if(announced.begin(), announced.end(), [&](const Announced& a) { return sameOwner(a.player, player); });
+            if (it == announced.end()) it = announced.insert(announced.end(), Announced{player, {}});
+            if (auto s = n.info<int32_t>("state")) it->states.push_back(*s);
         }));
     kit::Files::createDirectories(FileManager::sharedFileManager()->getMediaFileDir());
     kit::Files::createDirectories(FileManager::sharedFileManager()->getConfigFileDir());
@@ -111,6 +122,21 @@ void AudioPlayerFixture::saveDownloads() {
     ASSERT_TRUE(kit::KeyedArchiver::archiveRootObject(kit::Value(list),
                                                       FileManager::sharedFileManager()->getConfigFileDir() + "dlFinishTask"));
     MusicDownloadManager::resetForTesting();
+}
+
+std::vector<int32_t> AudioPlayerFixture::statesOf(const std::shared_ptr<const LvBasicAudioPlayer>& player) const {
+    for (const auto& a : announced)
+        if (sameOwner(a.player, player)) return a.states;
+    return {};
+}
+
+size_t AudioPlayerFixture::distinctEventSenders() const {
+    std::vector<std::weak_ptr<const LvBasicAudioPlayer>> seen;
+    for (const auto& e : delegate->events) {
+        if (!e.sender) continue;
+        if (std::none_of(seen.begin(), seen.end(), [&](const auto& s) { return sameOwner(s, e.player); })) seen.push_back(e.player);
+    }
+    return seen.size();
 }
 
 bool AudioPlayerFixture::playUntil(const std::function<bool()>& done, double step, int maxSteps) {

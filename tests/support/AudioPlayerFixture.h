@@ -4,7 +4,6 @@
 // capture that plays only when the test pumps it.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +26,9 @@ public:
         const LvBasicAudioPlayer* sender;
         int32_t event;
         std::string text;
+        // Holds the sender's control block, so two players never read as one even after the
+        // first is freed and its address reused.
+        std::weak_ptr<const LvBasicAudioPlayer> player;
     };
     std::weak_ptr<LvPlayEngine> engine;
     std::vector<Event> events;
@@ -53,9 +55,17 @@ protected:
     std::shared_ptr<LvPlayEngine> engine;
     std::shared_ptr<CountingDelegate> delegate;
     std::shared_ptr<kit::AudioCapture> capture;
-    // States each player announced, in the order observers saw them.
-    std::map<const void*, std::vector<int32_t>> statesBySender;
-    std::vector<const void*> senders;
+    // States each player announced, in the order observers saw them, one entry per player in the
+    // order they first spoke. Keyed by the player itself (not its address, which a later player
+    // may reuse once the first is freed).
+    struct Announced {
+        std::weak_ptr<const LvBasicAudioPlayer> player;
+        std::vector<int32_t> states;
+    };
+    std::vector<Announced> announced;
+    std::vector<int32_t> statesOf(const std::shared_ptr<const LvBasicAudioPlayer>& player) const;
+    // How many distinct players sent events to the delegate.
+    size_t distinctEventSenders() const;
     std::vector<kit::Observation> observations;
 
 private:

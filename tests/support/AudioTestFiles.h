@@ -9,6 +9,7 @@ namespace testaudio {
 
 // Path of a generated song: "cbr", "vbr", "mono22", "plain" (.mp3) or "junk".
 std::string path(const std::string& name);
+// The test songs exist; tests fail (never skip) without them.
 bool available();
 std::vector<uint8_t> readAll(const std::string& file);
 

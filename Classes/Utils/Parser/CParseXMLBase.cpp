@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Utils/Parser/Base64.h"
+#include "kit/core/Utf16.h"
 #include "Utils/Parser/ReplyFrame.h"
 
 CParseXMLBase::CParseXMLBase()
@@ -30,7 +31,12 @@ namespace xmlreply {
 
 const char* textOf(const tinyxml2::XMLElement& e) {
     const tinyxml2::XMLNode* first = e.FirstChild();
-    return first && first->ToText() ? first->Value() : nullptr;
+    if (!first || !first->ToText()) return nullptr;
+    // Text that is not UTF-8 (raw bytes or a character reference to a surrogate) is mended in
+    // the parser's own document before anyone reads it, so records, screens and the database
+    // only ever see well-formed text.
+    if (!kit::isValidUtf8(first->Value())) const_cast<tinyxml2::XMLNode*>(first)->SetValue(kit::toValidUtf8(first->Value()).c_str());
+    return first->Value();
 }
 
 int32_t toInt(const char* text) {
@@ -40,7 +46,7 @@ int32_t toInt(const char* text) {
     return static_cast<int32_t>(v);
 }
 
-std::string fromBase64(const char* text) { return base64DecodeString(text); }
+std::string fromBase64(const char* text) { return kit::toValidUtf8(base64DecodeString(text)); }
 
 namespace {
 

@@ -45,12 +45,13 @@ private:
 // element keeps the field's default.
 namespace xmlreply {
 
-// The element's text, or null when it has none.
+// The element's text, or null when it has none; always well-formed UTF-8 (invalid sequences
+// read as U+FFFD).
 const char* textOf(const tinyxml2::XMLElement& e);
 // A number as the C integer conversion reads it (blanks, sign, digits; other text gives 0),
 // held within 32 bits.
 int32_t toInt(const char* text);
-// The bytes of the leading Base64 run of the text.
+// The bytes of the leading Base64 run of the text, as well-formed UTF-8 like every text.
 std::string fromBase64(const char* text);
 
 // Each flag names one child element of an `item` that a parser reads into its ItemInfo.

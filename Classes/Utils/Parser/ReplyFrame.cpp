@@ -53,6 +53,8 @@ std::optional<Unwrapped> unwrap(std::string_view body) {
     if (body.size() < kHeaderSize || body[0] != '@') return std::nullopt;
     const auto byte = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(body[i])); };
     const uint32_t length = (byte(1) << 24) | (byte(2) << 16) | (byte(3) << 8) | byte(4);
+    // A text announced larger than any reply may inflate to is refused before any inflating.
+    if (length > kMaxInflated) return std::nullopt;
     const size_t cap = std::min(static_cast<size_t>(length) + kInflateMargin, kMaxInflated);
     auto inflated = inflateCapped(body.substr(kHeaderSize), cap);
     if (!inflated || inflated->empty()) return std::nullopt;

@@ -21,7 +21,8 @@ struct Unwrapped {
     uint32_t length = 0;  // the frame's length field
 };
 
-// Nullopt for a body shorter than the header, a missing "@", a gzip stream that is broken, cut
+// Nullopt for a body shorter than the header, a missing "@", a length field above
+// kMaxInflated, a gzip stream that is broken, cut
 // short or over the caps, and a stream that inflates to nothing.
 std::optional<Unwrapped> unwrap(std::string_view body);
 

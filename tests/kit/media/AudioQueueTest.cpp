@@ -108,7 +108,7 @@ struct FilePlayback {
 class AudioQueueTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!testaudio::available()) GTEST_SKIP() << "no test songs";
+        ASSERT_TRUE(testaudio::available()) << "the generated test songs are missing";
         AudioOutput::shared().resetForTesting();
         capture = AudioOutput::shared().useCapture({}, false);
     }
@@ -130,7 +130,7 @@ protected:
 }  // namespace
 
 TEST_F(AudioQueueTest, PlaysEachSongSampleForSampleAsLibmpg123DecodesIt) {
-    for (const char* name : {"cbr", "vbr", "mono22", "plain"}) {
+    for (const char* name : {"cbr", "vbr", "mono22", "plain", "crcvbr", "free"}) {
         SCOPED_TRACE(name);
         for (uint32_t bufSize : {65536u, 4096u}) {
             capture->clear();
@@ -291,7 +291,7 @@ TEST_F(AudioQueueTest, ResetHandsBuffersBackAndTheRunGoesOn) {
 }
 
 TEST(AudioOutputPacing, TheNullOutputPlaysAsTheClockMoves) {
-    if (!testaudio::available()) GTEST_SKIP();
+    ASSERT_TRUE(testaudio::available()) << "the generated test songs are missing";
     kit::ManualClock clock;
     auto& out = AudioOutput::shared();
     out.resetForTesting();

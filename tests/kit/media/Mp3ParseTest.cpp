@@ -11,7 +11,7 @@ using namespace kit;
 
 namespace {
 
-const char* kSongs[] = {"cbr", "vbr", "mono22", "plain"};
+const char* kSongs[] = {"cbr", "vbr", "mono22", "plain", "crcvbr", "free"};
 
 struct Scan {
     std::vector<uint64_t> offsets;
@@ -101,7 +101,7 @@ TEST(Mp3FrameHeader, DecodesTheFieldsOfKnownHeaders) {
 }
 
 TEST(Mp3FrameScanner, CountsTheFramesLibmpg123CountsInEveryFile) {
-    if (!testaudio::available()) GTEST_SKIP() << "no test songs";
+    ASSERT_TRUE(testaudio::available()) << "the generated test songs are missing";
     for (const char* name : kSongs) {
         SCOPED_TRACE(name);
         auto bytes = testaudio::readAll(testaudio::path(name));
@@ -118,7 +118,7 @@ TEST(Mp3FrameScanner, CountsTheFramesLibmpg123CountsInEveryFile) {
 }
 
 TEST(Mp3FrameScanner, ReadsTheEncoderSummary) {
-    if (!testaudio::available()) GTEST_SKIP();
+    ASSERT_TRUE(testaudio::available()) << "the generated test songs are missing";
     Scan vbr = scanBytes(testaudio::readAll(testaudio::path("vbr")), 4096);
     ASSERT_EQ(vbr.infoFrames, 1);
     EXPECT_FALSE(vbr.info->cbr);
@@ -129,10 +129,39 @@ TEST(Mp3FrameScanner, ReadsTheEncoderSummary) {
     ASSERT_EQ(cbr.infoFrames, 1);
     EXPECT_TRUE(cbr.info->cbr);
     EXPECT_EQ(scanBytes(testaudio::readAll(testaudio::path("plain")), 4096).infoFrames, 0);
+    // With CRCs the summary still stands right after the side information.
+    Scan crc = scanBytes(testaudio::readAll(testaudio::path("crcvbr")), 4096);
+    ASSERT_EQ(crc.infoFrames, 1);
+    EXPECT_FALSE(crc.info->cbr);
+    ASSERT_TRUE(crc.info->frames);
+    EXPECT_EQ(*crc.info->frames, crc.offsets.size());
+    EXPECT_TRUE(crc.info->bytes);
+    EXPECT_TRUE(crc.info->toc);
+}
+
+TEST(Mp3FrameScanner, FreeFormatFramesTakeTheirLengthFromTheNextHeader) {
+    ASSERT_TRUE(testaudio::available()) << "the generated test songs are missing";
+    const auto bytes = testaudio::readAll(testaudio::path("free"));
+    mp3::FrameHeader first;
+    ASSERT_FALSE(mp3::parseHeader(bytes.data(), first)) << "bit-rate index 0";
+    ASSERT_TRUE(mp3::parseFreeFormatHeader(bytes.data(), first));
+    for (size_t chunk : {size_t(1), size_t(333), bytes.size()}) {
+        Scan s = scanBytes(bytes, chunk);
+        EXPECT_EQ(long(s.offsets.size()), testaudio::frameCount(testaudio::path("free"))) << chunk;
+        ASSERT_GT(s.offsets.size(), 2u);
+        // 200 kbit/s at 44.1 kHz: 653 bytes, one more when padded.
+        EXPECT_GE(s.sizes[1], 652u);
+        EXPECT_LE(s.sizes[1], 654u);
+    }
+    // The first frame and nothing after it: no second header tells its length, so it is no audio.
+    const uint64_t firstAudio = scanBytes(bytes, bytes.size()).offsets.at(0);
+    Scan alone = scanBytes(std::vector<uint8_t>(bytes.begin(), bytes.begin() + std::ptrdiff_t(firstAudio)), 64);
+    EXPECT_TRUE(alone.offsets.empty());
+    EXPECT_EQ(alone.infoFrames, 0);
 }
 
 TEST(Mp3FrameScanner, SkipsTagsAndJunkAroundTheAudio) {
-    if (!testaudio::available()) GTEST_SKIP();
+    ASSERT_TRUE(testaudio::available()) << "the generated test songs are missing";
     auto song = testaudio::readAll(testaudio::path("plain"));
     const Scan clean = scanBytes(song, 4096);
     std::vector<uint8_t> junk = {0xFF, 0xFB, 0x00, 0x12, 'x', 0xFF, 0xE0, 'y'};
@@ -167,7 +196,7 @@ TEST(Mp3FrameScanner, JunkGivesNoFrame) {
 }
 
 TEST(AudioFile, AnswersItsPropertiesAndReadsWholePackets) {
-    if (!testaudio::available()) GTEST_SKIP();
+    ASSERT_TRUE(testaudio::available()) << "the generated test songs are missing";
     struct Case {
         const char* name;
         double rate;
@@ -218,7 +247,7 @@ TEST(AudioFile, AnswersItsPropertiesAndReadsWholePackets) {
 }
 
 TEST(AudioFileStream, ToldPropertiesInOrderThenWholePackets) {
-    if (!testaudio::available()) GTEST_SKIP();
+    ASSERT_TRUE(testaudio::available()) << "the generated test songs are missing";
     for (const char* name : kSongs) {
         SCOPED_TRACE(name);
         auto bytes = testaudio::readAll(testaudio::path(name));
@@ -272,7 +301,7 @@ TEST(AudioFileStream, ToldPropertiesInOrderThenWholePackets) {
 }
 
 TEST(AudioFileStream, EstimatesUnseenPacketsAndResyncsAfterADiscontinuity) {
-    if (!testaudio::available()) GTEST_SKIP();
+    ASSERT_TRUE(testaudio::available()) << "the generated test songs are missing";
     for (const char* name : {"cbr", "vbr", "plain"}) {
         SCOPED_TRACE(name);
         auto bytes = testaudio::readAll(testaudio::path(name));
