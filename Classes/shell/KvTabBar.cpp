@@ -75,14 +75,7 @@ void KvTabBar::layoutSubviewsToInterfaceOrientation(int o, bool animated) {
             }
         newSongBg_->setFrame({portrait ? 365.0 : 495.0, 2, 18, 18});
     };
-    if (animated) {
-        kit::View::beginAnimations();
-        kit::View::setAnimationDuration(0.3);
-        apply();
-        kit::View::commitAnimations();
-    } else {
-        apply();
-    }
+    animateIf(animated, 0.3, apply);
 }
 
 void KvTabBar::setSelectItem(int index) {

@@ -42,14 +42,7 @@ void KvTabBarController::layoutSubviewsToInterfaceOrientation(int o, bool animat
         view()->setFrame(portrait ? kit::Rect{0, 0, 768, 853} : kit::Rect{0, 0, 1024, 668});
         mainView_->setFrame(portrait ? kit::Rect{0, 38, 768, 809} : kit::Rect{0, 38, 1024, 624});
     };
-    if (animated) {
-        kit::View::beginAnimations();
-        kit::View::setAnimationDuration(0.3);
-        apply();
-        kit::View::commitAnimations();
-    } else {
-        apply();
-    }
+    animateIf(animated, 0.3, apply);
     tabBar_->layoutSubviewsToInterfaceOrientation(o, false);
     // The bar keeps its width (1024) and height; only its y is set.
     kit::Rect f = tabBar_->frame();

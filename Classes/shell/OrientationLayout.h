@@ -24,3 +24,16 @@ inline kit::ViewPtr makeClearView(const kit::Rect& frame = {0, 0, 1024, 627}) {
     v->setBackgroundColor(kit::Color::clear());
     return v;
 }
+
+// Runs the changes, inside one view animation of `duration` seconds when asked to.
+template <class Changes>
+void animateIf(bool animated, double duration, Changes changes) {
+    if (!animated) {
+        changes();
+        return;
+    }
+    kit::View::beginAnimations();
+    kit::View::setAnimationDuration(duration);
+    changes();
+    kit::View::commitAnimations();
+}

@@ -12,4 +12,14 @@ if(LIRVO_TESTS)
   set_tests_properties(lirvopad_help PROPERTIES LABELS e2e PASS_REGULAR_EXPRESSION "--service URL")
   add_test(NAME lirvopad_bad_option COMMAND lirvopad --network moon)
   set_tests_properties(lirvopad_bad_option PROPERTIES LABELS e2e WILL_FAIL TRUE)
+  # The opening tour without a window, against a closed loopback port and no network: every
+  # step runs and each screenshot is written.
+  set(LIRVO_TOUR_OUT ${CMAKE_BINARY_DIR}/tour)
+  add_test(NAME lirvopad_opening_tour
+    COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen
+      $<TARGET_FILE:lirvopad> --home ${LIRVO_TOUR_OUT}/home --network none --audio null
+      --service http://127.0.0.1:9 --tour ${CMAKE_SOURCE_DIR}/resources/tours/opening.tour
+      --shots ${LIRVO_TOUR_OUT}/shots)
+  set_tests_properties(lirvopad_opening_tour PROPERTIES LABELS shell
+    PASS_REGULAR_EXPRESSION "the tour's screenshots are in")
 endif()

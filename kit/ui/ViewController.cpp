@@ -31,6 +31,18 @@ Size interfaceSize() {
     return {s.width, s.height - kStatusBarHeight};
 }
 
+// A view that keeps one content view filling a rectangle of its own (its bounds unless told),
+// laid out on every layout pass rather than by autoresizing, so a screen that sets its own
+// frame on a turn is not resized a second time when the container's bounds change.
+class HostView : public View {
+public:
+    using View::View;
+    std::function<void()> onLayout;
+    void layoutSubviews() override {
+        if (onLayout) onLayout();
+    }
+};
+
 NavigationBar::DrawHook& drawHook() {
     static NavigationBar::DrawHook hook;
     return hook;
@@ -88,7 +100,11 @@ void ViewController::presentViewController(const ViewControllerPtr& vc, bool ani
 
     auto overlay = View::make(area);
     overlay->setAutoresizingMask(autoresizing::FlexibleWidth | autoresizing::FlexibleHeight);
-    auto container = View::make(area);
+    auto container = std::make_shared<HostView>(area);
+    std::weak_ptr<View> weakContent = content;
+    container->onLayout = [c = container.get(), weakContent] {
+        if (auto v = weakContent.lock(); v && v->superview() == c) v->setFrame(c->bounds());
+    };
     Rect frame = area;
     const auto style = vc->modalPresentationStyle();
     if (style == ModalPresentationStyle::FormSheet || style == ModalPresentationStyle::PageSheet) {
@@ -105,7 +121,7 @@ void ViewController::presentViewController(const ViewControllerPtr& vc, bool ani
     }
     container->setFrame(frame);
     content->setFrame({0, 0, frame.width(), frame.height()});
-    content->setAutoresizingMask(autoresizing::FlexibleWidth | autoresizing::FlexibleHeight);
+    content->setAutoresizingMask(autoresizing::None);
     container->addSubview(content);
     overlay->addSubview(container);
 
@@ -269,7 +285,14 @@ Rect NavigationController::contentFrame() const {
 }
 
 void NavigationController::loadView() {
-    setView(View::make(Rect{{0, 0}, interfaceSize()}));
+    auto host = std::make_shared<HostView>(Rect{{0, 0}, interfaceSize()});
+    std::weak_ptr<NavigationController> me = std::static_pointer_cast<NavigationController>(selfPtr());
+    host->onLayout = [me] {
+        auto nav = me.lock();
+        auto top = nav ? nav->topViewController() : nullptr;
+        if (top && top->isViewLoaded() && top->view_->superview() == nav->view_.get()) top->view_->setFrame(nav->contentFrame());
+    };
+    setView(host);
     bar_ = std::make_shared<NavigationBar>(Rect{0, 0, view_->bounds().width(), NavigationBar::kHeight});
     bar_->setHidden(barHidden_);
     std::weak_ptr<NavigationController> weak = std::static_pointer_cast<NavigationController>(selfPtr());
@@ -287,7 +310,7 @@ void NavigationController::placeTop() {
     for (auto& c : stack_)
         if (c != top && c->isViewLoaded() && c->view_->superview() == view_.get()) c->view_->removeFromSuperview();
     v->setFrame(contentFrame());
-    v->setAutoresizingMask(autoresizing::FlexibleWidth | autoresizing::FlexibleHeight);
+    v->setAutoresizingMask(autoresizing::None);
     if (v->superview() != view_.get()) view_->insertSubviewBelow(v, bar_.get());
     const bool back = stack_.size() > 1;
     bar_->showItem(top->navigationItem(), back ? stack_[stack_.size() - 2]->title() : "", back);

@@ -194,7 +194,18 @@ bool draw(const std::string& out, int w, int h, const std::string& kind, const R
         cairo_set_source(cr, p);
         cairo_paint(cr);
         cairo_pattern_destroy(p);
-        if (g != "-") glyph(cr, g, w / 2.0, h / 2.0, std::min(w, h) * 0.3, {1, 1, 1, 0.85});
+        if (g == "topband") {
+            // The screen's dark top strip (38 points) under its logo and buttons.
+            cairo_pattern_t* band = cairo_pattern_create_linear(0, 0, 0, 38);
+            cairo_pattern_add_color_stop_rgba(band, 0, 0.16, 0.24, 0.32, 1);
+            cairo_pattern_add_color_stop_rgba(band, 1, 0.09, 0.14, 0.20, 1);
+            cairo_set_source(cr, band);
+            cairo_rectangle(cr, 0, 0, w, 38);
+            cairo_fill(cr);
+            cairo_pattern_destroy(band);
+        } else if (g != "-") {
+            glyph(cr, g, w / 2.0, h / 2.0, std::min(w, h) * 0.3, {1, 1, 1, 0.85});
+        }
     } else if (kind == "logo") {
         // The note glyph and the product's name in white on a clear ground.
         glyph(cr, "note", h / 2.0, h / 2.0, h * 0.7, c1);
