@@ -1,6 +1,7 @@
 #include "app/ChartPlayer.h"
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -43,24 +44,70 @@ void say(const std::string& line) {
 
 }  // namespace
 
-int runChartPlayer(const Options& options, const std::atomic<bool>& interrupted) {
-    kit::RunLoop& loop = kit::RunLoop::main();
+int prepareRun(const Options& options) {
     kit::Sandbox::setHome(options.home.empty() ? kit::Sandbox::home() : options.home);
     if (!kit::AudioOutput::shared().configure(options.audio)) {
         std::fprintf(stderr, "lirvopad: cannot use the audio output \"%s\"\n", options.audio.c_str());
         return 2;
     }
-    LirvoPadAppDelegate::setShareInstance(std::make_shared<LirvoPadAppDelegate>());
     if (!options.network.empty()) kit::ReachabilityMonitor::setOverride(kit::ReachabilityMonitor::parseKind(options.network));
-    auto& reachability = ReachabilityManager::sharedInstance();
-    reachability.startNotifier();
-    // The first report comes on a later turn of the loop; the status is right from the start.
-    reachability.setNetworkStatus(ReachabilityManager::networkStatusForFlags(kit::ReachabilityMonitor::currentFlags()));
     if (!options.service.empty()) {
         std::string root = options.service;
         if (root.back() != '/') root += '/';
         ProtocolSettings::setRootAddress(root);
     }
+    return 0;
+}
+
+void noteNetworkStatus() {
+    // The first report comes on a later turn of the loop; the status is right from the start.
+    ReachabilityManager::sharedInstance().setNetworkStatus(
+        ReachabilityManager::networkStatusForFlags(kit::ReachabilityMonitor::currentFlags()));
+}
+
+void loadDemoList(std::function<void(bool loaded)> done) {
+    struct Pending {
+        kit::Observation reply;
+        std::shared_ptr<int> requester = std::make_shared<int>(0);
+    };
+    // One request at a time; a new one replaces the one waiting.
+    static std::shared_ptr<Pending> waiting;
+    auto pending = std::make_shared<Pending>();
+    waiting = pending;
+    std::weak_ptr<Pending> weak = pending;
+    pending->reply = kit::NotificationCenter::defaultCenter().addObserver(
+        "Bill_NormalNotification", [weak, done = std::move(done)](const kit::Notification& n) {
+            auto me = weak.lock();
+            auto envelope = n.objectAs<MsgResponseData>();
+            if (!me || !envelope || !envelope->isForDelegate(me->requester)) return;
+            const auto* list = envelope->dataAs<CCmdNormalList>();
+            auto songs = list ? LvUtilMediaListConvert::getLvMediaInfoArrayWithNormalList(list) : std::nullopt;
+            const bool ok = envelope->actionCmdId() == kChartMessage && songs && !songs->empty();
+            if (ok) {
+                auto engine = LvPlayEngine::sharePlayEngine();
+                engine->setPlayList(*songs, kChartListType, std::string(kChartTitle), std::string(kChartFolder));
+                engine->setPlayMode(2);
+            }
+            // Ending the observation may free this handler: keep what is still needed first.
+            auto tell = done;
+            me->reply = {};
+            if (waiting == me) waiting.reset();
+            if (tell) tell(ok);
+        });
+    FacadeListRequest page;
+    page.startIndex = 0;
+    page.endIndex = kChartRows - 1;
+    const FacadeRequest request = page;
+    LvFacade::sendMessage(kChartMessage, pending->requester, &request);
+}
+
+int runChartPlayer(const Options& options, const std::atomic<bool>& interrupted) {
+    kit::RunLoop& loop = kit::RunLoop::main();
+    if (int status = prepareRun(options)) return status;
+    LirvoPadAppDelegate::setShareInstance(std::make_shared<LirvoPadAppDelegate>());
+    auto& reachability = ReachabilityManager::sharedInstance();
+    reachability.startNotifier();
+    noteNetworkStatus();
 
     auto engine = LvPlayEngine::sharePlayEngine();
     auto requester = std::make_shared<int>(0);

@@ -18,7 +18,11 @@ const char* usageText() {
            "  --home DIR        where the player keeps its data (default: $XDG_DATA_HOME/lirvopad)\n"
            "  --audio MODE      auto (the sound device, else silence), null, or wav:PATH\n"
            "  --network KIND    wifi, mobile or none (default: what the machine has)\n"
-           "  --music DIR       the device's music folder (not used until the device library exists)\n"
+           "  --music DIR       the device's music folder (default: the XDG music folder)\n"
+           "  --tour FILE       run a screenshot tour without a window (see app/Tour.h)\n"
+           "  --shots DIR       where the tour writes its screenshots (default: shots)\n"
+           "  --demo-list       put a chart on the player's list (in order, not started)\n"
+           "  --play-chart      no screens: play the first page of a chart once and exit\n"
            "  --help            this text\n";
 }
 
@@ -31,11 +35,17 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
             o.help = true;
             continue;
         }
+        if (arg == "--demo-list" || arg == "--play-chart") {
+            (arg == "--demo-list" ? o.demoList : o.playChart) = true;
+            continue;
+        }
         std::string* target = arg == "--service" ? &o.service
                               : arg == "--home"  ? &o.home
                               : arg == "--audio" ? &o.audio
                               : arg == "--network" ? &o.network
                               : arg == "--music"   ? &o.music
+                              : arg == "--tour"    ? &o.tour
+                              : arg == "--shots"   ? &o.shots
                                                    : nullptr;
         if (!target) {
             out.error = "unknown option: " + arg;

@@ -12,6 +12,10 @@ struct Options {
     std::string audio = "auto";  // auto | null | wav:PATH
     std::string network;         // wifi | mobile | none; empty: the machine's interfaces
     std::string music;           // the device library's folder (kept for the library)
+    std::string tour;            // a screenshot tour to run headless (see app/Tour.h)
+    std::string shots;           // where the tour's screenshots go; empty: "shots"
+    bool demoList = false;       // put a chart on the engine (in order, not started) after launch
+    bool playChart = false;      // no screens: play the first page of a chart once and exit
     bool help = false;
 };
 

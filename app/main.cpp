@@ -1,11 +1,11 @@
-// lirvopad: the tablet music player. Until the screens exist it plays the first page of a
-// chart from the service and tells what plays. See --help.
+// lirvopad: the tablet music player: a window, or a screenshot tour without one. See --help.
 #include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "app/App.h"
 #include "app/ChartPlayer.h"
 #include "app/Options.h"
 #include "kit/core/RunLoop.h"
@@ -43,5 +43,6 @@ int main(int argc, char** argv) {
     gMainLoop = &kit::RunLoop::main();
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
-    return lirvo::app::runChartPlayer(parsed.options, gInterrupted);
+    if (parsed.options.playChart) return lirvo::app::runChartPlayer(parsed.options, gInterrupted);
+    return lirvo::app::runApp(parsed.options, gInterrupted);
 }

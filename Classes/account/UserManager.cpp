@@ -3,6 +3,7 @@
 #include "kit/store/CredentialStore.h"
 #include "protocol/FacadeRequest.h"
 #include "protocol/LvFacade.h"
+#include "shell/LirvoPadAppDelegate.h"
 
 UserManager& UserManager::shareUserManager() { return *shareUserManagerShared(); }
 
@@ -27,4 +28,36 @@ void UserManager::loginAutomatically() {
     if (!id.string() || !digest.string()) return;
     logintype_ = 5;
     loginWithID(*id.string(), *digest.string(), std::nullopt, std::nullopt);
+}
+
+void UserManager::registerLoginService(std::weak_ptr<UserLoginDelegate> listener) {
+    registerList_.push_back(std::move(listener));
+}
+
+void UserManager::unregisterLoginService(const UserLoginDelegate* listener) {
+    // Listeners that are gone (one being freed may be unregistering now) are dropped first.
+    std::erase_if(registerList_, [](auto& w) { return w.expired(); });
+    for (auto it = registerList_.begin(); it != registerList_.end(); ++it) {
+        if (it->lock().get() == listener) {
+            registerList_.erase(it);
+            return;
+        }
+    }
+}
+
+void UserManager::processLoginResult(const kit::Notification& reply) {
+    // A snapshot: a listener may register or unregister while it is told.
+    for (auto& w : listeners())
+        if (auto l = w.lock()) l->handleUserLoginResult(reply, logintype_);
+}
+
+void UserManager::processLogout() {
+    for (auto& w : listeners())
+        if (auto l = w.lock()) l->handleUserLogout();
+}
+
+void UserManager::startLoing(std::any pending, int32_t loginType) {
+    data_ = std::move(pending);
+    logintype_ = loginType;
+    if (auto app = LirvoPadAppDelegate::shareInstance()) app->showGlobalLoginNC();
 }

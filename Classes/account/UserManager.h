@@ -1,9 +1,13 @@
 #pragma once
 // The account manager: who is logged in, and the logins it sends.
+#include <any>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "account/UserLoginDelegate.h"
 
 #include "account/User.h"
 #include "kit/core/SharedInstance.h"
@@ -20,6 +24,23 @@ public:
 
     // The logged-in user, or nullptr when nobody is logged in.
     UserPtr getLoginUser() const { return loginUser_; }
+    // Whether someone is logged in: told by the held user alone.
+    bool isLogin() const { return loginUser_ != nullptr; }
+
+    // Login listeners, not retained: a listener registered twice is called twice; unregistering
+    // removes its first registration; a gone listener is skipped.
+    void registerLoginService(std::weak_ptr<UserLoginDelegate> listener);
+    void unregisterLoginService(const UserLoginDelegate* listener);
+    // Hands a login reply (with the running login's type) to every listener, in order.
+    void processLoginResult(const kit::Notification& reply);
+    // Tells every listener of a logout.
+    void processLogout();
+
+    // Starts a login for a reason: keeps the waiting object (a song, or nothing) and the login
+    // type, then asks the application delegate for the global login panel.
+    void startLoing(std::any pending, int32_t loginType);
+    const std::any& data() const { return data_; }
+    void setData(std::any v) { data_ = std::move(v); }
 
     // Sends the login (message 51) and remembers the account number. The digest is a secret.
     void loginWithID(const std::string& kivoNum, const std::string& passwordDigest,
@@ -42,7 +63,11 @@ private:
     friend class kit::SharedInstance;
     UserManager() = default;
 
+    std::vector<std::weak_ptr<UserLoginDelegate>> listeners() const { return registerList_; }
+
     UserPtr loginUser_;
+    std::vector<std::weak_ptr<UserLoginDelegate>> registerList_;
+    std::any data_;
     int32_t logintype_ = 0;
     int32_t loginStatus_ = 0;
     bool onLogin_ = false;

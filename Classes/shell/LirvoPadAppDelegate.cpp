@@ -2,11 +2,31 @@
 
 #include <mutex>
 
+#include "LvModel/CMusicDB.h"
+#include "LvUtils/FileManager.h"
+#include "LvUtils/LirvoPersist.h"
+#include "kit/core/Log.h"
+#include "kit/core/Timer.h"
+#include "kit/media/AudioSession.h"
+#include "kit/ui/Responder.h"
+#include "player/LvPlayEngine.h"
+#include "playerui/FullViewController.h"
+#include "protocol/AppData.h"
+#include "protocol/CSessionMgr.h"
 #include "protocol/ReachabilityManager.h"
+#include "shell/LvGlobals.h"
+#include "shell/MainViewController.h"
+#include "shell/PopDialog.h"
+#include "shell/RootViewController.h"
+#include "shell/SplashScreenViewController.h"
+#include "shell/ToastView.h"
 
 namespace {
 std::mutex gMutex;
 std::shared_ptr<LirvoPadAppDelegate> gShared;
+
+constexpr const char* kNoFileMessage =
+    "很抱歉，由于iPad存储空间不足，iOS系统自动删除了Lirvo下载的歌曲文件。请重新下载您喜欢的歌曲。";
 }  // namespace
 
 std::shared_ptr<LirvoPadAppDelegate> LirvoPadAppDelegate::shareInstance() {
@@ -15,12 +35,209 @@ std::shared_ptr<LirvoPadAppDelegate> LirvoPadAppDelegate::shareInstance() {
 }
 
 void LirvoPadAppDelegate::setShareInstance(std::shared_ptr<LirvoPadAppDelegate> delegate) {
+    std::shared_ptr<LirvoPadAppDelegate> old;
     std::lock_guard lock(gMutex);
+    old = std::move(gShared);
     gShared = std::move(delegate);
 }
 
 void LirvoPadAppDelegate::resetForTesting() { setShareInstance(nullptr); }
 
+LirvoPadAppDelegate::~LirvoPadAppDelegate() { unregistLirvoAppNotification(); }
+
 int32_t LirvoPadAppDelegate::currentNetworkStatus() const {
     return ReachabilityManager::sharedInstance().networkStatus();
+}
+
+bool LirvoPadAppDelegate::didFinishLaunching() {
+    keepDeviceFactsAtLaunch();
+    needSwizzlingNaviBar_ = true;
+    kit::log::info("syn old data start");
+    if (LirvoPersist::sharePersist()->needSynDocFiles()) {
+        auto files = FileManager::sharedFileManager();
+        if (files->docDirHasConfigFiles()) files->startMoveConfigFiles();
+        files->checkConfigFilesBackup();
+        if (files->docDirHasMusicFiles()) files->startMoveMusicFiles();
+    }
+    CMusicDB::SharedInstance()->CreateMusicDBIfNeed();
+    // The device library is opened here when its manager exists: createLocalPlayer and
+    // restoreiPodMusicList before the user lists, registerForMediaPlayerNotifications after.
+    AppData::getInstance().restoreUserLists();
+    kit::log::info("syn old data end");
+    cacheIsCleared_ = false;
+
+    auto& session = kit::AudioSession::shared();
+    session.setCategory("AVAudioSessionCategoryPlayback");
+    // A refusal is logged and launching goes on.
+    if (!session.setActive(true)) kit::log::warn("Couldn't make audio session active: %s", "interrupted");
+
+    auto me = shared_from_this();
+    setShareInstance(me);
+    CSessionMgr::SharedInstance().CheckSession(me);
+
+    auto splash = std::make_shared<SplashScreenViewController>();
+    iRootViewController_ = RootViewController::create(splash);
+    iRootViewController_->view()->setTag(RootViewController::kViewTag);
+    pushMainScreen();
+
+    if (!window_) window_ = kit::Window::create();
+    window_->setRootViewController(iRootViewController_);
+    window_->setBackgroundColor(kit::Color::black());
+    window_->makeKeyAndVisible();
+
+    // The first-run guide is shown here when it exists; asking keeps the run count either way.
+    LirvoPersist::sharePersist()->isFirstRunning();
+    ReachabilityManager::sharedInstance().startNotifier();
+    if (needSwizzlingNaviBar_) {
+        installNavigationBarDrawing();
+        needSwizzlingNaviBar_ = false;
+    }
+    registLirvoAppNotification();
+    return true;
+}
+
+void LirvoPadAppDelegate::pushMainScreen() {
+    auto main = MainViewController::create();
+    main->view()->setTag(MainViewController::kViewTag);
+    iRootViewController_->pushViewController(main, false);
+}
+
+void LirvoPadAppDelegate::applicationWillResignActive() {
+    kit::NotificationCenter::defaultCenter().post("MyResignActiveNotification");
+}
+
+void LirvoPadAppDelegate::applicationDidEnterBackground() {
+    kit::NotificationCenter::defaultCenter().post("MyEnterBackgroundNotification");
+    closePickerView();
+    closeAboutView();
+    closeCurrPlaylistView();
+    if (iRootViewController_) {
+        iRootViewController_->dismissViewControllerAnimated(false);
+        iRootViewController_->popToRootViewControllerAnimated(false);
+    }
+    AppData::getInstance().stopHeartBeat();
+    AppData::getInstance().stopQuickHeartBeat();
+}
+
+void LirvoPadAppDelegate::applicationDidBecomeActive() {
+    AppData::getInstance().startHeartBeat();
+    if (iRootViewController_ &&
+        std::dynamic_pointer_cast<SplashScreenViewController>(iRootViewController_->topViewController())) {
+        pushMainScreen();
+        closeKeyBoard();
+        iRootViewController_->becomeFirstResponder();
+    }
+    kit::NotificationCenter::defaultCenter().post("MyBecomeActiveNotification");
+}
+
+void LirvoPadAppDelegate::applicationDidReceiveMemoryWarning() {
+    kit::log::info("applicationDidReceiveMemoryWarning");
+    // The favourite-list cache and the cover cache are emptied here once they exist.
+}
+
+void LirvoPadAppDelegate::switchToViewController(int tag) {
+    if (!iRootViewController_) return;
+    const bool playerOnTop =
+        std::dynamic_pointer_cast<FullViewController>(iRootViewController_->topViewController()) != nullptr;
+    if (tag == FullViewController::kViewTag && !playerOnTop) {
+        auto player = std::make_shared<FullViewController>();
+        player->view()->setTag(FullViewController::kViewTag);
+        iRootViewController_->pushViewController(player, true);
+    } else if (tag == MainViewController::kViewTag && playerOnTop) {
+        iRootViewController_->popViewControllerAnimated(true);
+    }
+}
+
+void LirvoPadAppDelegate::closeKeyBoard() {
+    if (!iRootViewController_) return;
+    // Only a text field gives the keyboard back; the root stack stays the first responder.
+    auto first = kit::Responder::firstResponder();
+    if (dynamic_cast<kit::TextInput*>(first.get())) first->resignFirstResponder();
+}
+
+namespace {
+std::shared_ptr<MainViewController> mainScreenOf(const std::shared_ptr<RootViewController>& root) {
+    if (!root || root->viewControllers().size() <= 1) return nullptr;
+    return std::dynamic_pointer_cast<MainViewController>(root->viewControllers()[1]);
+}
+}  // namespace
+
+void LirvoPadAppDelegate::closePickerView() {
+    if (auto main = mainScreenOf(iRootViewController_)) main->closePickerView();
+}
+
+void LirvoPadAppDelegate::closeCurrPlaylistView() {
+    if (auto main = mainScreenOf(iRootViewController_)) main->closeCurrPlayListWindow();
+}
+
+void LirvoPadAppDelegate::registLirvoAppNotification() {
+    unregistLirvoAppNotification();
+    std::weak_ptr<LirvoPadAppDelegate> weak = weak_from_this();
+    auto on = [&](const char* name, void (LirvoPadAppDelegate::*handler)(const kit::Notification&)) {
+        observers_.push_back(kit::NotificationCenter::defaultCenter().addObserver(name, [weak, handler](auto& n) {
+            if (auto me = weak.lock()) (me.get()->*handler)(n);
+        }));
+    };
+    on(kNetworkReachabilityChangedNotification, &LirvoPadAppDelegate::notifyNetworkAbilityChanged);
+    // "Notification_Mark_Play_Icon" is observed here once the local-music tiles that post it exist.
+    on("Notification_Set_Playing_Folder_Item", &LirvoPadAppDelegate::setCurItem);
+    on("Play_Not_FolderNotification", &LirvoPadAppDelegate::onFastPlay);
+    on("IPodMediaNotification", &LirvoPadAppDelegate::onIPodMediaNotification);
+    on(kPlayErrorOfNoFile, &LirvoPadAppDelegate::onPlayErrorNoFileNotification);
+    on(kPlayError, &LirvoPadAppDelegate::onPlayError);
+    on("Play_MV_Error_Notification", &LirvoPadAppDelegate::onPlayMVError);
+}
+
+void LirvoPadAppDelegate::unregistLirvoAppNotification() { observers_.clear(); }
+
+void LirvoPadAppDelegate::setCurItem(const kit::Notification& n) {
+    // The received notification itself travels as the object.
+    kit::NotificationCenter::defaultCenter().post("Notification_Set_Playing_Folder", std::any(n));
+}
+
+void LirvoPadAppDelegate::onFastPlay(const kit::Notification&) {
+    AppData::getInstance().setIFolderName(std::nullopt);
+    AppData::getInstance().setItemType(-1);
+}
+
+void LirvoPadAppDelegate::onIPodMediaNotification(const kit::Notification&) { AppData::getInstance().setOnSync(false); }
+
+void LirvoPadAppDelegate::onPlayErrorNoFileNotification(const kit::Notification&) {
+    cacheIsCleared_ = true;
+    if (LvPlayEngine::sharePlayEngine()->playListType() != 2) return;
+    auto dialog = std::make_shared<PopDialog>("", kNoFileMessage, "", std::weak_ptr<PopDialogDelegate>{});
+    dialog->show();
+}
+
+void LirvoPadAppDelegate::onPlayError(const kit::Notification& n) {
+    std::string text = n.objectString();
+    ToastView::popToastWithText(text.empty() ? std::string("播放错误。") : text);
+}
+
+void LirvoPadAppDelegate::onPlayMVError(const kit::Notification&) {
+    std::weak_ptr<LirvoPadAppDelegate> weak = weak_from_this();
+    kit::Timer::schedule(1.0, false, [weak](kit::Timer&) {
+        if (auto me = weak.lock()) me->showPlayMVErrorTip();
+    });
+}
+
+void LirvoPadAppDelegate::showPlayMVErrorTip() { ToastView::popToastWithText(std::string("MV播放错误，请稍候重试！")); }
+
+void LirvoPadAppDelegate::notifyNetworkAbilityChanged(const kit::Notification& n) {
+    // Only the reachability manager tells a network status; the protocol layer's general monitor
+    // posts the same name with another object, which is left alone.
+    auto* const* manager = std::any_cast<ReachabilityManager*>(&n.object);
+    if (!manager || !*manager) return;
+    if (!shouldShowNetWorkChangedEvent_) {
+        shouldShowNetWorkChangedEvent_ = true;
+        return;
+    }
+    const char* text = nullptr;
+    switch ((*manager)->networkStatus()) {
+        case 0: text = "没有连接网络。"; kit::log::info("NotReachable..."); break;
+        case 1: text = "已切换至Wifi网络。"; kit::log::info("ReachableViaWiFi..."); break;
+        case 2: text = "已切换至运营商网络。"; kit::log::info("ReachableViaWWAN..."); break;
+        default: return;
+    }
+    ToastView::popToastWithText(std::string(text));
 }

@@ -1,18 +1,95 @@
 #pragma once
-// The application delegate: the object launching stores for everyone to reach.
+// The application delegate: the one object that lives for the whole process. It runs the
+// launch, builds the root stack (splash screen, main screen), answers the life-cycle events,
+// holds the process-wide observers, switches between the main screen and the full-screen
+// player, and is what every screen reaches through shareInstance().
+//
+// Threads: shareInstance() and setShareInstance() may be called from any thread (the players ask
+// for the network status); the lock guards only the stored pointer. Everything else runs on the
+// main thread.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
-class LirvoPadAppDelegate : public std::enable_shared_from_this<LirvoPadAppDelegate> {
+#include "kit/core/Application.h"
+#include "kit/core/NotificationCenter.h"
+#include "kit/ui/Window.h"
+#include "protocol/MCheckSession.h"
+
+class RootViewController;
+
+class LirvoPadAppDelegate : public kit::ApplicationDelegate,
+                            public MCheckSession,
+                            public std::enable_shared_from_this<LirvoPadAppDelegate> {
 public:
-    // The delegate stored when launching began; nullptr before that.
+    // The delegate stored during launching; nullptr before that.
     static std::shared_ptr<LirvoPadAppDelegate> shareInstance();
-    // Launching stores the delegate here first.
     static void setShareInstance(std::shared_ptr<LirvoPadAppDelegate> delegate);
     static void resetForTesting();
 
-    virtual ~LirvoPadAppDelegate() = default;
+    ~LirvoPadAppDelegate() override;
 
+    // The launch sequence; answers true.
+    bool didFinishLaunching() override;
+    void applicationWillResignActive() override;
+    void applicationDidEnterBackground() override;
+    void applicationDidBecomeActive() override;
+    void applicationWillTerminate() override {}
+    void applicationDidReceiveMemoryWarning() override;
+    // All four orientations.
+    unsigned supportedInterfaceOrientationsForWindow() const { return 30; }
+
+    void registLirvoAppNotification();
+    void unregistLirvoAppNotification();
+
+    // 2004 pushes a new full-screen player when the top is not one; 2002 pops back only from
+    // one; other tags do nothing.
+    void switchToViewController(int tag);
     // 0 no network, 1 Wi-Fi, 2 mobile network.
     int32_t currentNetworkStatus() const;
+
+    void closeKeyBoard();
+    void closePickerView();
+    void closeCurrPlaylistView();
+    void closeAboutView() {}
+    void showFeedback() {}
+    void closeDemandNC() {}
+
+    // The session callback: the delegate only starts the first session request.
+    void ResponseCallBack(unsigned) override {}
+
+    // Modal presenters whose screens come with their own work: the global login panel, the
+    // account panel and settings. Until then they open nothing.
+    void showGlobalLoginNC() {}
+    void showAccountPanel() {}
+    void showSettings() {}
+
+    // Observer handlers.
+    void setCurItem(const kit::Notification& n);
+    void onFastPlay(const kit::Notification& n);
+    void onIPodMediaNotification(const kit::Notification& n);
+    void onPlayErrorNoFileNotification(const kit::Notification& n);
+    void onPlayError(const kit::Notification& n);
+    void onPlayMVError(const kit::Notification& n);
+    void showPlayMVErrorTip();
+    void notifyNetworkAbilityChanged(const kit::Notification& n);
+
+    std::shared_ptr<kit::Window> window() const { return window_; }
+    void setWindow(std::shared_ptr<kit::Window> w) { window_ = std::move(w); }
+    std::shared_ptr<RootViewController> iRootViewController() const { return iRootViewController_; }
+    void setIRootViewController(std::shared_ptr<RootViewController> r) { iRootViewController_ = std::move(r); }
+    bool cacheIsCleared() const { return cacheIsCleared_; }
+    void setCacheIsCleared(bool v) { cacheIsCleared_ = v; }
+    bool shouldShowNetWorkChangedEvent() const { return shouldShowNetWorkChangedEvent_; }
+
+private:
+    // A new main screen, tagged 2002, pushed without animation.
+    void pushMainScreen();
+
+    std::shared_ptr<kit::Window> window_;
+    std::shared_ptr<RootViewController> iRootViewController_;
+    bool shouldShowNetWorkChangedEvent_ = false;
+    bool cacheIsCleared_ = false;
+    bool needSwizzlingNaviBar_ = false;
+    std::vector<kit::Observation> observers_;
 };

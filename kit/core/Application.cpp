@@ -2,6 +2,9 @@
 
 #include <vector>
 
+#include "kit/ui/Responder.h"
+#include "kit/ui/Window.h"
+
 namespace kit {
 
 Application& Application::shared() {
@@ -49,9 +52,78 @@ void Application::expireBackgroundTasks() {
 
 void Application::resetForTesting() {
     std::map<BackgroundTaskId, std::function<void()>> gone;
-    std::lock_guard lock(mutex_);
-    gone.swap(tasks_);
-    grant_ = true;
+    {
+        std::lock_guard lock(mutex_);
+        gone.swap(tasks_);
+        grant_ = true;
+    }
+    delegate_.reset();
+    state_ = State::NotRunning;
+    receivingRemote_ = false;
+}
+
+void Application::launch() {
+    if (state_ != State::NotRunning) return;
+    state_ = State::Inactive;
+    if (auto d = delegate_) d->didFinishLaunching();
+    becomeActive();
+}
+
+void Application::resignActive() {
+    if (state_ != State::Active) return;
+    state_ = State::Inactive;
+    if (auto d = delegate_) d->applicationWillResignActive();
+}
+
+void Application::enterBackground() {
+    if (state_ == State::Background || state_ == State::NotRunning) return;
+    resignActive();
+    state_ = State::Background;
+    if (auto d = delegate_) d->applicationDidEnterBackground();
+}
+
+void Application::enterForeground() {
+    if (state_ != State::Background) return;
+    state_ = State::Inactive;
+    if (auto d = delegate_) d->applicationWillEnterForeground();
+    becomeActive();
+}
+
+void Application::becomeActive() {
+    if (state_ != State::Inactive) return;
+    state_ = State::Active;
+    if (auto d = delegate_) d->applicationDidBecomeActive();
+}
+
+void Application::receiveMemoryWarning() {
+    if (auto d = delegate_) d->applicationDidReceiveMemoryWarning();
+}
+
+void Application::terminate() {
+    if (state_ == State::NotRunning) return;
+    if (auto d = delegate_) d->applicationWillTerminate();
+    state_ = State::NotRunning;
+}
+
+bool Application::sendRemoteControlEvent(int subtype) {
+    if (!receivingRemote_) return false;
+    auto first = Responder::firstResponder();
+    if (!first) return false;
+    first->remoteControlReceivedWithEvent(RemoteControlEvent{RemoteControlEvent::kTypeRemoteControl, subtype});
+    return true;
+}
+
+Rect Application::applicationFrame() const {
+    switch (Display::shared().statusBarOrientation()) {
+        case orientation::PortraitUpsideDown: return {0, 0, kScreenWidth, kScreenHeight - kStatusBarHeight};
+        case orientation::LandscapeRight: return {0, 0, kScreenWidth - kStatusBarHeight, kScreenHeight};
+        case orientation::LandscapeLeft: return {kStatusBarHeight, 0, kScreenWidth - kStatusBarHeight, kScreenHeight};
+        default: return {0, kStatusBarHeight, kScreenWidth, kScreenHeight - kStatusBarHeight};
+    }
+}
+
+void Application::endEditing() {
+    if (auto first = Responder::firstResponder()) first->resignFirstResponder();
 }
 
 }  // namespace kit

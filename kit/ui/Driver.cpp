@@ -4,6 +4,7 @@
 #include "kit/ui/Button.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/Renderer.h"
+#include "kit/ui/ViewController.h"
 #include "kit/ui/Window.h"
 
 namespace kit::ui {
@@ -148,7 +149,7 @@ bool Driver::backspace(int count) {
 }
 
 void Driver::turn(int o) {
-    Display::shared().setStatusBarOrientation(o);
+    turnDevice(o);
     settle();
 }
 

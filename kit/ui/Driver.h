@@ -53,7 +53,8 @@ public:
     bool pressReturn();
     bool backspace(int count = 1);
 
-    // Turns the device: the status-bar orientation 1 to 4.
+    // Turns the device: the status-bar orientation 1 to 4, with the rotation calls to the root
+    // and presented controllers (see turnDevice).
     void turn(int orientation);
     // Moves the manual clock (running due timers on the way), then lets the run loop and the
     // layout settle.

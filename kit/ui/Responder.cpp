@@ -30,6 +30,10 @@ void Responder::touchesCancelled(const TouchSet& t, const Event& e) {
     if (auto* n = nextResponder()) n->touchesCancelled(t, e);
 }
 
+void Responder::remoteControlReceivedWithEvent(const RemoteControlEvent& e) {
+    if (auto* n = nextResponder()) n->remoteControlReceivedWithEvent(e);
+}
+
 bool Responder::becomeFirstResponder() {
     if (!canBecomeFirstResponder()) return false;
     auto cur = first().lock();

@@ -52,6 +52,14 @@ struct Event {
     double timestamp = 0;
 };
 
+// A remote-control event (headphone buttons, lock screen, media keys): type 2; subtypes 100 play,
+// 101 pause, 102 stop, 103 play/pause toggle, 104 next, 105 previous, 106-109 seeking.
+struct RemoteControlEvent {
+    static constexpr int kTypeRemoteControl = 2;
+    int type = kTypeRemoteControl;
+    int subtype = 0;
+};
+
 class Responder : public std::enable_shared_from_this<Responder> {
 public:
     virtual ~Responder();
@@ -62,6 +70,9 @@ public:
     virtual void touchesMoved(const TouchSet& touches, const Event& event);
     virtual void touchesEnded(const TouchSet& touches, const Event& event);
     virtual void touchesCancelled(const TouchSet& touches, const Event& event);
+
+    // The default passes the event up the chain.
+    virtual void remoteControlReceivedWithEvent(const RemoteControlEvent& event);
 
     virtual bool canBecomeFirstResponder() const { return false; }
     virtual bool canResignFirstResponder() const { return true; }

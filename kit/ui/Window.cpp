@@ -7,6 +7,7 @@
 #include "kit/core/RunLoop.h"
 #include "kit/ui/Control.h"
 #include "kit/ui/GestureRecognizer.h"
+#include "kit/ui/ViewController.h"
 
 namespace kit {
 namespace {
@@ -52,6 +53,29 @@ void Window::makeKeyAndVisible() {
     Display::shared().setKeyWindow(this);
     setHidden(false);
     setNeedsLayout();
+    shown_ = true;
+    rootAppears();
+}
+
+void Window::setRootViewController(std::shared_ptr<ViewController> vc) {
+    if (vc == rootViewController_) return;
+    if (rootViewController_ && rootViewController_->isViewLoaded()) {
+        if (rootAppeared_) rootViewController_->viewWillDisappear(false);
+        rootViewController_->view()->removeFromSuperview();
+        if (rootAppeared_) rootViewController_->viewDidDisappear(false);
+    }
+    rootViewController_ = std::move(vc);
+    rootAppeared_ = false;
+    if (!rootViewController_) return;
+    setRootView(rootViewController_->view());
+    if (shown_) rootAppears();
+}
+
+void Window::rootAppears() {
+    if (!rootViewController_ || rootAppeared_) return;
+    rootAppeared_ = true;
+    rootViewController_->viewWillAppear(false);
+    rootViewController_->viewDidAppear(false);
 }
 
 bool Window::isKeyWindow() const { return Display::shared().keyWindow().get() == this; }

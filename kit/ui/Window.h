@@ -20,6 +20,8 @@ inline constexpr double kScreenWidth = 768, kScreenHeight = 1024, kStatusBarHeig
 // Posted after the status-bar orientation changed; userInfo "old" holds the previous one (int).
 inline constexpr const char* kStatusBarOrientationDidChange = "StatusBarOrientationDidChangeNotification";
 
+class ViewController;
+
 class Window : public View {
 public:
     Window();
@@ -36,15 +38,24 @@ public:
     // The root view: the first subview, placed and turned for the interface orientation.
     void setRootView(const ViewPtr& view);
     View* rootView() const { return subviews().empty() ? nullptr : subviews().front().get(); }
+    // The root controller: its view becomes the root view. The window holds it, and sends it
+    // the appear pair when the window first shows with it (or at once when already shown).
+    void setRootViewController(std::shared_ptr<ViewController> vc);
+    std::shared_ptr<ViewController> rootViewController() const { return rootViewController_; }
     // Places the root view for an orientation (1-4).
     void placeRootView(int orientation);
 
-    // Sends a touch event to the views and gesture recognisers it concerns.
+    // Sends a touch event to the views and gesture recognisers it concerns. A window that takes
+    // no touches (user interaction off) leaves them to the windows behind it.
     void sendEvent(const Event& event);
 
 private:
     void deliver(const TouchPtr& t, TouchPhase phase, const Event& event);
+    void rootAppears();
     double level_ = 0;
+    std::shared_ptr<ViewController> rootViewController_;
+    bool rootAppeared_ = false;
+    bool shown_ = false;
 };
 
 using WindowPtr = std::shared_ptr<Window>;

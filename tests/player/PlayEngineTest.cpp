@@ -12,22 +12,13 @@
 #include "protocol/CSessionMgr.h"
 #include "protocol/ReachabilityManager.h"
 #include "protocol/StatisticManager.h"
+#include "support/InstantPlayer.h"
 #include "support/TempHome.h"
 
 namespace {
 
-class FakePlayer : public LvBasicAudioPlayer {
+class FakePlayer : public testsupport::InstantPlayer {
 public:
-    bool start() override {
-        setState(kStatePlaying);
-        return true;
-    }
-    void stop() override {
-        setStopReason(kStopReasonUser);
-        setState(kStateInitialized);
-    }
-    void pause() override { setState(kStatePaused); }
-    void resume() override { setState(kStatePlaying); }
     void end() { postPlayEvent(0, {}); }
     void fail() { postPlayEvent(1, std::string("播放当前网络歌曲失败.")); }
 };

@@ -95,6 +95,40 @@ void glyph(cairo_t* cr, const std::string& g, double cx, double cy, double s, co
         cairo_line_to(cr, cx - h * 0.15, cy + h * 0.45);
         cairo_line_to(cr, cx + h * 0.6, cy - h * 0.45);
         cairo_stroke(cr);
+    } else if (g == "note") {
+        cairo_arc(cr, cx - h * 0.35, cy + h * 0.45, h * 0.28, 0, 2 * M_PI);
+        cairo_fill(cr);
+        cairo_arc(cr, cx + h * 0.45, cy + h * 0.3, h * 0.28, 0, 2 * M_PI);
+        cairo_fill(cr);
+        cairo_set_line_width(cr, std::max(2.0, s * 0.07));
+        cairo_move_to(cr, cx - h * 0.1, cy + h * 0.45);
+        cairo_line_to(cr, cx - h * 0.1, cy - h * 0.7);
+        cairo_line_to(cr, cx + h * 0.7, cy - h * 0.85);
+        cairo_line_to(cr, cx + h * 0.7, cy + h * 0.3);
+        cairo_stroke(cr);
+    } else if (g == "gear") {
+        const int teeth = 8;
+        for (int i = 0; i < teeth; ++i) {
+            double a = 2 * M_PI * i / teeth;
+            cairo_move_to(cr, cx + std::cos(a) * h * 0.45, cy + std::sin(a) * h * 0.45);
+            cairo_line_to(cr, cx + std::cos(a) * h * 0.85, cy + std::sin(a) * h * 0.85);
+        }
+        cairo_set_line_width(cr, std::max(2.0, s * 0.14));
+        cairo_stroke(cr);
+        cairo_set_line_width(cr, std::max(2.0, s * 0.12));
+        cairo_arc(cr, cx, cy, h * 0.5, 0, 2 * M_PI);
+        cairo_stroke(cr);
+    } else if (g == "star") {
+        for (int i = 0; i < 10; ++i) {
+            double a = -M_PI / 2 + M_PI * i / 5, r = i % 2 ? h * 0.45 : h;
+            if (i == 0) cairo_move_to(cr, cx + std::cos(a) * r, cy + std::sin(a) * r);
+            else cairo_line_to(cr, cx + std::cos(a) * r, cy + std::sin(a) * r);
+        }
+        cairo_close_path(cr);
+        cairo_fill(cr);
+    } else if (g == "dot") {
+        cairo_arc(cr, cx, cy, h * 0.9, 0, 2 * M_PI);
+        cairo_fill(cr);
     } else if (g == "info") {
         cairo_arc(cr, cx, cy, h * 0.8, 0, 2 * M_PI);
         cairo_stroke(cr);
@@ -152,6 +186,34 @@ bool draw(const std::string& out, int w, int h, const std::string& kind, const R
         // Transparent ground; the glyph with a soft shadow one point below.
         glyph(cr, g, w / 2.0, h / 2.0 + 1, std::min(w, h) * 0.8, c2);
         glyph(cr, g, w / 2.0, h / 2.0, std::min(w, h) * 0.8, c1);
+    } else if (kind == "gradient") {
+        // A full-bleed vertical gradient; a glyph, when given, large in the middle.
+        cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, 0, h);
+        cairo_pattern_add_color_stop_rgba(p, 0, c1.r, c1.g, c1.b, c1.a);
+        cairo_pattern_add_color_stop_rgba(p, 1, c2.r, c2.g, c2.b, c2.a);
+        cairo_set_source(cr, p);
+        cairo_paint(cr);
+        cairo_pattern_destroy(p);
+        if (g == "topband") {
+            // The screen's dark top strip (38 points) under its logo and buttons.
+            cairo_pattern_t* band = cairo_pattern_create_linear(0, 0, 0, 38);
+            cairo_pattern_add_color_stop_rgba(band, 0, 0.16, 0.24, 0.32, 1);
+            cairo_pattern_add_color_stop_rgba(band, 1, 0.09, 0.14, 0.20, 1);
+            cairo_set_source(cr, band);
+            cairo_rectangle(cr, 0, 0, w, 38);
+            cairo_fill(cr);
+            cairo_pattern_destroy(band);
+        } else if (g != "-") {
+            glyph(cr, g, w / 2.0, h / 2.0, std::min(w, h) * 0.3, {1, 1, 1, 0.85});
+        }
+    } else if (kind == "logo") {
+        // The note glyph and the product's name in white on a clear ground.
+        glyph(cr, "note", h / 2.0, h / 2.0, h * 0.7, c1);
+        set(cr, c1);
+        cairo_select_font_face(cr, "WenQuanYi Micro Hei", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+        cairo_set_font_size(cr, h * 0.55);
+        cairo_move_to(cr, h, h * 0.7);
+        cairo_show_text(cr, "Lirvo");
     } else if (kind == "fill") {
         set(cr, c1);
         cairo_paint(cr);

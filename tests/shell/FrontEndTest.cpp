@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "kit/ui/FrontEnd.h"
+#include "ShellFixture.h"
+
+using namespace kit;
+
+// The window front end on SDL's offscreen driver: real SDL events in, the app's answers out.
+class FrontEndTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        launch();
+        // SDL's dummy video driver: a window without a display and without a GL stack.
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        if (!frontEnd.open("Lirvo Pad")) GTEST_SKIP() << "no SDL video: " << frontEnd.error();
+    }
+    void pump() {
+        frontEnd.pumpEvents();
+        driver.settle();
+    }
+    FrontEnd frontEnd;
+};
+
+TEST_F(FrontEndTest, ClickOnSettingsTapsTheButton) {
+    int tapped = 0;
+    mainScreen()->aboutButton()->addAction([&](Control*) { ++tapped; }, control_event::TouchUpInside);
+    EXPECT_EQ(frontEnd.windowSize(), (Size{1024, 768}));
+    frontEnd.pushClick({978 + 18, 20 + 18});  // the button's middle, below the status bar
+    pump();
+    EXPECT_EQ(tapped, 1);
+    frontEnd.pushClick({301 + 107 + 52, 20 + 19});  // "我的音乐" on the tab bar in the top strip
+    pump();
+    EXPECT_EQ(mainScreen()->currentTabIndex(), 1);
+    frontEnd.present();
+}
+
+TEST_F(FrontEndTest, F5TurnsTheDeviceAndTheWindow) {
+    frontEnd.pushKey(keys::f5());
+    pump();
+    EXPECT_EQ(Display::shared().statusBarOrientation(), orientation::Portrait);
+    EXPECT_EQ(mainScreen()->view()->frame(), (Rect{0, 0, 768, 1004}));
+    EXPECT_EQ(frontEnd.windowSize(), (Size{768, 1024}));
+}
+
+TEST_F(FrontEndTest, MinimiseSendsTheAppToTheBackgroundAndRestoreBringsANewMainScreen) {
+    std::weak_ptr<MainViewController> before = mainScreen();
+    frontEnd.pushWindowEvent(windowEvents::minimized());
+    pump();
+    EXPECT_EQ(Application::shared().state(), Application::State::Background);
+    EXPECT_EQ(rootStack()->viewControllers().size(), 1u);
+    frontEnd.pushWindowEvent(windowEvents::restored());
+    pump();
+    EXPECT_EQ(Application::shared().state(), Application::State::Active);
+    ASSERT_EQ(rootStack()->viewControllers().size(), 2u);
+    EXPECT_TRUE(before.expired());
+}
+
+TEST_F(FrontEndTest, MediaKeysAreRemoteControlEvents) {
+    struct Catcher : Responder {
+        std::vector<int> got;
+        bool canBecomeFirstResponder() const override { return true; }
+        void remoteControlReceivedWithEvent(const RemoteControlEvent& e) override { got.push_back(e.subtype); }
+    };
+    auto catcher = std::make_shared<Catcher>();
+    ASSERT_TRUE(catcher->becomeFirstResponder());
+    for (int key : {keys::mediaPlay(), keys::mediaNext(), keys::mediaPrevious()}) frontEnd.pushKey(key);
+    pump();
+    EXPECT_EQ(catcher->got, (std::vector<int>{103, 104, 105}));
+}
