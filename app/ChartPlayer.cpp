@@ -7,10 +7,13 @@
 #include "kit/core/NotificationCenter.h"
 #include "kit/core/RunLoop.h"
 #include "kit/media/AudioOutput.h"
+#include "kit/media/MusicLibrary.h"
 #include "kit/store/Sandbox.h"
 #include "LvUtils/LvUtilMediaListConvert.h"
 #include "player/LvBasicAudioPlayer.h"
+#include "player/LvIPodMediaMgr.h"
 #include "player/LvPlayEngine.h"
+#include "protocol/AppData.h"
 #include "protocol/LvFacade.h"
 #include "protocol/MsgResponseData.h"
 #include "protocol/ProtocolSettings.h"
@@ -51,6 +54,14 @@ int runChartPlayer(const Options& options, const std::atomic<bool>& interrupted)
         return 2;
     }
     LirvoPadAppDelegate::setShareInstance(std::make_shared<LirvoPadAppDelegate>());
+    // The device library: its folder first, then the saved song list (or a first scan), the
+    // user's own lists, and change watching, in launch order.
+    if (!options.music.empty()) kit::MusicLibrary::setDefaultFolder(options.music);
+    auto deviceLibrary = LvIPodMediaMgr::shareLvIPodMediaMgr();
+    deviceLibrary->createLocalPlayer();
+    deviceLibrary->restoreiPodMusicList();
+    AppData::getInstance().restoreUserLists();
+    deviceLibrary->registerForMediaPlayerNotifications();
     if (!options.network.empty()) kit::ReachabilityMonitor::setOverride(kit::ReachabilityMonitor::parseKind(options.network));
     auto& reachability = ReachabilityManager::sharedInstance();
     reachability.startNotifier();
