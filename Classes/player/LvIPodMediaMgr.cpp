@@ -33,6 +33,7 @@ struct LvIPodMediaMgr::ScanShared {
     std::atomic<bool> busy{false};  // notAllowVisitMediaPlayer
     std::atomic<bool> stop{false};
     std::atomic<bool> ended{false};
+    std::atomic<int> waits{0};
 };
 
 // What a scan hands to the main thread.
@@ -79,6 +80,8 @@ void LvIPodMediaMgr::stopScanThread() {
 void LvIPodMediaMgr::createLocalPlayer() { musicPlayer_ = kit::MusicPlayerController::applicationMusicPlayer(); }
 
 bool LvIPodMediaMgr::notAllowVisitMediaPlayer() const { return scanShared_->busy.load(); }
+
+int LvIPodMediaMgr::scanWaitsForTesting() const { return scanShared_->waits.load(); }
 
 void LvIPodMediaMgr::setIPodMusicArray(std::optional<SongArray> songs) {
     hasArray_ = songs.has_value();
@@ -189,7 +192,8 @@ namespace {
 
 // Waits on the calling (scan) thread until the clock reaches `deadline`; false when asked to
 // stop first.
-bool waitUntil(double deadline, const std::atomic<bool>& stop) {
+bool waitUntil(double deadline, const std::atomic<bool>& stop, std::atomic<int>& waits) {
+    ++waits;
     auto& loop = kit::RunLoop::current();
     while (!stop && kit::Clock::now() < deadline) {
         const auto timer = kit::Timer::scheduleOn(loop, deadline - kit::Clock::now(), false, [](kit::Timer&) {});
@@ -210,7 +214,7 @@ void LvIPodMediaMgr::processGenericMediaQuery(std::shared_ptr<ScanShared> shared
     // Waits are counted from the planned wake-ups, not from when a query ends, so the steps
     // fall at fixed clock times after the start.
     double deadline = startTime + kScanStartDelay;
-    bool stopped = !waitUntil(deadline, shared->stop);
+    bool stopped = !waitUntil(deadline, shared->stop, shared->waits);
     try {
         std::shared_ptr<kit::MediaQuery> query;
         if (!stopped) query = library->defaultQuery();
@@ -218,9 +222,9 @@ void LvIPodMediaMgr::processGenericMediaQuery(std::shared_ptr<ScanShared> shared
             query = nullptr;
             if (shared->busy) {
                 for (int i = 0; i < kBusyPolls && shared->busy && !stopped; ++i)
-                    stopped = !waitUntil(deadline += kBusyPollInterval, shared->stop);
+                    stopped = !waitUntil(deadline += kBusyPollInterval, shared->stop, shared->waits);
             } else {
-                stopped = !waitUntil(deadline += kEmptyRetryDelay, shared->stop);
+                stopped = !waitUntil(deadline += kEmptyRetryDelay, shared->stop, shared->waits);
             }
             if (!stopped) query = library->defaultQuery();
         }

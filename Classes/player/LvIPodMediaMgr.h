@@ -83,6 +83,9 @@ public:
 
     // The device library is busy: a change is in progress.
     bool notAllowVisitMediaPlayer() const;
+    // The number of waits the scans of this manager have begun, so a test can move the clock
+    // in step with a scan.
+    int scanWaitsForTesting() const;
 
     // Kept for completeness; nothing calls these.
     bool useiPodPlayer() const { return false; }

@@ -89,7 +89,7 @@ protected:
     // The finished downloads, as the download manager keeps them.
     void setFinishedDownloads(const std::vector<DownloadTaskPtr>& tasks) {
         kit::Array list;
-        for (const auto& t : tasks) list.push_back(kit::Value(std::shared_ptr<kit::Codable>(t)));
+        for (const auto& t : tasks) list.emplace_back(t);
         auto files = FileManager::sharedFileManager();
         kit::Files::createDirectories(files->getConfigFileDir());
         ASSERT_TRUE(kit::KeyedArchiver::archiveRootObject(kit::Value(list), files->getConfigFileDir() + "dlFinishTask"));
@@ -191,7 +191,7 @@ TEST_F(IPodMediaMgrTest, ScanSortsSectionsAndGroups) {
         int section;
     } expected[] = {
         {"", "", 26},           {"apple", "A", 0},    {"Beta", "B", 1},      {"晴天", "Q", 16},
-        {"Zebra", "Z", 25},     {"中国", "Z", 25},     {"!Bang", "ZZZ", 26}, {"7 Years", "ZZZ", 26},
+        {"中国", "Z", 25},      {"Zebra", "Z", 25},   {"!Bang", "ZZZ", 26}, {"7 Years", "ZZZ", 26},
     };
     ASSERT_EQ(songs.size(), std::size(expected));
     for (size_t i = 0; i < songs.size(); ++i) {
@@ -263,14 +263,23 @@ TEST_F(IPodMediaMgrTest, UnavailableFolderKeepsSongsUserListsAndSavedList) {
 }
 
 TEST_F(IPodMediaMgrTest, EmptyLibraryIsQueriedAgainAfterFifteenSecondsOrWhenNoLongerBusy) {
+    // Moves the clock, then lets the scan reach its next wait.
+    auto step = [&](double seconds) {
+        const int waits = mgr()->scanWaitsForTesting();
+        clock.advance(seconds);
+        ASSERT_TRUE(loop().runUntil([&] { return mgr()->scanWaitsForTesting() > waits; }, 30));
+    };
+
     // Not busy: one retry 15 s after the first query.
     mgr()->synciPodLibrary();
-    clock.advance(LvIPodMediaMgr::kScanStartDelay + LvIPodMediaMgr::kEmptyRetryDelay - 0.1);
-    loop().runFor(0.3);
+    ASSERT_TRUE(loop().runUntil([&] { return mgr()->scanWaitsForTesting() == 1; }, 30));
+    step(LvIPodMediaMgr::kScanStartDelay);
+    clock.advance(LvIPodMediaMgr::kEmptyRetryDelay - 0.1);
+    loop().runPending();
     EXPECT_TRUE(mgr()->isSyncronizing());
-    finishScan(0.2);
+    finishScan(0.1);
 
-    // Busy: polled each second until a newer change's release (due 5 s after the start).
+    // Busy: polled each second until a newer change's release, due 5 s after the start.
     mgr()->registerForMediaPlayerNotifications();
     auto library = kit::MusicLibrary::defaultLibrary();
     auto change = [&] { kit::NotificationCenter::defaultCenter().post(kit::kMusicLibraryDidChangeNotification, library); };
@@ -280,12 +289,16 @@ TEST_F(IPodMediaMgrTest, EmptyLibraryIsQueriedAgainAfterFifteenSecondsOrWhenNoLo
     change();
     clock.advance(LvIPodMediaMgr::kBusyReleaseDelay - 5);
     ASSERT_TRUE(mgr()->notAllowVisitMediaPlayer());
+    const int waits = mgr()->scanWaitsForTesting();
     mgr()->synciPodLibrary();
-    clock.advance(5 + 0.3);
+    ASSERT_TRUE(loop().runUntil([&] { return mgr()->scanWaitsForTesting() == waits + 1; }, 30));
+    step(LvIPodMediaMgr::kScanStartDelay);  // the query finds nothing and the library is busy
+    for (int i = 0; i < 4; ++i) step(LvIPodMediaMgr::kBusyPollInterval);  // polls at 1.4 … 4.4 s
+    EXPECT_TRUE(mgr()->isSyncronizing());
+    EXPECT_EQ(mgr()->scanWaitsForTesting(), waits + 6);
+    finishScan(LvIPodMediaMgr::kBusyPollInterval);  // the release came at 5 s, the poll at 5.4 s
     EXPECT_FALSE(mgr()->notAllowVisitMediaPlayer());
-    loop().runFor(0.3);
-    EXPECT_TRUE(mgr()->isSyncronizing()) << "the next poll is at 5.4 s";
-    finishScan(0.2);
+    EXPECT_EQ(posted[kIPodLibraryChangedEnd], 1);
 }
 
 TEST_F(IPodMediaMgrTest, FinishedDownloadsMergeOncePerQuality) {
