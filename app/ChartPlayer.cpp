@@ -8,6 +8,7 @@
 #include "kit/core/NotificationCenter.h"
 #include "kit/core/RunLoop.h"
 #include "kit/media/AudioOutput.h"
+#include "kit/media/MusicLibrary.h"
 #include "kit/store/Sandbox.h"
 #include "LvUtils/LvUtilMediaListConvert.h"
 #include "player/LvBasicAudioPlayer.h"
@@ -50,6 +51,8 @@ int prepareRun(const Options& options) {
         std::fprintf(stderr, "lirvopad: cannot use the audio output \"%s\"\n", options.audio.c_str());
         return 2;
     }
+    // The device library's folder, before the launch restores its song list or scans it.
+    if (!options.music.empty()) kit::MusicLibrary::setDefaultFolder(options.music);
     if (!options.network.empty()) kit::ReachabilityMonitor::setOverride(kit::ReachabilityMonitor::parseKind(options.network));
     if (!options.service.empty()) {
         std::string root = options.service;

@@ -11,7 +11,7 @@ struct Options {
     std::string home;            // the sandbox; empty: $XDG_DATA_HOME/lirvopad
     std::string audio = "auto";  // auto | null | wav:PATH
     std::string network;         // wifi | mobile | none; empty: the machine's interfaces
-    std::string music;           // the device library's folder (kept for the library)
+    std::string music;           // the device library's folder; empty: the XDG music folder
     std::string tour;            // a screenshot tour to run headless (see app/Tour.h)
     std::string shots;           // where the tour's screenshots go; empty: "shots"
     bool demoList = false;       // put a chart on the engine (in order, not started) after launch

@@ -42,9 +42,13 @@ std::string FileManager::getUserMediaArrayPath() { return getConfigFileDir() + "
 std::string FileManager::getUserListPath() { return getConfigFileDir() + "userlistdictionary"; }
 std::string FileManager::getUserListNamePath() { return getConfigFileDir() + "userlistnamearray"; }
 
-void FileManager::saveUserMediaArray(const kit::Array& songs) {
+void FileManager::saveUserMediaArray(const kit::Array& songs) { saveUserMediaValue(kit::Value(songs)); }
+
+void FileManager::saveUserMediaArray(std::nullptr_t) { saveUserMediaValue(kit::Value()); }
+
+void FileManager::saveUserMediaValue(const kit::Value& songs) {
     std::string path = getUserMediaArrayPath();
-    if (!kit::KeyedArchiver::archiveRootObject(kit::Value(songs), path)) return;
+    if (!kit::KeyedArchiver::archiveRootObject(songs, path)) return;
     addSkipBackupAttributeToItemAtURL(path);
 }
 

@@ -40,6 +40,8 @@ public:
 
     // The device library's saved song list, as a keyed archive.
     void saveUserMediaArray(const kit::Array& songs);
+    // Saving nil leaves a file from which nothing is read back.
+    void saveUserMediaArray(std::nullptr_t);
     // Null when missing or unreadable.
     kit::Value loadUserMediaArray();
 
@@ -71,6 +73,7 @@ public:
 private:
     friend class kit::SharedInstance<FileManager>;
     FileManager() = default;
+    void saveUserMediaValue(const kit::Value& songs);
 
     enum class Family { Music, Database, Config };
     std::vector<std::string> listFamily(Family family, int type);

@@ -2,7 +2,10 @@
 
 #include <mutex>
 
+#include "LvModel/IndexLetter.h"
 #include "LvModel/TextHash.h"
+#include "kit/core/IndexedCollation.h"
+#include "kit/media/MusicLibrary.h"
 #include "player/DownloadTask.h"
 
 namespace {
@@ -14,6 +17,19 @@ void encodeText(kit::Coder& coder, const char* key, const std::optional<std::str
 [[maybe_unused]] const bool gRegistered = (IPodMusicInfoItem::registerArchiveClass(), true);
 }  // namespace
 
+IPodMusicInfoItemPtr IPodMusicInfoItem::initWithMPMediaItem(const kit::MediaItem& media) {
+    auto item = std::make_shared<IPodMusicInfoItem>();
+    item->songName_ = media.title.value_or(std::string());
+    item->albumName_ = media.albumTitle.value_or(std::string());
+    item->singerName_ = media.artist.value_or(std::string());
+    item->assetURL_ = media.assetURL;
+    item->duration_ = media.playbackDuration;
+    item->persistentID_ = std::to_string(media.persistentID);
+    item->netMediaAction_ = -1;
+    item->computeSortNum();
+    return item;
+}
+
 IPodMusicInfoItemPtr IPodMusicInfoItem::initWithDownloadMusic(DownloadTask& task) {
     auto item = std::make_shared<IPodMusicInfoItem>();
     item->songName_ = task.name();
@@ -24,10 +40,23 @@ IPodMusicInfoItemPtr IPodMusicInfoItem::initWithDownloadMusic(DownloadTask& task
     item->musicid_ = task.dlId();
     item->filename_ = task.getAbsFilePath();
     item->netMediaAction_ = task.netMediaAction();
+    item->computeSortNum();
     return item;
 }
 
 std::string IPodMusicInfoItem::getTheSongName() const { return songName_.value_or(std::string()); }
+
+std::string IPodMusicInfoItem::getTheSongNameFirst() const {
+    const std::string name = getTheSongName();
+    if (name.empty()) return {};
+    if (sortNum_ == kit::IndexedCollation::kOtherSection) return "ZZZ";
+    return sectionLetterForName(name);
+}
+
+void IPodMusicInfoItem::computeSortNum() {
+    sortNum_ = 0;
+    sortNum_ = kit::IndexedCollation::current().sectionForString(getTheSongNameFirst());
+}
 
 bool IPodMusicInfoItem::isEqual(const IPodMusicInfoItem* other) const {
     if (other == this) return true;
@@ -66,6 +95,7 @@ IPodMusicInfoItemPtr IPodMusicInfoItem::initWithCoder(const kit::Decoder& d) {
     item->musicid_ = d.decodeOptionalString("musicid");
     item->qualityType_ = static_cast<int32_t>(d.decodeInteger("qualityType"));
     item->filename_ = d.decodeOptionalString("filename");
+    item->computeSortNum();
     return item;
 }
 

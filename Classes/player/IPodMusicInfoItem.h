@@ -1,6 +1,8 @@
 #pragma once
 // A song the user can play without the network: a device-library song or a finished download.
 // Also the song record of the user's own lists, which are kept as keyed archives.
+// A record is made on one thread (the library scan's) and then handed over whole; from then on
+// only the main thread reads or changes it.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -8,6 +10,9 @@
 
 #include "kit/store/KeyedArchive.h"
 
+namespace kit {
+struct MediaItem;
+}
 class DownloadTask;
 class IPodMusicInfoItem;
 using IPodMusicInfoItemPtr = std::shared_ptr<IPodMusicInfoItem>;
@@ -17,6 +22,8 @@ public:
     static constexpr const char* kArchiveClassName = "IPodMusicInfoItem";
 
     IPodMusicInfoItem() = default;
+    // A device song: its tags (each "" when absent), asset address, duration and persistent id.
+    static IPodMusicInfoItemPtr initWithMPMediaItem(const kit::MediaItem& item);
     // A finished download: its names as they are, its id, quality, rights and file.
     static IPodMusicInfoItemPtr initWithDownloadMusic(DownloadTask& task);
 
@@ -57,6 +64,10 @@ public:
 
     // The song name, or "" when it has none.
     std::string getTheSongName() const;
+    // The index key the library sorts by: "" for no name, "ZZZ" for a name filed under "#" (so
+    // those songs follow the ones under Z), else the name's upper-cased section letter.
+    std::string getTheSongNameFirst() const;
+    std::string getTheSongNameFirstCharNum() const { return std::to_string(sortNum_); }
 
     // Two records are equal when both have a download id and the ids, song names and quality
     // types agree; two device songs are equal only to themselves.
@@ -72,6 +83,9 @@ public:
     static void registerArchiveClass();
 
 private:
+    // The section of the index key, taken while sortNum is still 0 (so of the first letter).
+    void computeSortNum();
+
     std::optional<std::string> songName_;
     std::optional<std::string> albumName_;
     std::optional<std::string> singerName_;

@@ -9,6 +9,7 @@
 #include "kit/core/Timer.h"
 #include "kit/media/AudioSession.h"
 #include "kit/ui/Responder.h"
+#include "player/LvIPodMediaMgr.h"
 #include "player/LvPlayEngine.h"
 #include "playerui/FullViewController.h"
 #include "protocol/AppData.h"
@@ -60,9 +61,11 @@ bool LirvoPadAppDelegate::didFinishLaunching() {
         if (files->docDirHasMusicFiles()) files->startMoveMusicFiles();
     }
     CMusicDB::SharedInstance()->CreateMusicDBIfNeed();
-    // The device library is opened here when its manager exists: createLocalPlayer and
-    // restoreiPodMusicList before the user lists, registerForMediaPlayerNotifications after.
+    auto deviceLibrary = LvIPodMediaMgr::shareLvIPodMediaMgr();
+    deviceLibrary->createLocalPlayer();
+    deviceLibrary->restoreiPodMusicList();
     AppData::getInstance().restoreUserLists();
+    deviceLibrary->registerForMediaPlayerNotifications();
     kit::log::info("syn old data end");
     cacheIsCleared_ = false;
 

@@ -340,8 +340,13 @@ size_t AudioOutput::queueCount() {
     return sources_.size();
 }
 
+void AudioOutput::setMasterVolume(float volume) {
+    masterVolume_.store(std::clamp(volume, 0.0f, 1.0f), std::memory_order_relaxed);
+}
+
 void AudioOutput::resetForTesting() {
     close();
+    setMasterVolume(1.0f);
     std::lock_guard r(renderMutex_);
     std::lock_guard g(sourcesMutex_);
     sources_.clear();
@@ -408,6 +413,9 @@ void AudioOutput::render(int16_t* out, size_t frames) {
             it->second.pos = pos;
         }
     }
+    // Skipped at full volume, so the output stays exactly the sum of the queues.
+    if (const float gain = masterVolume(); gain != 1.0f)
+        for (auto& sample : acc) sample = int32_t(std::lround(float(sample) * gain));
     for (size_t i = 0; i < frames * kChannels; ++i) out[i] = int16_t(std::clamp(acc[i], -32768, 32767));
     if (renderCapture_) renderCapture_->appendMixed(out, frames);
     live.clear();  // a queue whose last owner let go meanwhile is destroyed here, outside every lock

@@ -4,6 +4,7 @@
 // sink paced by kit::Clock, or a capture (memory, optionally a WAV file) for tests and for
 // `--audio wav:PATH`. The capture also keeps what each queue played, in the queue's own
 // format, before mixing.
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -74,6 +75,11 @@ public:
     // Mixes `frames` frames of every playing queue into out (interleaved stereo).
     void render(int16_t* out, size_t frames);
 
+    // Master gain (0 … 1) applied to the sum of every queue; at 1 the output is the plain sum.
+    // Any thread may set it; the render thread reads it once per render.
+    void setMasterVolume(float volume);
+    float masterVolume() const { return masterVolume_.load(std::memory_order_relaxed); }
+
     // The sound device went away (the window front end sees the device-removed event): the
     // session reports a route change with reason 2 and output goes on into the null sink.
     void handleDeviceRemoved();
@@ -114,6 +120,7 @@ private:
     std::map<uint64_t, Source> sources_;
     std::mutex renderMutex_;
     std::shared_ptr<AudioCapture> renderCapture_;
+    std::atomic<float> masterVolume_{1.0f};
 };
 
 }  // namespace kit
