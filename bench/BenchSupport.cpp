@@ -1,5 +1,7 @@
 #include "bench/BenchSupport.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -17,9 +19,22 @@ constexpr bool kCounting = false;
 constexpr bool kCounting = true;
 #endif
 
+// Prints as the console does and remembers whether a benchmark reported an error, so that a
+// benchmark that stopped working fails its run.
+class Reporter : public benchmark::ConsoleReporter {
+public:
+    bool failed = false;
+    Reporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) failed = failed || r.error_occurred;
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
 std::atomic<size_t> gInUse{0};
 std::atomic<size_t> gPeak{0};
 
+#if !defined(__SANITIZE_ADDRESS__)
 // Each block carries its size in front, so delete knows what it gives back.
 constexpr size_t kHeader = alignof(std::max_align_t);
 
@@ -42,6 +57,7 @@ void uncounted(void* q) {
     gInUse.fetch_sub(n, std::memory_order_relaxed);
     std::free(p);
 }
+#endif
 
 }  // namespace
 
@@ -85,9 +101,10 @@ int run(int argc, char** argv, const std::function<void()>& registerAll) {
     registerAll();
     benchmark::Initialize(&n, args.data());
     if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    Reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    return 0;
+    return reporter.failed ? 1 : 0;
 }
 
 size_t heapInUse() { return gInUse.load(); }
