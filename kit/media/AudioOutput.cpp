@@ -352,6 +352,80 @@ void AudioOutput::resetForTesting() {
     sources_.clear();
 }
 
+namespace {
+
+// Adds `frames` frames of a queue's PCM (mono or stereo) to the stereo sum.
+void addFrames(int32_t* acc, const int16_t* in, size_t frames, uint32_t channels) {
+    if (channels == 2) {
+        for (size_t k = 0; k < frames * 2; ++k) acc[k] += in[k];
+        return;
+    }
+    for (size_t k = 0; k < frames; ++k) {
+        acc[2 * k] += in[k];
+        acc[2 * k + 1] += in[k];
+    }
+}
+
+}  // namespace
+
+size_t AudioOutput::mixDirect(Source&, AudioQueue& q, uint64_t id, int32_t* acc, size_t frames) {
+    // The queue plays at the output's rate: its samples are summed as they are, and nothing is
+    // pulled ahead of what this render plays, so the queue's clock is what was heard.
+    const uint32_t ch = q.outputChannels();
+    size_t filled = 0;
+    while (filled < frames) {
+        const size_t want = frames - filled;
+        if (scratch_.size() < want * ch) scratch_.resize(want * ch);  // grows only: no zero-filling per pull
+        const size_t got = q.pull(scratch_.data(), want);
+        if (got == 0) break;
+        if (renderCapture_) renderCapture_->appendQueue(id, q.outputSampleRate(), ch, scratch_.data(), got);
+        addFrames(acc + filled * kChannels, scratch_.data(), got, ch);
+        filled += got;
+    }
+    return filled;
+}
+
+size_t AudioOutput::mixResampled(Source& src, AudioQueue& q, uint64_t id, int32_t* acc, size_t frames) {
+    // Linear interpolation in fixed point: the position is frames in the upper 32 bits and the
+    // fraction in the lower 32; the blend uses the fraction's upper 16 bits.
+    const uint32_t ch = q.outputChannels();
+    const uint64_t step = (uint64_t(q.outputSampleRate()) << 32) / kSampleRate;
+    std::vector<int16_t>& pending = src.pending;  // stereo frames
+    uint64_t pos = src.pos;
+    size_t i = 0;
+    for (; i < frames; ++i) {
+        size_t idx = size_t(pos >> 32);
+        while (idx + 1 >= pending.size() / 2) {
+            // Just what the rest of this render needs (plus the frame to interpolate towards),
+            // so the queue's clock stays with what was heard.
+            const size_t have = pending.size() / 2;
+            const size_t last = size_t((pos + uint64_t(frames - i - 1) * step) >> 32) + 2;
+            const size_t want = last > have ? last - have : 1;
+            if (scratch_.size() < want * ch) scratch_.resize(want * ch);  // grows only: no zero-filling per pull
+            const size_t got = q.pull(scratch_.data(), want);
+            if (got == 0) break;
+            if (renderCapture_) renderCapture_->appendQueue(id, q.outputSampleRate(), ch, scratch_.data(), got);
+            const size_t at = pending.size();
+            pending.resize(at + got * 2);
+            for (size_t k = 0; k < got; ++k) {
+                pending[at + 2 * k] = scratch_[k * ch];
+                pending[at + 2 * k + 1] = scratch_[k * ch + (ch == 2 ? 1 : 0)];
+            }
+        }
+        if (idx + 1 >= pending.size() / 2) break;  // ran dry: the rest is silence
+        const int64_t frac = int64_t((pos >> 16) & 0xFFFF);
+        for (uint32_t c = 0; c < kChannels; ++c) {
+            const int64_t a = pending[idx * 2 + c], b = pending[(idx + 1) * 2 + c];
+            acc[i * kChannels + c] += int32_t(a + (((b - a) * frac + 0x8000) >> 16));
+        }
+        pos += step;
+    }
+    const size_t used = std::min(size_t(pos >> 32), pending.size() / 2);
+    pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(used * 2));
+    src.pos = pos - (uint64_t(used) << 32);
+    return i;
+}
+
 void AudioOutput::render(int16_t* out, size_t frames) {
     std::lock_guard r(renderMutex_);
     std::vector<std::pair<uint64_t, std::shared_ptr<AudioQueue>>> live;
@@ -360,63 +434,33 @@ void AudioOutput::render(int16_t* out, size_t frames) {
         for (auto& [id, src] : sources_)
             if (auto q = src.queue.lock()) live.emplace_back(id, std::move(q));
     }
-    std::vector<int32_t> acc(frames * kChannels, 0);
-    std::vector<int16_t> tmp;
+    acc_.assign(frames * kChannels, 0);
     for (auto& [id, q] : live) {
         // Only this (serialised) render touches a source's resampling state; detach may erase
         // the entry meanwhile, so work on it outside the entry and put it back.
-        std::vector<float> pending;
-        double pos = 0;
+        Source state;
         {
             std::lock_guard g(sourcesMutex_);
             auto it = sources_.find(id);
             if (it == sources_.end()) continue;
-            pending.swap(it->second.pending);
-            pos = it->second.pos;
+            state.pending.swap(it->second.pending);
+            state.pos = it->second.pos;
         }
-        const uint32_t ch = q->outputChannels();
-        const double step = double(q->outputSampleRate()) / kSampleRate;
-        for (size_t i = 0; i < frames; ++i) {
-            size_t idx = size_t(pos);
-            while (idx + 1 >= pending.size() / 2) {
-                // Just what the rest of this render needs (plus the frame to interpolate
-                // towards), so the queue's clock stays with what was heard.
-                const size_t have = pending.size() / 2;
-                const size_t last = size_t(pos + double(frames - i - 1) * step) + 2;
-                size_t want = last > have ? last - have : 1;
-                tmp.resize(want * ch);
-                size_t got = q->pull(tmp.data(), want);
-                if (got == 0) break;
-                if (renderCapture_) renderCapture_->appendQueue(id, q->outputSampleRate(), ch, tmp.data(), got);
-                for (size_t k = 0; k < got; ++k) {
-                    float l = tmp[k * ch];
-                    float r2 = ch == 2 ? tmp[k * ch + 1] : l;
-                    pending.push_back(l);
-                    pending.push_back(r2);
-                }
-            }
-            if (idx + 1 >= pending.size() / 2) break;  // ran dry: the rest is silence
-            const float frac = float(pos - double(idx));
-            for (uint32_t c = 0; c < kChannels; ++c) {
-                const float a = pending[idx * 2 + c], b = pending[(idx + 1) * 2 + c];
-                acc[i * kChannels + c] += int32_t(std::lround(a + (b - a) * frac));
-            }
-            pos += step;
-        }
-        const size_t used = std::min(size_t(pos), pending.size() / 2);
-        pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(used * 2));
-        pos -= double(used);
+        if (q->outputSampleRate() == kSampleRate && state.pending.empty())
+            mixDirect(state, *q, id, acc_.data(), frames);
+        else
+            mixResampled(state, *q, id, acc_.data(), frames);
         std::lock_guard g(sourcesMutex_);
         auto it = sources_.find(id);
         if (it != sources_.end()) {
-            it->second.pending.swap(pending);
-            it->second.pos = pos;
+            it->second.pending.swap(state.pending);
+            it->second.pos = state.pos;
         }
     }
     // Skipped at full volume, so the output stays exactly the sum of the queues.
     if (const float gain = masterVolume(); gain != 1.0f)
-        for (auto& sample : acc) sample = int32_t(std::lround(float(sample) * gain));
-    for (size_t i = 0; i < frames * kChannels; ++i) out[i] = int16_t(std::clamp(acc[i], -32768, 32767));
+        for (size_t i = 0; i < frames * kChannels; ++i) acc_[i] = int32_t(std::lround(float(acc_[i]) * gain));
+    for (size_t i = 0; i < frames * kChannels; ++i) out[i] = int16_t(std::clamp(acc_[i], -32768, 32767));
     if (renderCapture_) renderCapture_->appendMixed(out, frames);
     live.clear();  // a queue whose last owner let go meanwhile is destroyed here, outside every lock
 }

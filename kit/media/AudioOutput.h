@@ -4,6 +4,13 @@
 // sink paced by kit::Clock, or a capture (memory, optionally a WAV file) for tests and for
 // `--audio wav:PATH`. The capture also keeps what each queue played, in the queue's own
 // format, before mixing.
+//
+// Threads: the control members (open*, use*, configure, close, handleDeviceRemoved) take
+// controlMutex_ and run on any thread; attach/detach/queueCount take sourcesMutex_ from any
+// thread; render() runs on the sink's thread (SDL's audio thread, the pacer, or the caller of
+// pump()) under renderMutex_, taking sourcesMutex_ only briefly to copy or store a source's
+// state. No lock is held while a queue is pulled except renderMutex_, and no queue is destroyed
+// while any lock is held.
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -97,10 +104,14 @@ private:
     ~AudioOutput();
     struct Source {
         std::weak_ptr<AudioQueue> queue;
-        // Resampling state: frames pulled but not yet used, and the position between them.
-        std::vector<float> pending;
-        double pos = 0;
+        // Resampling state: stereo frames pulled but not yet used, and the position between
+        // them (frames in the upper 32 bits, the fraction in the lower 32).
+        std::vector<int16_t> pending;
+        uint64_t pos = 0;
     };
+    // Sum one queue into acc; answer the frames it filled. Called under renderMutex_.
+    size_t mixDirect(Source& src, AudioQueue& q, uint64_t id, int32_t* acc, size_t frames);
+    size_t mixResampled(Source& src, AudioQueue& q, uint64_t id, int32_t* acc, size_t frames);
     void ensureOpen();
     void startPaced();
     void stopSinks();
@@ -121,6 +132,10 @@ private:
     std::mutex renderMutex_;
     std::shared_ptr<AudioCapture> renderCapture_;
     std::atomic<float> masterVolume_{1.0f};
+    // Buffers of render(), kept between calls so the audio thread does not allocate; guarded
+    // by renderMutex_.
+    std::vector<int32_t> acc_;
+    std::vector<int16_t> scratch_;
 };
 
 }  // namespace kit

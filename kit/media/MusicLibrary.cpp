@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <poll.h>
 #include <pwd.h>
+#include <sqlite3.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <utility>
 
 #include "kit/core/Clock.h"
@@ -23,6 +25,7 @@
 #include "kit/core/RunLoop.h"
 #include "kit/core/Timer.h"
 #include "kit/media/TagText.h"
+#include "kit/store/Sandbox.h"
 
 namespace fs = std::filesystem;
 
@@ -101,13 +104,14 @@ bool walkLibrary(const fs::path& root, const std::function<void(const WalkEntry&
             if (name == "." || name == ".." || isHiddenName(name)) continue;
             names.push_back(std::move(name));
         }
-        ::closedir(d);
         std::sort(names.begin(), names.end());
         std::vector<Pending> subdirs;
         for (const auto& name : names) {
-            fs::path p = dir.path / name;
+            // Looked up from the open folder, not along the whole path again: a relaunch over an
+            // unchanged library is little more than these lookups.
             struct stat st {};
-            if (::stat(p.c_str(), &st) != 0) continue;  // a dangling link or a vanished entry
+            if (::fstatat(::dirfd(d), name.c_str(), &st, 0) != 0) continue;  // a dangling link or a vanished entry
+            fs::path p = dir.path / name;
             std::string rel = dir.rel.empty() ? name : dir.rel + "/" + name;
             if (S_ISDIR(st.st_mode)) {
                 if (dir.depth + 1 < kMaxDepth) subdirs.push_back({p, rel, st, dir.depth + 1});
@@ -115,6 +119,7 @@ bool walkLibrary(const fs::path& root, const std::function<void(const WalkEntry&
                 visit(WalkEntry{false, rel, p, st});
             }
         }
+        ::closedir(d);
         // Pushed in reverse so the next folder taken is the first by name.
         for (auto it = subdirs.rbegin(); it != subdirs.rend(); ++it) stack.push_back(std::move(*it));
     }
@@ -177,20 +182,172 @@ bool isSafeRelativePath(const std::string& rel) {
     return isMusicFileName(rel.substr(rel.rfind('/') == std::string::npos ? 0 : rel.rfind('/') + 1));
 }
 
-MediaItem readItem(const fs::path& path, const std::string& rel) {
+MediaItem itemFromTags(const fs::path& path, const std::string& rel, TagText t) {
     MediaItem item;
     item.relativePath = rel;
     item.filePath = path;
     item.persistentID = MusicLibrary::persistentIDForRelativePath(rel);
     item.assetURL = MusicLibrary::assetURLForRelativePath(rel);
     item.mediaType = kMediaTypeMusic;
-    TagText t = readMp3Tags(path);
     item.title = std::move(t.title);
     item.albumTitle = std::move(t.album);
     item.artist = std::move(t.artist);
     item.playbackDuration = t.duration;
     return item;
 }
+
+MediaItem readItem(const fs::path& path, const std::string& rel) { return itemFromTags(path, rel, readMp3Tags(path)); }
+
+int64_t nanoseconds(const struct timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+// What the last scans read of each file: one SQLite file under the data root's caches, rows
+// keyed by the library folder and the file's relative path, so that a scan reads the tags again
+// only of files whose size or modification time changed. An index that does not open, fails
+// its integrity check or has another layout is deleted and made again, never trusted. Every
+// failure here only costs speed: the scan then reads every file itself.
+// Made and used by one scan, on the scanning thread; SQLite's own locking (with a bounded wait)
+// keeps scans on other threads or in other processes apart.
+class LibraryIndex {
+public:
+    struct Row {
+        // The file as it was read: a change of content, a rewrite or a replacement moves its
+        // modification or status-change time (the latter cannot be set back by hand).
+        int64_t size = 0, mtime = 0, ctime = 0;
+        TagText tags;
+    };
+
+    explicit LibraryIndex(const std::string& folder) : folder_(folder) {
+        const std::string caches = Sandbox::cachesPath();
+        ::mkdir(caches.c_str(), 0700);
+        const std::string file = caches + "/MusicLibrary.sqlite";
+        if (open(file)) return;
+        close();
+        log::info("music library: the index was damaged and is made again");
+        for (const char* suffix : {"", "-journal", "-wal", "-shm"}) ::unlink((file + suffix).c_str());
+        if (!open(file)) close();
+    }
+    ~LibraryIndex() { close(); }
+    LibraryIndex(const LibraryIndex&) = delete;
+    LibraryIndex& operator=(const LibraryIndex&) = delete;
+
+    bool usable() const { return db_ != nullptr; }
+
+    std::unordered_map<std::string, Row> load() {
+        std::unordered_map<std::string, Row> rows;
+        sqlite3_stmt* st = prepare(
+            "SELECT path, size, mtime, ctime, title, album, artist, duration FROM files WHERE folder = ?1");
+        if (!st) return rows;
+        sqlite3_bind_text(st, 1, folder_.c_str(), -1, SQLITE_TRANSIENT);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const char* path = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            if (!path) continue;
+            Row r;
+            r.size = sqlite3_column_int64(st, 1);
+            r.mtime = sqlite3_column_int64(st, 2);
+            r.ctime = sqlite3_column_int64(st, 3);
+            r.tags.title = text(st, 4);
+            r.tags.album = text(st, 5);
+            r.tags.artist = text(st, 6);
+            r.tags.duration = sqlite3_column_double(st, 7);
+            rows.emplace(path, std::move(r));
+        }
+        sqlite3_finalize(st);
+        return rows;
+    }
+
+    // Writes are gathered in one transaction, committed by finish().
+    void store(const std::string& rel, const Row& r) {
+        if (!begin()) return;
+        if (!put_) put_ = prepare("INSERT OR REPLACE INTO files VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+        if (!put_) return;
+        sqlite3_reset(put_);
+        sqlite3_bind_text(put_, 1, folder_.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(put_, 2, rel.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(put_, 3, r.size);
+        sqlite3_bind_int64(put_, 4, r.mtime);
+        sqlite3_bind_int64(put_, 5, r.ctime);
+        bindText(put_, 6, r.tags.title);
+        bindText(put_, 7, r.tags.album);
+        bindText(put_, 8, r.tags.artist);
+        sqlite3_bind_double(put_, 9, r.tags.duration);
+        sqlite3_step(put_);
+    }
+
+    void remove(const std::string& rel) {
+        if (!begin()) return;
+        sqlite3_stmt* st = prepare("DELETE FROM files WHERE folder = ?1 AND path = ?2");
+        if (!st) return;
+        sqlite3_bind_text(st, 1, folder_.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, rel.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_step(st);
+        sqlite3_finalize(st);
+    }
+
+    void finish() {
+        if (put_) sqlite3_finalize(put_);
+        put_ = nullptr;
+        if (inTransaction_) exec("COMMIT");
+        inTransaction_ = false;
+    }
+
+private:
+    static constexpr int kLayout = 1;
+
+    bool open(const std::string& file) {
+        if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                            nullptr) != SQLITE_OK)
+            return false;
+        sqlite3_busy_timeout(db_, 2000);
+        if (single("PRAGMA quick_check") != "ok") return false;
+        const std::string layout = single("PRAGMA user_version");
+        if (layout == "0") {
+            return exec("CREATE TABLE IF NOT EXISTS files (folder TEXT NOT NULL, path TEXT NOT NULL, "
+                        "size INTEGER NOT NULL, mtime INTEGER NOT NULL, ctime INTEGER NOT NULL, title TEXT, album TEXT, artist TEXT, "
+                        "duration REAL NOT NULL, PRIMARY KEY (folder, path)) WITHOUT ROWID") &&
+                   exec("PRAGMA user_version = " + std::to_string(kLayout));
+        }
+        return layout == std::to_string(kLayout);
+    }
+    void close() {
+        finish();
+        if (db_) sqlite3_close(db_);
+        db_ = nullptr;
+    }
+    bool begin() {
+        if (!db_) return false;
+        if (!inTransaction_) inTransaction_ = exec("BEGIN IMMEDIATE");
+        return inTransaction_;
+    }
+    bool exec(const std::string& sql) { return db_ && sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK; }
+    sqlite3_stmt* prepare(const char* sql) {
+        sqlite3_stmt* st = nullptr;
+        if (!db_ || sqlite3_prepare_v2(db_, sql, -1, &st, nullptr) != SQLITE_OK) return nullptr;
+        return st;
+    }
+    std::string single(const char* sql) {
+        sqlite3_stmt* st = prepare(sql);
+        std::string out;
+        if (st && sqlite3_step(st) == SQLITE_ROW && sqlite3_column_text(st, 0))
+            out = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        if (st) sqlite3_finalize(st);
+        return out;
+    }
+    static std::optional<std::string> text(sqlite3_stmt* st, int col) {
+        if (sqlite3_column_type(st, col) != SQLITE_TEXT) return std::nullopt;
+        return std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, col)));
+    }
+    static void bindText(sqlite3_stmt* st, int i, const std::optional<std::string>& v) {
+        if (v)
+            sqlite3_bind_text(st, i, v->c_str(), static_cast<int>(v->size()), SQLITE_TRANSIENT);
+        else
+            sqlite3_bind_null(st, i);
+    }
+
+    std::string folder_;
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* put_ = nullptr;
+    bool inTransaction_ = false;
+};
 
 std::mutex gDefaultMutex;
 std::shared_ptr<MusicLibrary> gDefaultLibrary;
@@ -296,9 +453,26 @@ std::shared_ptr<MediaQuery> MusicLibrary::defaultQuery(LibraryAvailability* why)
     if (why) *why = a;
     if (a != LibraryAvailability::Available) return nullptr;
     std::vector<MediaItemPtr> items;
+    LibraryIndex index(folder_.string());
+    auto known = index.load();
     bool listed = walkLibrary(folder_, [&](const WalkEntry& e) {
-        if (!e.isDir) items.push_back(std::make_shared<MediaItem>(readItem(e.path, e.relativePath)));
+        if (e.isDir) return;
+        const int64_t size = static_cast<int64_t>(e.st.st_size), mtime = nanoseconds(e.st.st_mtim),
+                      ctime = nanoseconds(e.st.st_ctim);
+        auto it = known.find(e.relativePath);
+        if (it != known.end() && it->second.size == size && it->second.mtime == mtime && it->second.ctime == ctime) {
+            items.push_back(std::make_shared<MediaItem>(itemFromTags(e.path, e.relativePath, std::move(it->second.tags))));
+            known.erase(it);
+            return;
+        }
+        if (it != known.end()) known.erase(it);
+        LibraryIndex::Row row{size, mtime, ctime, readMp3Tags(e.path)};
+        index.store(e.relativePath, row);
+        items.push_back(std::make_shared<MediaItem>(itemFromTags(e.path, e.relativePath, std::move(row.tags))));
     });
+    if (listed)
+        for (const auto& [rel, row] : known) index.remove(rel);  // files that went
+    index.finish();
     if (!listed) {
         // The folder went away (or shut) between the check and the walk.
         LibraryAvailability now = availability();

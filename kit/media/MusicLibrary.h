@@ -87,9 +87,10 @@ public:
     LibraryAvailability availability() const;
     bool isAvailable() const { return availability() == LibraryAvailability::Available; }
 
-    // Scans the folder and reads every item's tags: slow on a large library, so callers run it
-    // off the main thread (any thread may). nullptr when the folder is unavailable; `why` then
-    // tells the reason.
+    // Scans the folder and reads the tags of every item that is new or changed since the last
+    // scan (an index in the data root's caches keeps what earlier scans read): slow on a large
+    // new library, so callers run it off the main thread (any thread may). nullptr when the
+    // folder is unavailable; `why` then tells the reason.
     std::shared_ptr<MediaQuery> defaultQuery(LibraryAvailability* why = nullptr) const;
 
     // Milliseconds since 1970 of the newest change in the folder (a file or a folder written,

@@ -162,23 +162,11 @@ int lineCount(std::string_view str, const Font& font, double width) {
     return pango_layout_get_line_count(l.get());
 }
 
-Info describe(std::string_view str, const Style& style, double width, double maxHeight) {
-    if (str.empty()) return {};
-    LayoutPtr l = makeLayout(measuringContext(), str, style.font, width, style.lineBreak, style.numberOfLines, maxHeight);
-    Info info;
-    info.lines = visibleLines(l.get(), style.numberOfLines, maxHeight, style.font.lineHeight());
-    info.size = usedSize(l.get(), info.lines);
-    info.truncated = pango_layout_is_ellipsized(l.get()) || pango_layout_get_line_count(l.get()) > info.lines ||
-                     (width >= 0 && info.size.width > std::ceil(width));
-    if (width >= 0) info.size.width = std::min(info.size.width, std::ceil(width));
-    return info;
-}
+namespace {
 
-double draw(cairo_t* cr, std::string_view str, const Rect& rect, const Style& style, double yOffset, const Rect& clip) {
-    if (str.empty() || rect.width() <= 0) return 0;
-    applyFontOptions(cr);
-    LayoutPtr l = makeLayout(cr, str, style.font, rect.width(), style.lineBreak, style.numberOfLines, rect.height());
-    int lines = visibleLines(l.get(), style.numberOfLines, rect.height(), style.font.lineHeight());
+// Draws the lines of a layout made for `rect`'s size.
+double drawLayout(cairo_t* cr, PangoLayout* layout, const Rect& rect, const Style& style, double yOffset, const Rect& clip) {
+    int lines = visibleLines(layout, style.numberOfLines, rect.height(), style.font.lineHeight());
     cairo_save(cr);
     Rect c = clip.isEmpty() ? rect : clip;
     cairo_rectangle(cr, c.x(), c.y(), c.width(), c.height());
@@ -186,7 +174,7 @@ double draw(cairo_t* cr, std::string_view str, const Rect& rect, const Style& st
     cairo_set_source_rgba(cr, style.color.r, style.color.g, style.color.b, style.color.a);
     double y = rect.y() + yOffset;
     for (int i = 0; i < lines; ++i) {
-        PangoLayoutLine* line = pango_layout_get_line_readonly(l.get(), i);
+        PangoLayoutLine* line = pango_layout_get_line_readonly(layout, i);
         PangoRectangle logical;
         pango_layout_line_get_pixel_extents(line, nullptr, &logical);
         double x = rect.x();
@@ -200,6 +188,87 @@ double draw(cairo_t* cr, std::string_view str, const Rect& rect, const Style& st
     }
     cairo_restore(cr);
     return y - rect.y() - yOffset;
+}
+
+Info describeLayout(PangoLayout* l, const Style& style, double width, double maxHeight) {
+    Info info;
+    info.lines = visibleLines(l, style.numberOfLines, maxHeight, style.font.lineHeight());
+    info.size = usedSize(l, info.lines);
+    info.truncated = pango_layout_is_ellipsized(l) || pango_layout_get_line_count(l) > info.lines ||
+                     (width >= 0 && info.size.width > std::ceil(width));
+    if (width >= 0) info.size.width = std::min(info.size.width, std::ceil(width));
+    return info;
+}
+
+}  // namespace
+
+Info describe(std::string_view str, const Style& style, double width, double maxHeight) {
+    if (str.empty()) return {};
+    LayoutPtr l = makeLayout(measuringContext(), str, style.font, width, style.lineBreak, style.numberOfLines, maxHeight);
+    return describeLayout(l.get(), style, width, maxHeight);
+}
+
+double draw(cairo_t* cr, std::string_view str, const Rect& rect, const Style& style, double yOffset, const Rect& clip) {
+    if (str.empty() || rect.width() <= 0) return 0;
+    applyFontOptions(cr);
+    LayoutPtr l = makeLayout(cr, str, style.font, rect.width(), style.lineBreak, style.numberOfLines, rect.height());
+    return drawLayout(cr, l.get(), rect, style, yOffset, clip);
+}
+
+struct Block::Impl {
+    std::string text;
+    Font font;
+    LineBreakMode lineBreak = LineBreakMode::TruncateTail;
+    int numberOfLines = 1;
+    double width = 0, maxHeight = 0;
+    LayoutPtr layout;
+    Info info;
+    // The linear part of the transformation the layout was last brought up to date with.
+    bool drawn = false;
+    double xx = 0, yx = 0, xy = 0, yy = 0;
+};
+
+Block::Block() : impl_(std::make_unique<Impl>()) {}
+Block::~Block() = default;
+Block::Block(Block&&) noexcept = default;
+Block& Block::operator=(Block&&) noexcept = default;
+
+void Block::set(std::string_view str, const Style& style, double width, double maxHeight) {
+    Impl& b = *impl_;
+    if (b.layout && b.text == str && b.font == style.font && b.lineBreak == style.lineBreak &&
+        b.numberOfLines == style.numberOfLines && b.width == width && b.maxHeight == maxHeight)
+        return;
+    b.text.assign(str);
+    b.font = style.font;
+    b.lineBreak = style.lineBreak;
+    b.numberOfLines = style.numberOfLines;
+    b.width = width;
+    b.maxHeight = maxHeight;
+    b.info = {};
+    b.layout.reset();
+    b.drawn = false;
+    if (str.empty()) return;
+    b.layout = makeLayout(measuringContext(), str, style.font, width, style.lineBreak, style.numberOfLines, maxHeight);
+    b.info = describeLayout(b.layout.get(), style, width, maxHeight);
+}
+
+const Info& Block::info() const { return impl_->info; }
+
+double Block::draw(cairo_t* cr, const Rect& rect, const Style& style, double yOffset, const Rect& clip) const {
+    if (!impl_->layout || rect.width() <= 0) return 0;
+    applyFontOptions(cr);
+    // The layout follows the context's scale and rotation (the font options are always the
+    // same): brought up to date, which lays it out again, only when they changed. Asking Pango
+    // each time would lay it out again on every frame.
+    Impl& b = *impl_;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    if (!b.drawn || m.xx != b.xx || m.yx != b.yx || m.xy != b.xy || m.yy != b.yy) {
+        pango_cairo_update_layout(cr, b.layout.get());
+        b.drawn = true;
+        b.xx = m.xx, b.yx = m.yx, b.xy = m.xy, b.yy = m.yy;
+    }
+    return drawLayout(cr, b.layout.get(), rect, style, yOffset, clip);
 }
 
 void drawAt(cairo_t* cr, std::string_view str, Point p, const Font& font, const Color& color) {

@@ -21,19 +21,32 @@ text::Style Label::style(const Font& f) const {
     return s;
 }
 
+Font Label::fittedFont() const {
+    if (!shrink_ || lines_ != 1) return font_;
+    const double width = bounds().width();
+    const double floor = minFontSize_ > 0 ? minFontSize_ : 4;
+    if (fit_ && fit_->text == text_ && fit_->font == font_ && fit_->width == width && fit_->floor == floor)
+        return fit_->fitted;
+    // Shrink in half-point steps until the line fits the width.
+    double size = font_.pointSize();
+    while (size > floor && text::sizeOf(text_, font_.withSize(size)).width > width) size = std::max(floor, size - 0.5);
+    fit_ = Fit{text_, font_, width, floor, font_.withSize(size)};
+    return fit_->fitted;
+}
+
+const text::Block& Label::block() const {
+    const Rect b = bounds();
+    block_.set(text_, style(fittedFont()), b.width(), b.height());
+    return block_;
+}
+
 Label::Layout Label::currentLayout() const {
     Layout out;
     out.font = font_;
     Rect b = bounds();
     if (text_.empty()) return out;
-    if (shrink_ && lines_ == 1) {
-        // Shrink in half-point steps until the line fits the width.
-        double floor = minFontSize_ > 0 ? minFontSize_ : 4;
-        double size = font_.pointSize();
-        while (size > floor && text::sizeOf(text_, font_.withSize(size)).width > b.width()) size = std::max(floor, size - 0.5);
-        out.font = font_.withSize(size);
-    }
-    text::Info info = text::describe(text_, style(out.font), b.width(), b.height());
+    out.font = fittedFont();
+    const text::Info& info = block().info();
     out.lines = info.lines;
     out.truncated = info.truncated;
     double h = std::min(info.size.height, std::max(b.height(), out.font.lineHeight()));
@@ -64,10 +77,10 @@ void Label::draw(cairo_t* cr, const Rect&) {
     if (shadowColor_ && !shadowColor_->isClear()) {
         text::Style sh = s;
         sh.color = *shadowColor_;
-        text::draw(cr, text_, b.offsetBy(shadowOffset_.width, shadowOffset_.height), sh, dy,
-                   clip.offsetBy(shadowOffset_.width, shadowOffset_.height));
+        block().draw(cr, b.offsetBy(shadowOffset_.width, shadowOffset_.height), sh, dy,
+                     clip.offsetBy(shadowOffset_.width, shadowOffset_.height));
     }
-    text::draw(cr, text_, b, s, dy, clip);
+    block().draw(cr, b, s, dy, clip);
 }
 
 }  // namespace kit

@@ -10,7 +10,9 @@ namespace kit {
 enum class BaselineAdjustment { AlignBaselines = 0, AlignCenters, None };
 
 // A text, drawn centred vertically in the bounds; wraps at words when it may use more than one
-// line; the line-break mode's truncation applies to the last line shown.
+// line; the line-break mode's truncation applies to the last line shown. The text is laid out
+// once and the layout kept for the frames that follow, until the text, font, wrapping or size
+// changes. Main thread.
 class Label : public View {
 public:
     explicit Label(const Rect& frame = {});
@@ -63,6 +65,10 @@ public:
 
 private:
     text::Style style(const Font& f) const;
+    // The font after shrinking, kept while the text, font, width and shrinking stay the same.
+    Font fittedFont() const;
+    // The layout of the text in the bounds, kept until what it depends on changes.
+    const text::Block& block() const;
     std::string text_;
     Font font_ = Font::system(17);
     Color color_ = Color::black();
@@ -77,6 +83,15 @@ private:
     BaselineAdjustment baseline_ = BaselineAdjustment::AlignBaselines;
     std::optional<Color> shadowColor_;
     Size shadowOffset_{0, -1};
+    struct Fit {
+        std::string text;
+        Font font;
+        double width = -1;
+        double floor = 0;
+        Font fitted;
+    };
+    mutable std::optional<Fit> fit_;
+    mutable text::Block block_;
 };
 
 }  // namespace kit

@@ -16,6 +16,8 @@ cairo_matrix_t matrixOf(const AffineTransform& t) {
     return m;
 }
 
+// Cairo keeps premultiplied native-endian ARGB; pictures are straight RGBA. Converted only when
+// pixels are asked for (a PNG, a test), never for a frame shown in a window.
 ImageData toImageData(cairo_surface_t* s) {
     cairo_surface_flush(s);
     ImageData out;
@@ -26,11 +28,13 @@ ImageData toImageData(cairo_surface_t* s) {
     int stride = cairo_image_surface_get_stride(s);
     for (int y = 0; y < out.height; ++y) {
         auto* row = reinterpret_cast<const uint32_t*>(src + y * stride);
-        for (int x = 0; x < out.width; ++x) {
+        uint8_t* d = &out.rgba[size_t(y) * out.width * 4];
+        for (int x = 0; x < out.width; ++x, d += 4) {
             uint32_t p = row[x];
             uint32_t a = p >> 24, r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
-            uint8_t* d = &out.rgba[(size_t(y) * out.width + x) * 4];
-            if (a == 0) {
+            if (a == 255) {
+                d[0] = uint8_t(r), d[1] = uint8_t(g), d[2] = uint8_t(b), d[3] = 255;
+            } else if (a == 0) {
                 d[0] = d[1] = d[2] = d[3] = 0;
             } else {
                 d[0] = uint8_t(std::min<uint32_t>(255, (r * 255 + a / 2) / a));
@@ -93,12 +97,11 @@ void drawTree(cairo_t* cr, View& v) {
     cairo_restore(cr);
 }
 
-ImageData screen(double scale) {
+void drawScreen(cairo_surface_t* target, double scale) {
     Display& d = Display::shared();
     d.layoutPass();
     Size size = d.screenSize();
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(size.width * scale), int(size.height * scale));
-    cairo_t* cr = cairo_create(s);
+    cairo_t* cr = cairo_create(target);
     cairo_scale(cr, scale, scale);
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_paint(cr);
@@ -114,6 +117,13 @@ ImageData screen(double scale) {
     cairo_restore(cr);
     drawStatusBar(cr, size.width);
     cairo_destroy(cr);
+}
+
+ImageData screen(double scale) {
+    Display::shared().layoutPass();
+    Size size = Display::shared().screenSize();
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(size.width * scale), int(size.height * scale));
+    drawScreen(s, scale);
     ImageData out = toImageData(s);
     cairo_surface_destroy(s);
     return out;

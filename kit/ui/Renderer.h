@@ -12,6 +12,9 @@ namespace kit::render {
 // The screen as the user sees it: every shown window turned to the interface orientation,
 // with the status bar on top. `scale` 2 gives a sharper picture of the same layout.
 ImageData screen(double scale = 1.0);
+// The same drawing into a surface the caller keeps (a window's), screen size × scale, with no
+// conversion to picture data.
+void drawScreen(cairo_surface_t* target, double scale = 1.0);
 // One view alone, in its bounds, on a transparent ground.
 ImageData view(View& v, double scale = 1.0);
 // Draws a view and its subviews in the context's present coordinates (the view's superview's).

@@ -2,6 +2,8 @@
 // Drawing text into a Cairo context, for labels, buttons and views that draw their own text.
 #include <cairo.h>
 
+#include <memory>
+#include <string>
 #include <string_view>
 
 #include "kit/ui/Color.h"
@@ -28,6 +30,28 @@ Info describe(std::string_view text, const Style& style, double width, double ma
 // below the rectangle's top, clipped to `clip` (the rectangle when empty). Answers the height used.
 double draw(cairo_t* cr, std::string_view text, const Rect& rect, const Style& style, double yOffset = 0,
             const Rect& clip = {});
+// A text laid out once and kept: measuring and drawing share the layout, which is redone only
+// when the text, font, wrapping or rectangle size changes. Main thread, like every drawing.
+class Block {
+public:
+    Block();
+    ~Block();
+    Block(Block&&) noexcept;
+    Block& operator=(Block&&) noexcept;
+
+    // Lays the text out as describe() and draw() would for this style's font, wrapping and lines
+    // in a width × maxHeight rectangle, unless the block already holds that layout.
+    void set(std::string_view text, const Style& style, double width, double maxHeight);
+    // What describe() answers for the values last set.
+    const Info& info() const;
+    // Draws as draw() does, with the style's colour and alignment, into a rectangle of the size
+    // last set.
+    double draw(cairo_t* cr, const Rect& rect, const Style& style, double yOffset = 0, const Rect& clip = {}) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
 // Draws one line at a point (no wrapping, no truncation).
 void drawAt(cairo_t* cr, std::string_view text, Point p, const Font& font, const Color& color);
 // Font options every text drawing uses, so that what is measured is what is drawn.

@@ -37,6 +37,10 @@ void CParseXMLList::Walk(const tinyxml2::XMLElement& root) {
         }
     }
     if (const auto* body = root.FirstChildElement("body")) {
+        // Counted first: a row is large, and a growing vector would hold two copies of them.
+        size_t count = 0;
+        for (const auto* item = body->FirstChildElement("item"); item; item = item->NextSiblingElement("item")) ++count;
+        items.reserve(count);
         for (const auto* item = body->FirstChildElement("item"); item; item = item->NextSiblingElement("item")) {
             fillItem(items.emplace_back(), *item, itemFields_);
         }

@@ -21,13 +21,16 @@ struct Inflater {
     }
 };
 
-std::optional<std::string> inflateCapped(std::string_view gz, size_t cap) {
+std::optional<std::string> inflateCapped(std::string_view gz, size_t cap, size_t expected) {
     if (gz.size() > UINT_MAX) return std::nullopt;
     Inflater inf;
     if (!inf.ready) return std::nullopt;
     inf.zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(gz.data()));
     inf.zs.avail_in = static_cast<uInt>(gz.size());
     std::string out;
+    // Room for what the frame announces, so the text is not copied as it grows; never more than
+    // the cap or than deflate can expand these bytes to (about 1032 to 1).
+    out.reserve(std::min({cap, expected, gz.size() * 1032}) + kStep);
     for (;;) {
         if (out.size() > cap) return std::nullopt;
         const size_t used = out.size();
@@ -56,7 +59,7 @@ std::optional<Unwrapped> unwrap(std::string_view body) {
     // A text announced larger than any reply may inflate to is refused before any inflating.
     if (length > kMaxInflated) return std::nullopt;
     const size_t cap = std::min(static_cast<size_t>(length) + kInflateMargin, kMaxInflated);
-    auto inflated = inflateCapped(body.substr(kHeaderSize), cap);
+    auto inflated = inflateCapped(body.substr(kHeaderSize), cap, length);
     if (!inflated || inflated->empty()) return std::nullopt;
     if (inflated->size() > length) inflated->resize(length);
     return Unwrapped{std::move(*inflated), length};

@@ -238,6 +238,24 @@ TEST_F(AudioQueueTest, OverlappingQueuesAreSummedIntoOneOutput) {
         ASSERT_EQ(mixed[i], std::clamp(int(sa[i]) + int(sb[i]), -32768, 32767)) << i;
 }
 
+TEST_F(AudioQueueTest, AHalfRateMonoQueueIsSpreadOverBothChannelsBetweenItsSamples) {
+    FilePlayback p("mono22");
+    ASSERT_EQ(p.queue->start(), kAudioNoErr);
+    AudioOutput::shared().pump(1.0);
+    auto mixed = capture->mixed();
+    auto src = capture->queueSamples(p.queue->queueId());
+    ASSERT_EQ(mixed.size(), 44100u * 2);
+    ASSERT_GE(src.size(), 22050u);
+    // Every other output frame falls on a sample, the ones between lie halfway to the next.
+    for (size_t i = 0; i + 1 < 22050; ++i) {
+        ASSERT_EQ(mixed[4 * i], src[i]) << i;
+        ASSERT_EQ(mixed[4 * i + 1], src[i]) << i;
+        const double half = (double(src[i]) + double(src[i + 1])) / 2;
+        ASSERT_LE(std::abs(mixed[4 * i + 2] - half), 0.5) << i;
+        ASSERT_EQ(mixed[4 * i + 3], mixed[4 * i + 2]) << i;
+    }
+}
+
 TEST_F(AudioQueueTest, PrimeWithNothingQueuedFails) {
     std::shared_ptr<AudioQueue> q;
     AudioStreamBasicDescription f;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 #include "kit/core/Clock.h"
@@ -10,6 +12,7 @@
 #include "kit/media/MusicLibrary.h"
 #include "kit/media/TagText.h"
 #include "support/LibraryTestFiles.h"
+#include "support/TempHome.h"
 
 namespace fs = std::filesystem;
 using kit::MusicLibrary;
@@ -298,4 +301,85 @@ TEST_F(MusicLibraryChangeTest, FolderRemovedAndRestoredIsAnnounced) {
     ASSERT_TRUE(lib->defaultQuery());
     EXPECT_EQ(lib->defaultQuery()->items().size(), 1u);
     lib->endGeneratingLibraryChangeNotifications();
+}
+
+namespace {
+
+// The scan index's file in the sandbox, and a direct write into it as a test's stand-in for
+// "what an earlier scan remembered".
+std::string indexFile(const testsupport::TempHome& home) { return home.caches() + "/MusicLibrary.sqlite"; }
+
+void setIndexedTitle(const testsupport::TempHome& home, const std::string& title) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(indexFile(home).c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "UPDATE files SET title = ?1", -1, &st, nullptr), SQLITE_OK);
+    sqlite3_bind_text(st, 1, title.c_str(), -1, SQLITE_TRANSIENT);
+    EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+}
+
+std::optional<std::string> titleOf(const fs::path& folder, const std::string& rel) {
+    auto q = MusicLibrary::make(folder)->defaultQuery();
+    if (!q) return "(unavailable)";
+    for (auto& item : q->items())
+        if (item->relativePath == rel) return item->title;
+    return "(absent)";
+}
+
+}  // namespace
+
+TEST(MusicLibraryIndexTest, UnchangedFilesComeFromTheIndexAndChangedOnesAreReadAgain) {
+    testsupport::TempHome home;
+    testlib::TempFolder dir;
+    testlib::writeMp3(dir / "a.mp3", 1, {{"TIT2", 3, "Real"}});
+    EXPECT_EQ(titleOf(dir.path(), "a.mp3"), "Real");
+    ASSERT_TRUE(fs::exists(indexFile(home)));
+
+    // An unchanged file is not read again: what the index holds is what the scan answers.
+    setIndexedTitle(home, "Remembered");
+    EXPECT_EQ(titleOf(dir.path(), "a.mp3"), "Remembered");
+
+    // A rewrite with the same size is seen, even with its modification time put back.
+    const auto when = fs::last_write_time(dir / "a.mp3");
+    testlib::writeMp3(dir / "a.mp3", 1, {{"TIT2", 3, "News"}});
+    fs::last_write_time(dir / "a.mp3", when);
+    EXPECT_EQ(titleOf(dir.path(), "a.mp3"), "News");
+
+    // A file that appears is read; one that goes is gone, and its row with it.
+    testlib::writeMp3(dir / "b.mp3", 1, {{"TIT2", 3, "Bee"}});
+    EXPECT_EQ(titleOf(dir.path(), "b.mp3"), "Bee");
+    fs::remove(dir / "b.mp3");
+    EXPECT_EQ(titleOf(dir.path(), "b.mp3"), "(absent)");
+    testlib::writeMp3(dir / "b.mp3", 1);
+    EXPECT_EQ(titleOf(dir.path(), "b.mp3"), std::nullopt);
+}
+
+TEST(MusicLibraryIndexTest, ADamagedIndexIsRebuiltNotTrusted) {
+    testsupport::TempHome home;
+    testlib::TempFolder dir;
+    testlib::writeMp3(dir / "a.mp3", 1, {{"TIT2", 3, "Real"}});
+    ASSERT_EQ(titleOf(dir.path(), "a.mp3"), "Real");
+    struct Case {
+        const char* what;
+        std::function<void()> damage;
+    } cases[] = {
+        {"junk bytes", [&] { testlib::writeFile(indexFile(home), std::string(4096, 'x')); }},
+        {"cut short", [&] { fs::resize_file(indexFile(home), 100); }},
+        {"another layout", [&] {
+             sqlite3* db = nullptr;
+             sqlite3_open(indexFile(home).c_str(), &db);
+             sqlite3_exec(db, "UPDATE files SET title = 'Stale'; PRAGMA user_version = 99", nullptr, nullptr, nullptr);
+             sqlite3_close(db);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.damage();
+        EXPECT_EQ(titleOf(dir.path(), "a.mp3"), "Real");
+        // Made again: the next scan trusts it.
+        setIndexedTitle(home, "Remembered");
+        EXPECT_EQ(titleOf(dir.path(), "a.mp3"), "Remembered");
+    }
 }

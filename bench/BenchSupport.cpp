@@ -1,0 +1,127 @@
+#include "bench/BenchSupport.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <sstream>
+
+namespace bench {
+namespace {
+
+bool gSmoke = false;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kCounting = false;
+#else
+constexpr bool kCounting = true;
+#endif
+
+// Prints as the console does and remembers whether a benchmark reported an error, so that a
+// benchmark that stopped working fails its run.
+class Reporter : public benchmark::ConsoleReporter {
+public:
+    bool failed = false;
+    Reporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) failed = failed || r.error_occurred;
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+std::atomic<size_t> gInUse{0};
+std::atomic<size_t> gPeak{0};
+
+#if !defined(__SANITIZE_ADDRESS__)
+// Each block carries its size in front, so delete knows what it gives back.
+constexpr size_t kHeader = alignof(std::max_align_t);
+
+void* counted(size_t n) {
+    auto* p = static_cast<unsigned char*>(std::malloc(n + kHeader));
+    if (!p) throw std::bad_alloc();
+    std::memcpy(p, &n, sizeof n);
+    const size_t now = gInUse.fetch_add(n, std::memory_order_relaxed) + n;
+    size_t peak = gPeak.load(std::memory_order_relaxed);
+    while (now > peak && !gPeak.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
+    }
+    return p + kHeader;
+}
+
+void uncounted(void* q) {
+    if (!q) return;
+    auto* p = static_cast<unsigned char*>(q) - kHeader;
+    size_t n = 0;
+    std::memcpy(&n, p, sizeof n);
+    gInUse.fetch_sub(n, std::memory_order_relaxed);
+    std::free(p);
+}
+#endif
+
+}  // namespace
+
+std::string inputDir() { return LIRVO_BENCH_DIR; }
+
+std::vector<int64_t> sizes(const char* area) {
+    std::string list = std::strcmp(area, "library") == 0 ? LIRVO_BENCH_SIZES_LIBRARY : LIRVO_BENCH_SIZES_REPLY;
+    for (char& c : list)
+        if (c == ',') c = ' ';
+    std::istringstream in(list);
+    std::vector<int64_t> out;
+    for (int64_t v; in >> v;) out.push_back(v);
+    return out;
+}
+
+bool smoke() { return gSmoke; }
+
+benchmark::internal::Benchmark* add(const std::string& measure, const char* side, Body body,
+                                    const std::vector<int64_t>& sizeList) {
+    auto* b = benchmark::RegisterBenchmark((measure + "/" + side).c_str(), body);
+    b->Unit(benchmark::kMillisecond);
+    if (!sizeList.empty()) {
+        if (gSmoke)
+            b->Arg(sizeList.front());
+        else
+            for (int64_t s : sizeList) b->Arg(s);
+    }
+    if (gSmoke) b->Iterations(1);
+    return b;
+}
+
+int run(int argc, char** argv, const std::function<void()>& registerAll) {
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--smoke") == 0)
+            gSmoke = true;
+        else
+            args.push_back(argv[i]);
+    }
+    int n = static_cast<int>(args.size());
+    registerAll();
+    benchmark::Initialize(&n, args.data());
+    if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 1;
+    Reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return reporter.failed ? 1 : 0;
+}
+
+size_t heapInUse() { return gInUse.load(); }
+size_t heapPeak() { return gPeak.load(); }
+void resetPeak() { gPeak.store(gInUse.load()); }
+
+void reportPeak(benchmark::State& state) {
+    if (kCounting) state.counters["peak_MiB"] = double(heapPeak()) / (1024.0 * 1024.0);
+}
+
+}  // namespace bench
+
+#if !defined(__SANITIZE_ADDRESS__)
+void* operator new(size_t n) { return bench::counted(n); }
+void* operator new[](size_t n) { return bench::counted(n); }
+void operator delete(void* p) noexcept { bench::uncounted(p); }
+void operator delete[](void* p) noexcept { bench::uncounted(p); }
+void operator delete(void* p, size_t) noexcept { bench::uncounted(p); }
+void operator delete[](void* p, size_t) noexcept { bench::uncounted(p); }
+#endif

@@ -1,0 +1,39 @@
+#pragma once
+// What every benchmark executable shares. Each measure is registered twice, as
+// "<measure>/player/<size>" (the player's own path) and "<measure>/baseline/<size>" (a peer doing
+// the same work on the same input), so ./bench can put them side by side. With --smoke only the
+// smallest size runs, once: the test build uses it to keep the benchmarks working.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+using Body = void (*)(benchmark::State&);
+
+// Where the build put the inputs.
+std::string inputDir();
+// The input sizes made for an area ("library", "reply").
+std::vector<int64_t> sizes(const char* area);
+
+// Registers one side of a measure for every size (just the smallest under --smoke). Times are
+// the benchmark thread's processor time unless the caller adds UseRealTime().
+benchmark::internal::Benchmark* add(const std::string& measure, const char* side, Body body,
+                                    const std::vector<int64_t>& sizes = {});
+
+// Runs the registered benchmarks; strips --smoke from the arguments first.
+int run(int argc, char** argv, const std::function<void()>& registerAll);
+bool smoke();
+
+// Heap bytes in use now, and the most in use since the last resetPeak(); counted by this
+// executable's operator new and delete (0 when a sanitizer owns the allocator).
+size_t heapInUse();
+size_t heapPeak();
+void resetPeak();
+// Sets the counter "peak_MiB" of the state to the peak seen during the run.
+void reportPeak(benchmark::State& state);
+
+}  // namespace bench

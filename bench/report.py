@@ -1,0 +1,83 @@
+#!/usr/bin/env python3
+"""Runs the benchmark executables and prints one table: measure, player, baseline, ratio.
+
+usage: report.py BENCH_DIR RESULTS_JSON [NAME]
+NAME picks one executable (bench_NAME), e.g. "labels". Each measure is registered as
+"<measure>/player/<size>" and "<measure>/baseline/<size>"; the ratio is the player's time over
+the baseline's, from the same run: processor time for work done in the benchmark's own
+thread, the clock for benchmarks marked real_time (whole processes, other threads). A counter both sides report (peak_MiB) gets a row of its own.
+"""
+import json
+import os
+import subprocess
+import sys
+
+
+def fmt_time(ms):
+    if ms >= 1000:
+        return f"{ms / 1000:.2f} s"
+    if ms >= 1:
+        return f"{ms:.2f} ms"
+    return f"{ms * 1000:.1f} us"
+
+
+def run(exe, out):
+    env = dict(os.environ)
+    env.setdefault("SDL_AUDIODRIVER", "dummy")
+    env.setdefault("SDL_VIDEODRIVER", "offscreen")
+    subprocess.run([exe, f"--benchmark_out={out}", "--benchmark_out_format=json",
+                    "--benchmark_min_time=0.5"], check=True, env=env, stdout=sys.stderr)
+    with open(out) as f:
+        return json.load(f)["benchmarks"]
+
+
+def main():
+    bench_dir, results, *rest = sys.argv[1:]
+    names = sorted(n for n in os.listdir(bench_dir) if n.startswith("bench_") and "." not in n)
+    if rest:
+        names = [n for n in names if n == "bench_" + rest[0]]
+        if not names:
+            sys.exit(f"no benchmark named {rest[0]}")
+    rows = {}
+    order = []
+    for name in names:
+        for b in run(os.path.join(bench_dir, name), os.path.join(bench_dir, name + ".json")):
+            if b.get("error_occurred"):
+                print(f"{b['name']}: {b.get('error_message')}", file=sys.stderr)
+                continue
+            parts = b["run_name"].split("/")
+            measure, side, size = parts[0], parts[1], "/".join(p for p in parts[2:] if p != "real_time")
+            key = (measure, size)
+            if key not in rows:
+                rows[key] = {}
+                order.append(key)
+            rows[key][side] = b
+    table = []
+    for key in order:
+        sides = rows[key]
+        if "player" not in sides or "baseline" not in sides:
+            continue
+        p, b = sides["player"], sides["baseline"]
+        label = key[0] + (f" ({key[1]})" if key[1] else "")
+        scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+        # Work in this process: its processor time, steadier than the clock on a busy machine.
+        # Whole processes and other threads' work: the clock.
+        field = "real_time" if p["name"].endswith("/real_time") else "cpu_time"
+        pt = p[field] * scale[p["time_unit"]]
+        bt = b[field] * scale[b["time_unit"]]
+        table.append({"measure": label, "player": fmt_time(pt), "baseline": fmt_time(bt),
+                      "ratio": round(pt / bt, 3), "player_ms": pt, "baseline_ms": bt})
+        if "peak_MiB" in p and "peak_MiB" in b and b["peak_MiB"] > 0:
+            table.append({"measure": label + " peak heap", "player": f"{p['peak_MiB']:.1f} MiB",
+                          "baseline": f"{b['peak_MiB']:.1f} MiB", "ratio": round(p["peak_MiB"] / b["peak_MiB"], 3)})
+    widths = [max(len(str(r[c])) for r in table + [{c: c}]) for c in ("measure", "player", "baseline", "ratio")]
+    line = lambda cells: "  ".join(str(c).ljust(w) for c, w in zip(cells, widths))
+    print(line(["measure", "player", "baseline", "ratio"]))
+    for r in table:
+        print(line([r["measure"], r["player"], r["baseline"], f"{r['ratio']:.2f}x"]))
+    with open(results, "w") as f:
+        json.dump(table, f, indent=2)
+
+
+if __name__ == "__main__":
+    main()
