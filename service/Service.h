@@ -32,6 +32,12 @@ struct Fault {
     bool stall = false;          // accept and never answer (until released or stopped)
     int64_t stallAfterBytes = -1;  // send the head and this many body bytes, then go silent
     int count = -1;              // how many requests it applies to; -1 for all
+    int startAt = 1;             // the first matching request it applies to (1: the first)
+    bool htmlBody = false;       // a status answer carries an HTML error page
+    bool noContentRange = false;  // a 206 answer leaves out its Content-Range
+    int64_t rangeShift = 0;      // a 206 answer starts this many bytes off the asked first byte
+    // Matching requests seen so far (kept by the service).
+    int seen = 0;
 };
 
 struct LoggedRequest {
