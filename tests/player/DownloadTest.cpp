@@ -252,6 +252,14 @@ TEST_F(DownloadTest, APartIsWrittenOnlyWhenItHoldsTheAskedBytes) {
         }
 }
 
+TEST_F(DownloadTest, AFileThatCannotBeWrittenWithRoomLeftFailsTheRun) {
+    const std::string path = mediaDir() + "/taken.mp3";
+    ASSERT_TRUE(kit::Files::createDirectories(path));
+    auto rec = runSplit(path, 0, 0);
+    EXPECT_EQ(rec->results, (std::vector<int32_t>{SplitRequest::kResultFailed}));
+    EXPECT_TRUE(kit::Files::isDirectory(path));
+}
+
 TEST_F(DownloadTest, AFailedPartFailsTheTaskAndATapResumesIt) {
     const std::string song = catalogueFile(longSong()["file"]);
     fault({.pathPrefix = "/music/", .dropAfterBytes = 1000, .count = 1, .startAt = 3});
