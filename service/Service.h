@@ -2,6 +2,11 @@
 // lirvo-service: the local stand-in for the online music service, on 127.0.0.1 only. It serves
 // the demo catalogue's files (song streams and ranged downloads, pictures, lyrics), logs every
 // request for tests to read, and injects faults switched through its control endpoint.
+//
+// Threads: requests are answered on the HTTP library's pool threads; tests and main() call the
+// public members from their own thread. mutex_ guards the faults, the log, the file cache, the
+// routes and the stop flag; nothing waits holding it but the condition waits of a delay or a
+// stall, which release it while they wait.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
