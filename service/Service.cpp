@@ -60,6 +60,22 @@ std::string contentTypeFor(const std::string& path) {
     return "application/octet-stream";
 }
 
+// What a web server's error page looks like: the bytes a careless client would store as a song.
+std::string errorPage(int status) {
+    const std::string code = std::to_string(status);
+    return "<!DOCTYPE html>\n<html><head><title>" + code + " Error</title></head>\n<body><h1>" + code +
+           " Error</h1><p>The server could not answer this request.</p></body></html>\n";
+}
+
+// Moves a part's answer by `shift` bytes inside the body, keeping its length where it fits.
+void shiftRange(RangeAnswer& a, int64_t shift, size_t size) {
+    const auto total = static_cast<int64_t>(size);
+    a.offset = std::clamp<int64_t>(a.offset + shift, 0, total - 1);
+    a.length = std::min(a.length, total - a.offset);
+    a.contentRange = "bytes " + std::to_string(a.offset) + "-" + std::to_string(a.offset + a.length - 1) + "/" +
+                     std::to_string(total);
+}
+
 }  // namespace
 
 std::string LoggedRequest::header(const std::string& name) const {
@@ -219,6 +235,8 @@ std::optional<Fault> Service::takeFault(const std::string& path) {
     std::lock_guard lock(mutex_);
     for (auto it = faults_.begin(); it != faults_.end(); ++it) {
         if (!startsWith(path, it->pathPrefix)) continue;
+        // A fault that starts later lets the earlier matching requests pass untouched.
+        if (++it->seen < it->startAt) continue;
         Fault f = *it;
         if (it->count > 0 && --it->count == 0) faults_.erase(it);
         return f;
@@ -297,7 +315,10 @@ void Service::dispatch(const httplib::Request& req, httplib::Response& res) {
         res.set_content_provider(1, "text/plain", [](size_t, size_t, httplib::DataSink&) { return false; });
     } else if (fault && fault->status) {
         res.status = fault->status;
-        res.set_content("fault " + std::to_string(fault->status) + "\n", "text/plain");
+        if (fault->htmlBody)
+            res.set_content(errorPage(fault->status), "text/html");
+        else
+            res.set_content("fault " + std::to_string(fault->status) + "\n", "text/plain");
     } else {
         Handler handler;
         {
@@ -329,9 +350,11 @@ bool Service::serveFile(const httplib::Request& req, httplib::Response& res, con
     std::optional<ByteRange> range;
     if (req.has_header("Range") && !(fault && fault->ignoreRange)) range = parseRange(req.get_header_value("Range"));
     RangeAnswer answer = answerRange(range, static_cast<int64_t>(data->size()));
+    if (fault && fault->rangeShift != 0 && answer.status == 206) shiftRange(answer, fault->rangeShift, data->size());
     res.status = answer.status;
     res.set_header("Accept-Ranges", "bytes");
-    if (!answer.contentRange.empty()) res.set_header("Content-Range", answer.contentRange);
+    if (!answer.contentRange.empty() && !(fault && fault->noContentRange && answer.status == 206))
+        res.set_header("Content-Range", answer.contentRange);
     if (answer.status == 416) {
         res.set_content("", "text/plain");
         return true;
@@ -377,6 +400,10 @@ void Service::control(const httplib::Request& req, httplib::Response& res) {
         f.stall = j.value("stall", false);
         f.stallAfterBytes = j.value("stall_after", static_cast<int64_t>(-1));
         f.count = j.value("count", -1);
+        f.startAt = j.value("start_at", 1);
+        f.htmlBody = j.value("html", false);
+        f.noContentRange = j.value("no_content_range", false);
+        f.rangeShift = j.value("range_shift", static_cast<int64_t>(0));
         addFault(f);
         res.set_content("ok\n", "text/plain");
     } else if (what == "reset" && req.method == "POST") {

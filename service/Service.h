@@ -2,6 +2,11 @@
 // lirvo-service: the local stand-in for the online music service, on 127.0.0.1 only. It serves
 // the demo catalogue's files (song streams and ranged downloads, pictures, lyrics), logs every
 // request for tests to read, and injects faults switched through its control endpoint.
+//
+// Threads: requests are answered on the HTTP library's pool threads; tests and main() call the
+// public members from their own thread. mutex_ guards the faults, the log, the file cache, the
+// routes and the stop flag; nothing waits holding it but the condition waits of a delay or a
+// stall, which release it while they wait.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -32,6 +37,12 @@ struct Fault {
     bool stall = false;          // accept and never answer (until released or stopped)
     int64_t stallAfterBytes = -1;  // send the head and this many body bytes, then go silent
     int count = -1;              // how many requests it applies to; -1 for all
+    int startAt = 1;             // the first matching request it applies to (1: the first)
+    bool htmlBody = false;       // a status answer carries an HTML error page
+    bool noContentRange = false;  // a 206 answer leaves out its Content-Range
+    int64_t rangeShift = 0;      // a 206 answer starts this many bytes off the asked first byte
+    // Matching requests seen so far (kept by the service).
+    int seen = 0;
 };
 
 struct LoggedRequest {

@@ -1,18 +1,50 @@
 #pragma once
 // One song download at one quality, saved as one file in the media folder, and archived in the
-// download manager's lists.
+// download manager's lists. It runs its file's ranged download and reports to the manager.
+// Main thread only.
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "kit/store/KeyedArchive.h"
+#include "player/SplitRequest.h"
 
-class DownloadTask : public kit::Codable {
+class DownloadTask;
+
+// What a task tells the manager that queued it.
+class TaskCallbackDelegate {
+public:
+    virtual ~TaskCallbackDelegate() = default;
+    virtual void taskCallback(const std::shared_ptr<DownloadTask>& task, int32_t downloadState) = 0;
+};
+
+class DownloadTask : public kit::Codable,
+                     public SplitDownloadDelegate,
+                     public std::enable_shared_from_this<DownloadTask> {
 public:
     static constexpr const char* kClassName = "DownloadTask";
     // States: 0 running, 2 paused, 3 waiting, 4 finished, 6 failed.
+    static constexpr int32_t kRunning = 0;
+    static constexpr int32_t kPaused = 2;
+    static constexpr int32_t kWaiting = 3;
+    static constexpr int32_t kFinished = 4;
+    static constexpr int32_t kFailed = 6;
     DownloadTask() = default;
+
+    // Starts or resumes the file (the user id is the referer of a high-quality address).
+    void startDownloadWithUserId(const std::optional<std::string>& userId);
+    // Stops the ranged download if one runs.
+    void stopDownload();
+    // "0%" until both sizes are known, else the whole percent received.
+    std::string getDownloadProgress() const;
+    int32_t getHighQualityType() const { return qualityType_; }
+    uint32_t hash() const;
+
+    // From the ranged download.
+    void handleState(int32_t state) override;
+    void onProgress(int32_t received, int32_t fileTotalSize) override;
+    void onResult(int32_t result) override;
 
     // Makes the class known to the keyed archives (done by the manager before reading).
     static void registerArchiveClass();
@@ -62,6 +94,22 @@ public:
     void setVipflag(int32_t v) { vipflag_ = v; }
     const std::optional<std::string>& dirID() const { return dirID_; }
     void setDirID(std::optional<std::string> v) { dirID_ = std::move(v); }
+    bool isPlaying() const { return isPlaying_; }
+    void setIsPlaying(bool v) { isPlaying_ = v; }
+    const std::optional<std::string>& qrcUrl() const { return qrcUrl_; }
+    void setQrcUrl(std::optional<std::string> v) { qrcUrl_ = std::move(v); }
+    const std::optional<std::string>& lrcUrl() const { return lrcUrl_; }
+    void setLrcUrl(std::optional<std::string> v) { lrcUrl_ = std::move(v); }
+    std::shared_ptr<TaskCallbackDelegate> taskDelgate() const { return taskDelgate_.lock(); }
+    void setTaskDelgate(std::weak_ptr<TaskCallbackDelegate> d) { taskDelgate_ = std::move(d); }
+    // The ranged download while the task runs.
+    const SplitRequestPtr& splitRequest() const { return splitRequest_; }
+
+    // A name safe to keep in the media folder: "/", "\", NUL and control characters and leading
+    // dots replaced, at most 255 bytes, cut on a character boundary (the extension kept).
+    static std::string fileNameSafe(const std::string& text);
+    // Removes the file at `path` only when it is a plain file directly inside the media folder.
+    static bool removeMediaFile(const std::string& path);
 
 private:
     std::optional<std::string> dlId_, name_, album_, singer_;
@@ -78,6 +126,12 @@ private:
     std::optional<std::string> kivonum_;
     int32_t vipflag_ = 0;
     std::optional<std::string> dirID_;
+    bool isPlaying_ = false;
+    std::optional<std::string> qrcUrl_, lrcUrl_;
+    std::weak_ptr<TaskCallbackDelegate> taskDelgate_;
+    SplitRequestPtr splitRequest_;
+
+    void callDelegate(int32_t state);
 };
 
 using DownloadTaskPtr = std::shared_ptr<DownloadTask>;

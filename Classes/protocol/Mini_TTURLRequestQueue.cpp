@@ -157,6 +157,7 @@ void Mini_TTRequestLoader::connectionDidReceiveResponse(const kit::HttpResponseH
     }
     if (!_requests.empty())
         if (auto range = std::dynamic_pointer_cast<Mini_TTURLRangeDataResponse>(_requests.front()->response())) {
+            range->setNStatusCode(response.status);
             range->setNContentLen(static_cast<int32_t>(std::min<int64_t>(length, INT32_MAX)));
             if (auto contentRange = response.headers.get("Content-Range")) range->readContentRange(*contentRange);
         }

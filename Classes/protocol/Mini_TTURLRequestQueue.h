@@ -1,6 +1,11 @@
 #pragma once
 // The shared request queue: one loader per request object, at most twenty loading at once,
 // the rest started in arrival order by a short pacing timer.
+//
+// Threads: requests are sent, cancelled and answered on one thread, whose run loop drives the
+// loaders' HTTP tasks (the main thread in the running system). _mutex (recursive) guards the
+// loaders, the waiting loaders and the counts; it is held while delegates are called, so a
+// delegate may send or cancel a request from inside its callback. Nothing blocks holding it.
 #include <cstdint>
 #include <deque>
 #include <map>

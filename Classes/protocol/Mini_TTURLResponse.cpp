@@ -59,4 +59,5 @@ void Mini_TTURLRangeDataResponse::readContentRange(const std::string& value) {
     if (slash == std::string::npos) return;
     _nRangeStart = intValue(first);
     _nRangeTotalSize = intValue(rest.substr(slash + 1));
+    _hasContentRange = true;
 }

@@ -54,6 +54,11 @@ public:
     void setNRangeStart(int32_t v) { _nRangeStart = v; }
     int32_t nRangeTotalSize() const { return _nRangeTotalSize; }
     void setNRangeTotalSize(int32_t v) { _nRangeTotalSize = v; }
+    // The reply's HTTP status (0 before its head arrived), and whether it named its range: a
+    // part's bytes may be trusted only when both say they are the bytes asked for.
+    int32_t nStatusCode() const { return _nStatusCode; }
+    void setNStatusCode(int32_t v) { _nStatusCode = v; }
+    bool hasContentRange() const { return _hasContentRange; }
     // The "cookie" and "referer" request headers; nil sends none.
     const std::optional<std::string>& nCookieHeader() const { return _nCookieHeader; }
     void setNCookieHeader(std::optional<std::string> v) { _nCookieHeader = std::move(v); }
@@ -63,7 +68,8 @@ public:
     // The "Range" header value for the requested bytes.
     std::string rangeHeaderValue() const;
     // Reads a "Content-Range" value ("bytes 0-24/3456789") into nRangeStart and
-    // nRangeTotalSize; a value of another form leaves both as they are.
+    // nRangeTotalSize and marks the range as named; a value of another form leaves all three
+    // as they are.
     void readContentRange(const std::string& value);
 
 private:
@@ -72,6 +78,8 @@ private:
     int32_t _nContentLen = 0;
     int32_t _nRangeStart = 0;
     int32_t _nRangeTotalSize = 0;
+    int32_t _nStatusCode = 0;
+    bool _hasContentRange = false;
     std::optional<std::string> _nCookieHeader;
     std::optional<std::string> _nHostHeader;
 };

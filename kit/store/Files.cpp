@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <climits>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
@@ -309,9 +311,19 @@ std::optional<uint64_t> fileSize(const std::string& path) {
     return static_cast<uint64_t>(st.st_size);
 }
 
+namespace {
+// Any thread may ask for free space; a test sets the override before it starts work.
+std::atomic<int64_t> gFreeSpaceOverride{-1};
+}  // namespace
+
+void setFreeSpaceForTesting(std::optional<uint64_t> bytes) {
+    gFreeSpaceOverride = bytes ? static_cast<int64_t>(std::min<uint64_t>(*bytes, INT64_MAX)) : -1;
+}
+
 std::optional<uint64_t> freeSpace(const std::string& path) {
     struct statvfs s;
     if (::statvfs(path.c_str(), &s) != 0) return std::nullopt;
+    if (const int64_t forced = gFreeSpaceOverride; forced >= 0) return static_cast<uint64_t>(forced);
     return static_cast<uint64_t>(s.f_bavail) * static_cast<uint64_t>(s.f_frsize);
 }
 

@@ -65,6 +65,8 @@ bool append(const std::string& path, const std::string& bytes);
 std::optional<uint64_t> fileSize(const std::string& path);
 // Free bytes for the user on the file system that holds `path`.
 std::optional<uint64_t> freeSpace(const std::string& path);
+// For tests: freeSpace answers this for every path that exists (nullopt: the file system's count).
+void setFreeSpaceForTesting(std::optional<uint64_t> bytes);
 
 // The do-not-back-up mark: a one-byte extended attribute. Answers false where the file
 // system keeps no user attributes.

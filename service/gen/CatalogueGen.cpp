@@ -72,6 +72,7 @@ struct Song {
     bool hq = false;
     bool copyright = true;
     double beat = 0.3;
+    int kbps = 0;  // 0: chosen by id
     std::vector<double> lineTimes;
 };
 
@@ -262,11 +263,21 @@ int main(int argc, char** argv) {
         for (double t = 0; t < s.seconds - 1; t += s.beat * 8) s.lineTimes.push_back(t);
         songs.push_back(s);
     }
+    // One song of more than 2 MiB, so that a download of it takes several 1 MiB parts. It stands
+    // apart from the lists so that every screen's song lists stay as they are.
+    Song longSong;
+    longSong.id = kFirstSongId + kSongCount;
+    longSong.name = "长夜漫漫的旅途";
+    longSong.chinese = true;
+    longSong.seconds = 100;
+    longSong.kbps = 192;
+    longSong.beat = 0.4;
+    for (double t = 0; t < longSong.seconds - 1; t += longSong.beat * 8) longSong.lineTimes.push_back(t);
 
     std::vector<Encode> jobs;
     auto plan = [&](const Song& s, bool hq) {
-        const int rate = hq ? 44100 : 22050;
-        const std::string bitrate = hq ? "192" : (s.id % 3 == 0 ? "96" : "64");
+        const int rate = hq || s.kbps >= 128 ? 44100 : 22050;
+        const std::string bitrate = hq ? "192" : s.kbps ? std::to_string(s.kbps) : (s.id % 3 == 0 ? "96" : "64");
         fs::path mp3 = out / "music" / (std::to_string(s.id) + (hq ? "_hq" : "") + ".mp3");
         std::string key = std::string(kVersion) + "|" + std::to_string(s.id) + "|" + std::to_string(s.seconds) + "|" +
                           std::to_string(rate) + "|" + bitrate + "|" + std::to_string(s.beat);
@@ -284,6 +295,7 @@ int main(int argc, char** argv) {
         plan(s, false);
         if (s.hq) plan(s, true);
     }
+    plan(longSong, false);
     if (!runEncodes(jobs, 4)) return 1;
 
     // Pictures.
@@ -295,8 +307,7 @@ int main(int argc, char** argv) {
         singerPictures.push_back(picture(pic, "singer_" + std::to_string(3001 + g) + ".png", 160, 160, 3001 + g));
 
     json catalogue;
-    catalogue["songs"] = json::array();
-    for (auto& s : songs) {
+    auto songJson = [&](const Song& s) {
         // Lyrics: a title line, then one line per phrase of the melody.
         std::string lrc = "[ti:" + s.name + "]\n[ar:" + singerName(s.singer) + "]\n[al:专辑" +
                           std::to_string(s.album + 1) + "]\n";
@@ -326,8 +337,11 @@ int main(int argc, char** argv) {
             j["hqFile"] = hq;
             j["hqSize"] = fs::file_size(out / hq);
         }
-        catalogue["songs"].push_back(j);
-    }
+        return j;
+    };
+    catalogue["songs"] = json::array();
+    for (auto& s : songs) catalogue["songs"].push_back(songJson(s));
+    catalogue["longSongs"] = json::array({songJson(longSong)});
     auto idsWhere = [&](auto pred) {
         json ids = json::array();
         for (auto& s : songs)
