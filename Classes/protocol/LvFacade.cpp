@@ -36,57 +36,28 @@ void LvFacade::sendMessage(int32_t message, const std::shared_ptr<void>& delegat
         kit::NotificationCenter::defaultCenter().post(kNetMusicNotification, envelope);
         return;
     }
-    if (CActionNormalList::handlesMessage(message)) {
-        auto action = CActionNormalList::create();
-        action->setData(1, static_cast<uint32_t>(message), weakDelegate, record);
+    // Each row: the action class, its command type, its record, and how it starts.
+    auto launch = [&](auto action, uint32_t cmdType, const FacadeRequest* rowRecord, auto start) {
+        action->setData(cmdType, static_cast<uint32_t>(message), weakDelegate, rowRecord);
         SharedInstance().appendUrlDeg(action);
-        action->DoAsynchronousRequestNew();
-        return;
-    }
-    if (message == CActionLyric::kMessage) {
-        auto action = CActionLyric::create();
-        action->setData(CActionLyric::kCmdType, static_cast<uint32_t>(message), weakDelegate, record);
-        SharedInstance().appendUrlDeg(action);
-        action->DoAsynchronousRequestNew();
-        return;
-    }
-    if (CNetMusicPage::handlesMessage(message)) {
-        auto action = CNetMusicPage::create();
-        // The home page takes no record, whatever the caller passed.
-        action->setData(CNetMusicPage::kCmdType, static_cast<uint32_t>(message), weakDelegate, nullptr);
-        SharedInstance().appendUrlDeg(action);
-        action->DoAsynchronousRequest();
-        return;
-    }
-    if (message == CActionSearch::kMessage) {
-        auto action = CActionSearch::create();
-        action->setData(CActionSearch::kFacadeType, static_cast<uint32_t>(message), weakDelegate, record);
-        SharedInstance().appendUrlDeg(action);
-        action->DoAsynchronousRequestNew();
-        return;
-    }
-    if (message == CActionMV::kMessage) {
-        auto action = CActionMV::create();
-        action->setData(CActionMV::kCmdType, static_cast<uint32_t>(message), weakDelegate, record);
-        SharedInstance().appendUrlDeg(action);
-        action->doAsynchronousRequest();
-        return;
-    }
+        ((*action).*start)();
+    };
+    if (CActionNormalList::handlesMessage(message))
+        return launch(CActionNormalList::create(), 1, record, &CActionNormalList::DoAsynchronousRequestNew);
+    if (message == CActionLyric::kMessage)
+        return launch(CActionLyric::create(), CActionLyric::kCmdType, record, &CActionLyric::DoAsynchronousRequestNew);
+    // The home page takes no record, whatever the caller passed.
+    if (CNetMusicPage::handlesMessage(message))
+        return launch(CNetMusicPage::create(), CNetMusicPage::kCmdType, nullptr, &CNetMusicPage::DoAsynchronousRequest);
+    if (message == CActionSearch::kMessage)
+        return launch(CActionSearch::create(), CActionSearch::kFacadeType, record, &CActionSearch::DoAsynchronousRequestNew);
+    if (message == CActionMV::kMessage)
+        return launch(CActionMV::create(), CActionMV::kCmdType, record, &CActionMV::doAsynchronousRequest);
     // The account and dedication requests.
-    if (CActionFavoList::handlesMessage(message)) {
-        auto action = CActionFavoList::create();
-        action->setData(CActionFavoList::kCmdType, static_cast<uint32_t>(message), weakDelegate, record);
-        SharedInstance().appendUrlDeg(action);
-        action->DoAsynchronousRequestNew();
-        return;
-    }
-    if (CActionOrderSong::handlesMessage(message)) {
-        auto action = CActionOrderSong::create();
-        action->setData(CActionOrderSong::kCmdType, static_cast<uint32_t>(message), weakDelegate, record);
-        SharedInstance().appendUrlDeg(action);
-        action->requestAsync();
-        return;
-    }
+    if (CActionFavoList::handlesMessage(message))
+        return launch(CActionFavoList::create(), CActionFavoList::kCmdType, record, &CActionFavoList::DoAsynchronousRequestNew);
+    if (CActionOrderSong::handlesMessage(message))
+        return launch(CActionOrderSong::create(), CActionOrderSong::kCmdType, record, &CActionOrderSong::requestAsync);
     // Every other number has no row: ignored.
 }
 

@@ -34,18 +34,8 @@ std::string order(int req, const std::string& kivo, const std::string& a8, const
 
 }  // namespace
 
-class AccountServiceTest : public lirvo::test::ServiceTest {
+class AccountServiceTest : public lirvo::test::XmlServiceTest {
 protected:
-    void SetUp() override {
-        ServiceTest::SetUp();
-        xml = XmlProtocol::of(svc());
-        ASSERT_TRUE(xml);
-        xml->setSwitches({});
-    }
-    void TearDown() override {
-        if (xml) xml->setSwitches({});
-        ServiceTest::TearDown();
-    }
     CParseXMLFavo& ask(const std::string& body) {
         favo = std::make_unique<CParseXMLFavo>();
         EXPECT_TRUE(favo->Parse(xml->answer(body)));
@@ -62,7 +52,6 @@ protected:
     }
     std::string songId(size_t i) { return std::to_string(lirvo::test::testCatalogue()["songs"][i].value("id", 0)); }
 
-    std::shared_ptr<XmlProtocol> xml;
     std::unique_ptr<CParseXMLFavo> favo;
 };
 

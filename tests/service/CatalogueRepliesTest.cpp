@@ -22,18 +22,8 @@ std::string e(const char* name, const std::string& value) { return std::string("
 std::string range(int sin, int ein) { return e("sin", std::to_string(sin)) + e("ein", std::to_string(ein)); }
 }  // namespace
 
-class CatalogueRepliesTest : public lirvo::test::ServiceTest {
+class CatalogueRepliesTest : public lirvo::test::XmlServiceTest {
 protected:
-    void SetUp() override {
-        ServiceTest::SetUp();
-        xml = XmlProtocol::of(svc());
-        ASSERT_TRUE(xml);
-        xml->setSwitches({});
-    }
-    void TearDown() override {
-        if (xml) xml->setSwitches({});
-        ServiceTest::TearDown();
-    }
     // Search replies are read as the search action reads them; the home page and music videos,
     // whose entries carry groups, with CParseXML. Each answer replaces the one before.
     template <class Parser = CParseXMLSearch>
@@ -46,7 +36,6 @@ protected:
     }
     const json& cat() { return lirvo::test::testCatalogue(); }
 
-    std::shared_ptr<XmlProtocol> xml;
     std::unique_ptr<CParseXMLList> parser;
 };
 

@@ -23,24 +23,13 @@ const char* kSessionBody =
     "<v>171</v><cid>100</cid><eno>5A3C9E1F7B2D4A6C8E0F1A3B5C7D9E2F</eno><mt>aVBhZA==</mt></root>";
 }  // namespace
 
-class XmlProtocolTest : public lirvo::test::ServiceTest {
+class XmlProtocolTest : public lirvo::test::XmlServiceTest {
 protected:
-    void SetUp() override {
-        ServiceTest::SetUp();
-        xml = XmlProtocol::of(svc());
-        ASSERT_TRUE(xml);
-        xml->setSwitches({});
-    }
-    void TearDown() override {
-        if (xml) xml->setSwitches({});
-        ServiceTest::TearDown();
-    }
     CParseXMLSearch& list(int cid, int gt, const std::string& gl, int sin, int ein, bool ranged = true) {
         parser = std::make_unique<CParseXMLSearch>();
         EXPECT_TRUE(parser->Parse(xml->answer(listBody(cid, gt, gl, sin, ein, ranged))));
         return *parser;
     }
-    std::shared_ptr<XmlProtocol> xml;
     std::unique_ptr<CParseXMLSearch> parser;
 };
 

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <sstream>
 
+#include "service/XmlProtocol.h"
+
 namespace lirvo::test {
 
 service::Service& testService() {
@@ -32,9 +34,15 @@ const nlohmann::json& testCatalogue() {
 void ServiceTest::SetUp() {
     testService().clearFaults();
     testService().clearLog();
+    if (auto xml = service::XmlProtocol::of(testService())) xml->setSwitches({});
 }
 
-void ServiceTest::TearDown() { testService().clearFaults(); }
+void ServiceTest::TearDown() {
+    testService().clearFaults();
+    if (auto xml = service::XmlProtocol::of(testService())) xml->setSwitches({});
+}
+
+std::shared_ptr<service::XmlProtocol> XmlServiceTest::xmlProtocol() { return service::XmlProtocol::of(testService()); }
 
 std::string ServiceTest::url(const std::string& path) const { return testService().baseUrl() + path; }
 

@@ -3,6 +3,7 @@
 // its faults cleared and its request log emptied before every test of a ServiceTest fixture.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -26,6 +27,27 @@ protected:
     // "http://127.0.0.1:PORT" + path.
     std::string url(const std::string& path) const;
     void fault(const service::Fault& f) { testService().addFault(f); }
+};
+
+}  // namespace lirvo::test
+
+namespace lirvo::service {
+class XmlProtocol;
+}
+
+namespace lirvo::test {
+
+// A service test that speaks to the XML protocol's answers directly (switches are cleared
+// around every ServiceTest).
+class XmlServiceTest : public ServiceTest {
+protected:
+    void SetUp() override {
+        ServiceTest::SetUp();
+        xml = xmlProtocol();
+        ASSERT_TRUE(xml);
+    }
+    static std::shared_ptr<service::XmlProtocol> xmlProtocol();
+    std::shared_ptr<service::XmlProtocol> xml;
 };
 
 }  // namespace lirvo::test
