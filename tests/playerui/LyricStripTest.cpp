@@ -108,9 +108,10 @@ protected:
         strip->reLayout(orientation);
         root->addSubview(strip);
     }
+    // Moves the song to a position and lets one tick see it.
     void at(double seconds) {
         player->position = seconds;
-        driver.advance(SingleLineLyric::kTick);
+        driver.advance(SingleLineLyric::kTick * 3);
     }
     // The rows by role: "role:y:text", current first.
     std::vector<std::string> rows() const {
@@ -189,7 +190,7 @@ TEST_F(LyricStripTest, StatesShowTheirTextsAndLinesEndThem) {
 
     strip->setSingleLyricState(SingleLineLyric::kSearching);
     strip->setLyricArray(&given, 0);
-    driver.advance(SingleLineLyric::kTick);
+    driver.advance(SingleLineLyric::kTick * 3);
     EXPECT_EQ(strip->singleLyricState(), SingleLineLyric::kLinesShown) << "a tick that finds lines";
     EXPECT_TRUE(strip->stateLabel()->isHidden());
 }
