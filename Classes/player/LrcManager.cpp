@@ -46,8 +46,8 @@ void LrcManager::processLrcResult(int32_t state, const std::optional<std::string
 }
 
 void LrcManager::processLrcResult(int32_t state, const std::optional<std::string>& musicId,
-                                  const LyricLineList* lyric) {
-    eachObserver([&](LrcDelegate& o) { o.handleResut(state, musicId, lyric); });
+                                  const LyricLineList* lyric, int32_t offset) {
+    eachObserver([&](LrcDelegate& o) { o.handleResut(state, musicId, lyric, offset); });
 }
 
 std::optional<std::string> LrcManager::currentMusicId() const {
@@ -70,7 +70,9 @@ void LrcManager::requestLrc(const LvMediaInfoPtr& song) {
         switch (lyricTask_->state()) {
             case LyricTask::kRequesting:
             case LyricTask::kNone: processLrcState(lyricTask_->state(), currentMusicId()); return;
-            case LyricTask::kLyricFound: processLrcResult(LyricTask::kLyricFound, currentMusicId(), lyricTask_->lyric()); return;
+            case LyricTask::kLyricFound:
+                processLrcResult(LyricTask::kLyricFound, currentMusicId(), lyricTask_->lyric(), lyricTask_->lyricOffset());
+                return;
             case LyricTask::kCandidateList:
                 processLrcResult(LyricTask::kCandidateList, currentMusicId(), lyricTask_->lyricList());
                 return;
@@ -128,6 +130,6 @@ void LrcManager::lyricTask(LyricTask*, const LyricCandidateList* list, int32_t s
     processLrcResult(state, currentMusicId(), list);
 }
 
-void LrcManager::lyricTask(LyricTask*, const LyricLineList* lines, int32_t state) {
-    processLrcResult(state, currentMusicId(), lines);
+void LrcManager::lyricTask(LyricTask* task, const LyricLineList* lines, int32_t state) {
+    processLrcResult(state, currentMusicId(), lines, task ? task->lyricOffset() : 0);
 }

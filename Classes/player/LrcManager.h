@@ -15,7 +15,8 @@
 #include "player/LyricTask.h"
 
 // The lyric observers (the player panel and the full-screen player). The lists passed are valid
-// only during the call: observers copy what they keep.
+// only during the call: observers copy what they keep. Lines come with the offset of the lyric
+// they were parsed from (milliseconds to add to every line time).
 class LrcDelegate {
 public:
     virtual ~LrcDelegate() = default;
@@ -23,7 +24,7 @@ public:
     virtual void handleResut(int32_t /*state*/, const std::optional<std::string>& /*musicId*/,
                              const LyricCandidateList* /*lyricList*/) {}
     virtual void handleResut(int32_t /*state*/, const std::optional<std::string>& /*musicId*/,
-                             const LyricLineList* /*lyric*/) {}
+                             const LyricLineList* /*lyric*/, int32_t /*offset*/) {}
 };
 
 class LrcManager : public LyricTaskDelegate, public std::enable_shared_from_this<LrcManager> {
@@ -49,7 +50,8 @@ public:
 
     void processLrcState(int32_t state, const std::optional<std::string>& musicId);
     void processLrcResult(int32_t state, const std::optional<std::string>& musicId, const LyricCandidateList* list);
-    void processLrcResult(int32_t state, const std::optional<std::string>& musicId, const LyricLineList* lyric);
+    void processLrcResult(int32_t state, const std::optional<std::string>& musicId, const LyricLineList* lyric,
+                          int32_t offset);
 
     // Reports of the tasks.
     void lyricTask(LyricTask* task, int32_t state) override;

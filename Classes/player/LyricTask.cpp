@@ -143,6 +143,7 @@ void LyricTask::responseLyricNotification(const kit::Notification& n) {
         CLyricParser* parser = CLyricParser::SharedInstance();
         parser->Clear();
         parser->Parse(*cmd->lyric());
+        lyricOffset_ = parser->offset;
         if (cache_) {
             lyricEntries_.clear();
             for (const auto& line : parser->lines) lyricEntries_.push_back(LyricEntry{line.time, 0, line.text});

@@ -57,6 +57,9 @@ public:
     // Own copies of the last results (kept when `cache` is set).
     const LyricLineList* lyric() const { return &lyricEntries_; }
     const LyricCandidateList* lyricList() const { return &lyricList_; }
+    // The offset of the lyric this task parsed (milliseconds): it belongs with its lines, since
+    // the shared parser holds whatever lyric was parsed last.
+    int32_t lyricOffset() const { return lyricOffset_; }
 
     bool isRequesting() const { return isRequesting_; }
     int32_t state() const { return state_; }
@@ -89,6 +92,7 @@ private:
     std::weak_ptr<LyricTaskDelegate> delegate_;
     LyricCandidateList lyricList_;
     LyricLineList lyricEntries_;
+    int32_t lyricOffset_ = 0;
     std::optional<std::string> key1_, key2_, cacheId_;
     kit::Observation observation_;
 };

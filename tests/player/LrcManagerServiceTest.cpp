@@ -22,7 +22,7 @@ public:
     std::vector<int32_t> states;
     std::vector<LyricEntry> lines;
     void handleLrcState(int32_t state, const std::optional<std::string>&) override { states.push_back(state); }
-    void handleResut(int32_t state, const std::optional<std::string>&, const LyricLineList* l) override {
+    void handleResut(int32_t state, const std::optional<std::string>&, const LyricLineList* l, int32_t) override {
         states.push_back(state);
         lines = *l;
     }

@@ -17,6 +17,7 @@ namespace {
 class Observer : public LrcDelegate {
 public:
     std::vector<std::string> log;
+    std::vector<int32_t> offsets;  // handed with each list of lines
     void handleLrcState(int32_t state, const std::optional<std::string>& id) override {
         log.push_back("state " + std::to_string(state) + " " + id.value_or("nil"));
     }
@@ -25,7 +26,9 @@ public:
         for (const auto& c : *list) s += " " + c->songName().value_or("?");
         log.push_back(s);
     }
-    void handleResut(int32_t state, const std::optional<std::string>& id, const LyricLineList* lines) override {
+    void handleResut(int32_t state, const std::optional<std::string>& id, const LyricLineList* lines,
+                     int32_t offset) override {
+        offsets.push_back(offset);
         std::string s = "lines " + std::to_string(state) + " " + id.value_or("nil") + ":";
         for (const auto& l : *lines) s += " " + std::to_string(l.time) + "=" + l.text;
         log.push_back(s);
@@ -118,6 +121,19 @@ TEST_F(LrcManagerTest, ObserversHearTheStatesAndTheLines) {
     manager->requestLrc(a);
     EXPECT_EQ(lyricRequests(), 1u);
     EXPECT_EQ(observer->log.back(), "lines 2 1: 1500=first 2000=second");
+}
+
+TEST_F(LrcManagerTest, LinesKeepTheOffsetOfTheirOwnLyric) {
+    auto a = song("1");
+    play(a);
+    manager->requestLrc(a);
+    ASSERT_TRUE(server.last()->reply(textReply("[offset:300]\n[00:01.00]one\n")));
+    // Another lyric parsed afterwards (a download's, say) leaves the shared parser with its offset.
+    CLyricParser::SharedInstance()->Clear();
+    CLyricParser::SharedInstance()->Parse("[offset:900]\n[00:02.00]other\n");
+    manager->requestLrc(a);
+    EXPECT_EQ(observer->offsets, (std::vector<int32_t>{300, 300}));
+    EXPECT_EQ(manager->songTask()->lyricOffset(), 300);
 }
 
 TEST_F(LrcManagerTest, ARepeatedRequestWhileWaitingSendsOneMessage) {
