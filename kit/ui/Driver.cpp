@@ -68,7 +68,7 @@ void Driver::send(Point p, TouchPhase phase) {
         std::shared_ptr<Window> target;
         for (auto& w : Display::shared().windowsFrontToBack()) {
             if (w->isHidden()) continue;
-            if (w->hitTest(w->convertPointFrom(p, nullptr), nullptr)) {
+            if (w->hitTest(w->fromDeviceSpace(p), nullptr)) {
                 target = w;
                 break;
             }
@@ -83,6 +83,8 @@ void Driver::send(Point p, TouchPhase phase) {
     if (!touch_) return;
     auto w = touch_->window();
     if (!w) return;
+    // Touch locations are in the window's own coordinates, which differ for a turned window.
+    p = w->fromDeviceSpace(p);
     touch_->previous_ = phase == TouchPhase::Began ? p : touch_->location_;
     touch_->location_ = p;
     touch_->phase_ = phase;
