@@ -218,6 +218,16 @@ void TableView::tileRows() {
     if (backgroundView_) backgroundView_->setFrame(b);
     double top = b.y(), bottom = b.y() + b.height();
     auto ds = dataSource_.lock();
+    // Rows that left the sight give their cells to the pool first, so new rows can take them.
+    for (auto it = visible_.begin(); it != visible_.end();) {
+        Rect r = rectForRowAtIndexPath(it->first);
+        if (r.height() > 0 && r.maxY() > top && r.minY() < bottom) {
+            ++it;
+        } else {
+            recycle(it->second);
+            it = visible_.erase(it);
+        }
+    }
     std::map<IndexPath, TableViewCellPtr> keep;
     for (int s = 0; s < numberOfSections(); ++s) {
         Section& sec = sections_[s];
@@ -244,7 +254,6 @@ void TableView::tileRows() {
             keep[ip] = cell;
         }
     }
-    for (auto& [ip, cell] : visible_) recycle(cell);
     visible_ = std::move(keep);
     // Separators: a line at the bottom of each row, above the row's own views.
     for (auto& [ip, cell] : visible_) {
