@@ -109,7 +109,10 @@ void Driver::tapScreen(Point p) { tapAt(Display::shared().screenToWindow(p)); }
 bool Driver::tap(const ViewPtr& view) {
     if (!view || !view->isVisibleOnScreen()) return false;
     Rect b = view->bounds();
-    tapAt(view->convertPointTo(b.center(), nullptr));
+    Point p = view->convertPointTo(b.center(), nullptr);
+    // Window coordinates of a turned window are not the device's.
+    if (Window* w = view->window()) p = w->toDeviceSpace(p);
+    tapAt(p);
     return true;
 }
 

@@ -85,13 +85,16 @@ View* Window::rootView() const {
     return root && root->superview() == this ? root.get() : nullptr;
 }
 
-Point Window::fromDeviceSpace(Point p) const {
+AffineTransform Window::ownToDevice() const {
     Rect b = bounds();
-    AffineTransform own = AffineTransform::translation(-b.x() - b.width() / 2, -b.y() - b.height() / 2)
-                              .concat(transform())
-                              .concat(AffineTransform::translation(center().x, center().y));
-    return own.inverted().apply(p);
+    return AffineTransform::translation(-b.x() - b.width() / 2, -b.y() - b.height() / 2)
+        .concat(transform())
+        .concat(AffineTransform::translation(center().x, center().y));
 }
+
+Point Window::fromDeviceSpace(Point p) const { return ownToDevice().inverted().apply(p); }
+
+Point Window::toDeviceSpace(Point p) const { return ownToDevice().apply(p); }
 
 void Window::setRootView(const ViewPtr& view) {
     if (!view) return;

@@ -49,12 +49,14 @@ public:
     // A point of the untransformed window space (the device's portrait 768 x 1024) in this
     // window's own coordinates: the same point unless the window itself is turned.
     Point fromDeviceSpace(Point p) const;
+    Point toDeviceSpace(Point p) const;
 
     // Sends a touch event to the views and gesture recognisers it concerns. A window that takes
     // no touches (user interaction off) leaves them to the windows behind it.
     void sendEvent(const Event& event);
 
 private:
+    AffineTransform ownToDevice() const;
     void deliver(const TouchPtr& t, TouchPhase phase, const Event& event);
     void rootAppears();
     double level_ = 0;
