@@ -83,6 +83,17 @@ protected:
         facade->state = state;
         NotificationCenter::defaultCenter().post(kASStatusChangedNotification);
     }
+    // The box as the panel shows it: above the anchor, with the arrow.
+    std::shared_ptr<UIPopupBoxViewController> presentInBox() {
+        auto box = std::make_shared<UIPopupBoxViewController>(popup);
+        box->setArrow("popup_top_arrow.png");
+        box->setHPoint({631, 640});
+        box->setVPoint({395, 895});
+        box->setPopoverContentSize({370, 560});
+        box->presentPopoverFromRect(root.get(), 2, true);
+        driver.settle();
+        return box;
+    }
     PlayListCell* cell(int row) {
         return dynamic_cast<PlayListCell*>(popup->contentTable()->cellForRowAtIndexPath({0, row}).get());
     }
@@ -180,15 +191,35 @@ TEST_F(CurrentListPopupTest, OpensScrolledToTheLastMatchAboveRowZero) {
 TEST_F(CurrentListPopupTest, ATapPlaysThatRowAndThePopupStays) {
     makeScreen(orientation::LandscapeRight);
     open({song("1"), song("2"), song("3")}, 0, kStatePlaying);
-    auto box = std::make_shared<UIPopupBoxViewController>(popup);
-    box->setArrow("popup_top_arrow.png");
-    box->setHPoint({631, 640});
-    box->setVPoint({395, 895});
-    box->setPopoverContentSize({370, 560});
-    box->presentPopoverFromRect(root.get(), 2, true);
-    driver.settle();
+    auto box = presentInBox();
     ASSERT_TRUE(driver.tap(popup->contentTable()->cellForRowAtIndexPath({0, 2})));
     EXPECT_EQ(facade->started.back(), "3");
     EXPECT_EQ(box->contentViewController(), popup);
     EXPECT_EQ(popup->contentTable()->indexPathForSelectedRow(), std::nullopt);
+}
+
+TEST_F(CurrentListPopupTest, GoldenPopupInBothOrientations) {
+    std::vector<LvMediaInfoPtr> list;
+    const char* names[] = {"晴天", "A Very Long English Song Title That Is Cut", "夜曲", "稻香", "七里香",
+                           "Hello", "青花瓷", "告白气球", "简单爱", "东风破", "以父之名", "发如雪", "龙卷风"};
+    int i = 0;
+    for (const char* n : names) {
+        auto s = song(i == 4 ? "-4" : std::to_string(i), 0, 0, i == 2 ? 0 : 180 + 7 * i);
+        s->setSongName(n);
+        s->setSingerName(i % 3 ? "周杰伦" : "Some Singer With A Long Name");
+        list.push_back(s);
+        ++i;
+    }
+    for (int o : {orientation::LandscapeRight, orientation::Portrait}) {
+        makeScreen(o);
+        root->setBackgroundColor(Color::rgb255(200, 206, 214));
+        open(list, 1, kStatePlaying, std::string("华语新歌榜"));
+        auto box = presentInBox();
+        EXPECT_TRUE(testsupport::matchesGolden(driver.capture(), o == orientation::Portrait
+                                                                     ? "playerui_current_list_portrait"
+                                                                     : "playerui_current_list_landscape"));
+        box.reset();
+        TearDown();
+        SetUp();
+    }
 }
