@@ -68,7 +68,7 @@ void Driver::send(Point p, TouchPhase phase) {
         std::shared_ptr<Window> target;
         for (auto& w : Display::shared().windowsFrontToBack()) {
             if (w->isHidden()) continue;
-            if (w->hitTest(w->convertPointFrom(p, nullptr), nullptr)) {
+            if (w->hitTest(w->fromDeviceSpace(p), nullptr)) {
                 target = w;
                 break;
             }
@@ -83,6 +83,8 @@ void Driver::send(Point p, TouchPhase phase) {
     if (!touch_) return;
     auto w = touch_->window();
     if (!w) return;
+    // Touch locations are in the window's own coordinates, which differ for a turned window.
+    p = w->fromDeviceSpace(p);
     touch_->previous_ = phase == TouchPhase::Began ? p : touch_->location_;
     touch_->location_ = p;
     touch_->phase_ = phase;
@@ -107,7 +109,10 @@ void Driver::tapScreen(Point p) { tapAt(Display::shared().screenToWindow(p)); }
 bool Driver::tap(const ViewPtr& view) {
     if (!view || !view->isVisibleOnScreen()) return false;
     Rect b = view->bounds();
-    tapAt(view->convertPointTo(b.center(), nullptr));
+    Point p = view->convertPointTo(b.center(), nullptr);
+    // Window coordinates of a turned window are not the device's.
+    if (Window* w = view->window()) p = w->toDeviceSpace(p);
+    tapAt(p);
     return true;
 }
 

@@ -80,8 +80,25 @@ void Window::rootAppears() {
 
 bool Window::isKeyWindow() const { return Display::shared().keyWindow().get() == this; }
 
+View* Window::rootView() const {
+    auto root = root_.lock();
+    return root && root->superview() == this ? root.get() : nullptr;
+}
+
+AffineTransform Window::ownToDevice() const {
+    Rect b = bounds();
+    return AffineTransform::translation(-b.x() - b.width() / 2, -b.y() - b.height() / 2)
+        .concat(transform())
+        .concat(AffineTransform::translation(center().x, center().y));
+}
+
+Point Window::fromDeviceSpace(Point p) const { return ownToDevice().inverted().apply(p); }
+
+Point Window::toDeviceSpace(Point p) const { return ownToDevice().apply(p); }
+
 void Window::setRootView(const ViewPtr& view) {
     if (!view) return;
+    root_ = view;
     insertSubview(view, 0);
     placeRootView(Display::shared().statusBarOrientation());
 }

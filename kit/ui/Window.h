@@ -35,9 +35,10 @@ public:
     double windowLevel() const { return level_; }
     void setWindowLevel(double level) { level_ = level; }
 
-    // The root view: the first subview, placed and turned for the interface orientation.
+    // The root view: the first subview, placed and turned for the interface orientation. A window
+    // without one is left as its owner turns it (a pop-up window sets its own transform).
     void setRootView(const ViewPtr& view);
-    View* rootView() const { return subviews().empty() ? nullptr : subviews().front().get(); }
+    View* rootView() const;
     // The root controller: its view becomes the root view. The window holds it, and sends it
     // the appear pair when the window first shows with it (or at once when already shown).
     void setRootViewController(std::shared_ptr<ViewController> vc);
@@ -45,14 +46,21 @@ public:
     // Places the root view for an orientation (1-4).
     void placeRootView(int orientation);
 
+    // A point of the untransformed window space (the device's portrait 768 x 1024) in this
+    // window's own coordinates: the same point unless the window itself is turned.
+    Point fromDeviceSpace(Point p) const;
+    Point toDeviceSpace(Point p) const;
+
     // Sends a touch event to the views and gesture recognisers it concerns. A window that takes
     // no touches (user interaction off) leaves them to the windows behind it.
     void sendEvent(const Event& event);
 
 private:
+    AffineTransform ownToDevice() const;
     void deliver(const TouchPtr& t, TouchPhase phase, const Event& event);
     void rootAppears();
     double level_ = 0;
+    std::weak_ptr<View> root_;
     std::shared_ptr<ViewController> rootViewController_;
     bool rootAppeared_ = false;
     bool shown_ = false;

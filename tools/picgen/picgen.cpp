@@ -129,6 +129,12 @@ void glyph(cairo_t* cr, const std::string& g, double cx, double cy, double s, co
     } else if (g == "dot") {
         cairo_arc(cr, cx, cy, h * 0.9, 0, 2 * M_PI);
         cairo_fill(cr);
+    } else if (g == "play") {
+        cairo_move_to(cr, cx - h * 0.45, cy - h * 0.6);
+        cairo_line_to(cr, cx + h * 0.6, cy);
+        cairo_line_to(cr, cx - h * 0.45, cy + h * 0.6);
+        cairo_close_path(cr);
+        cairo_fill(cr);
     } else if (g == "info") {
         cairo_arc(cr, cx, cy, h * 0.8, 0, 2 * M_PI);
         cairo_stroke(cr);
@@ -214,6 +220,17 @@ bool draw(const std::string& out, int w, int h, const std::string& kind, const R
         cairo_set_font_size(cr, h * 0.55);
         cairo_move_to(cr, h, h * 0.7);
         cairo_show_text(cr, "Lirvo");
+    } else if (kind == "tail") {
+        // A box's pointing tail: its top edge joins the box, its tip is the lower-left corner.
+        cairo_move_to(cr, 0, 0);
+        cairo_line_to(cr, w, 0);
+        cairo_line_to(cr, 1, h);
+        cairo_close_path(cr);
+        set(cr, c1);
+        cairo_fill_preserve(cr);
+        set(cr, c2);
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
     } else if (kind == "fill") {
         set(cr, c1);
         cairo_paint(cr);

@@ -1,0 +1,373 @@
+#include "kit/ui/TableView.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kit {
+namespace {
+
+// Grouped tables inset their rows and leave a gap above each section.
+constexpr double kGroupedInset = 10, kGroupedGap = 10;
+// A touch that moves further than this scrolls instead of choosing a row.
+constexpr double kDragSlop = 10;
+constexpr double kAccessoryWidth = 20;
+
+}  // namespace
+
+// ---- TableViewCell ----
+
+TableViewCell::TableViewCell(TableViewCellStyle, std::string reuseIdentifier)
+    : View(Rect{0, 0, 320, 44}), reuseIdentifier_(std::move(reuseIdentifier)), content_(View::make()) {
+    setBackgroundColor(Color::white());
+    addSubview(content_);
+}
+
+Label* TableViewCell::textLabel() {
+    if (!textLabel_) {
+        textLabel_ = View::make<Label>();
+        textLabel_->setFont(Font::boldSystem(20));
+        textLabel_->setHighlightedTextColor(Color::white());
+        content_->addSubview(textLabel_);
+        setNeedsLayout();
+    }
+    return textLabel_.get();
+}
+
+void TableViewCell::setBackgroundView(ViewPtr v) {
+    if (background_) background_->removeFromSuperview();
+    background_ = std::move(v);
+    if (background_) insertSubview(background_, 0);
+    showSelectionState();
+    setNeedsLayout();
+}
+
+void TableViewCell::setSelectedBackgroundView(ViewPtr v) {
+    if (selectedBackground_) selectedBackground_->removeFromSuperview();
+    selectedBackground_ = std::move(v);
+    if (selectedBackground_) insertSubviewBelow(selectedBackground_, content_.get());
+    showSelectionState();
+    setNeedsLayout();
+}
+
+void TableViewCell::setAccessoryType(TableViewCellAccessoryType a) {
+    accessory_ = a;
+    setNeedsLayout();
+}
+
+void TableViewCell::setSelected(bool selected, bool) {
+    selected_ = selected;
+    showSelectionState();
+}
+
+void TableViewCell::setHighlighted(bool highlighted, bool) {
+    highlighted_ = highlighted;
+    showSelectionState();
+}
+
+void TableViewCell::showSelectionState() {
+    bool on = (selected_ || highlighted_) && selectionStyle_ != TableViewCellSelectionStyle::None;
+    if (selectedBackground_) selectedBackground_->setHidden(!on);
+    if (background_) background_->setHidden(on && selectedBackground_);
+    if (textLabel_) textLabel_->setHighlighted(on);
+}
+
+void TableViewCell::prepareForReuse() {
+    selected_ = highlighted_ = false;
+    showSelectionState();
+}
+
+void TableViewCell::layoutSubviews() {
+    Rect b = bounds();
+    double line = separator_ ? 1 : 0;
+    double accessory = accessory_ == TableViewCellAccessoryType::None ? 0 : kAccessoryWidth;
+    if (background_) background_->setFrame(b);
+    if (selectedBackground_) selectedBackground_->setFrame(b);
+    content_->setFrame({0, 0, std::max(0.0, b.width() - accessory), std::max(0.0, b.height() - line)});
+    if (textLabel_) textLabel_->setFrame({10, 0, std::max(0.0, content_->bounds().width() - 20), content_->bounds().height()});
+}
+
+void TableViewCell::draw(cairo_t* cr, const Rect&) {
+    Rect b = bounds();
+    if (accessory_ == TableViewCellAccessoryType::DisclosureIndicator) {
+        // A chevron pointing right, centred in the accessory column.
+        double x = b.width() - kAccessoryWidth / 2 - 2, y = b.height() / 2;
+        cairo_set_source_rgb(cr, 0.5, 0.5, 0.5);
+        cairo_set_line_width(cr, 2.5);
+        cairo_move_to(cr, x - 4, y - 6);
+        cairo_line_to(cr, x + 2, y);
+        cairo_line_to(cr, x - 4, y + 6);
+        cairo_stroke(cr);
+    }
+}
+
+// ---- TableView ----
+
+TableView::TableView(const Rect& frame, TableViewStyle style) : View(frame), style_(style) {
+    setClipsToBounds(true);
+    setBackgroundColor(style == TableViewStyle::Plain ? Color::white() : Color::rgb255(215, 217, 223));
+}
+
+void TableView::setBackgroundView(ViewPtr v) {
+    if (backgroundView_) backgroundView_->removeFromSuperview();
+    backgroundView_ = std::move(v);
+    if (backgroundView_) {
+        backgroundView_->setUserInteractionEnabled(false);
+        insertSubview(backgroundView_, 0);
+    }
+    setNeedsLayout();
+}
+
+void TableView::measure() {
+    for (auto& s : sections_)
+        if (s.header) s.header->removeFromSuperview();
+    sections_.clear();
+    auto ds = dataSource_.lock();
+    auto dl = delegate_.lock();
+    int count = ds ? std::max(0, ds->numberOfSectionsInTableView(this)) : 0;
+    double y = 0;
+    for (int s = 0; s < count; ++s) {
+        Section sec;
+        if (style_ == TableViewStyle::Grouped) y += kGroupedGap;
+        sec.top = y;
+        sec.header = dl ? dl->viewForHeaderInSection(this, s) : nullptr;
+        auto h = dl ? dl->heightForHeaderInSection(this, s) : std::nullopt;
+        sec.headerHeight = h ? *h : (sec.header ? headerHeight_ : 0);
+        y += sec.headerHeight;
+        int rows = std::max(0, ds->numberOfRowsInSection(this, s));
+        for (int r = 0; r < rows; ++r) {
+            auto rh = dl ? dl->heightForRowAtIndexPath(this, {s, r}) : std::nullopt;
+            sec.rowTops.push_back(y);
+            sec.rowHeights.push_back(rh ? *rh : rowHeight_);
+            y += sec.rowHeights.back();
+        }
+        if (sec.header) addSubview(sec.header);
+        sections_.push_back(std::move(sec));
+    }
+    contentHeight_ = y;
+    measured_ = true;
+}
+
+int TableView::numberOfRowsInSection(int section) const {
+    return section >= 0 && section < numberOfSections() ? int(sections_[section].rowTops.size()) : 0;
+}
+
+Rect TableView::rectForRowAtIndexPath(const IndexPath& ip) const {
+    if (ip.row < 0 || ip.row >= numberOfRowsInSection(ip.section)) return {};
+    const Section& s = sections_[ip.section];
+    double inset = style_ == TableViewStyle::Grouped ? kGroupedInset : 0;
+    return {inset, s.rowTops[ip.row], std::max(0.0, bounds().width() - 2 * inset), s.rowHeights[ip.row]};
+}
+
+std::optional<IndexPath> TableView::indexPathForRowAtPoint(Point p) const {
+    for (int s = 0; s < numberOfSections(); ++s) {
+        const Section& sec = sections_[s];
+        auto it = std::upper_bound(sec.rowTops.begin(), sec.rowTops.end(), p.y);
+        if (it == sec.rowTops.begin()) continue;
+        int r = int(it - sec.rowTops.begin()) - 1;
+        if (p.y < sec.rowTops[r] + sec.rowHeights[r]) return IndexPath{s, r};
+    }
+    return std::nullopt;
+}
+
+TableViewCellPtr TableView::cellForRowAtIndexPath(const IndexPath& ip) const {
+    auto it = visible_.find(ip);
+    return it == visible_.end() ? nullptr : it->second;
+}
+
+std::vector<TableViewCellPtr> TableView::visibleCells() const {
+    std::vector<TableViewCellPtr> out;
+    for (auto& [ip, cell] : visible_) out.push_back(cell);
+    return out;
+}
+
+TableViewCellPtr TableView::dequeueReusableCellWithIdentifier(const std::string& identifier) {
+    auto it = pool_.find(identifier);
+    if (it == pool_.end() || it->second.empty()) return nullptr;
+    auto cell = it->second.back();
+    it->second.pop_back();
+    cell->prepareForReuse();
+    return cell;
+}
+
+void TableView::recycle(const TableViewCellPtr& cell) {
+    cell->removeFromSuperview();
+    if (!cell->reuseIdentifier().empty()) pool_[cell->reuseIdentifier()].push_back(cell);
+}
+
+void TableView::reloadData() {
+    for (auto& [ip, cell] : visible_) recycle(cell);
+    visible_.clear();
+    selected_.reset();
+    measure();
+    setContentOffset(contentOffset());
+    tileRows();
+}
+
+double TableView::maxOffsetY() const { return std::max(0.0, contentHeight_ - bounds().height()); }
+
+void TableView::setContentOffset(Point p, bool) {
+    Rect b = bounds();
+    b.origin = {0, std::clamp(p.y, 0.0, maxOffsetY())};
+    setBounds(b);
+    tileRows();
+}
+
+void TableView::tileRows() {
+    if (!measured_) measure();
+    Rect b = bounds();
+    if (backgroundView_) backgroundView_->setFrame(b);
+    double top = b.y(), bottom = b.y() + b.height();
+    auto ds = dataSource_.lock();
+    // Rows that left the sight give their cells to the pool first, so new rows can take them.
+    for (auto it = visible_.begin(); it != visible_.end();) {
+        Rect r = rectForRowAtIndexPath(it->first);
+        if (r.height() > 0 && r.maxY() > top && r.minY() < bottom) {
+            ++it;
+        } else {
+            recycle(it->second);
+            it = visible_.erase(it);
+        }
+    }
+    std::map<IndexPath, TableViewCellPtr> keep;
+    for (int s = 0; s < numberOfSections(); ++s) {
+        Section& sec = sections_[s];
+        if (sec.header) sec.header->setFrame({0, sec.top, b.width(), sec.headerHeight});
+        for (int r = 0; r < int(sec.rowTops.size()); ++r) {
+            if (sec.rowTops[r] + sec.rowHeights[r] <= top || sec.rowTops[r] >= bottom) continue;
+            IndexPath ip{s, r};
+            TableViewCellPtr cell;
+            if (auto it = visible_.find(ip); it != visible_.end()) {
+                cell = it->second;
+                visible_.erase(it);
+            } else if (ds) {
+                cell = ds->cellForRowAtIndexPath(this, ip);
+                if (!cell) continue;
+                if (selected_ == ip) cell->setSelected(true, false);
+                insertSubview(cell, backgroundView_ ? 1 : 0);
+            }
+            if (!cell) continue;
+            if (separatorStyle_ == TableViewCellSeparatorStyle::None) cell->separator_.reset();
+            else cell->separator_ = separatorColor_;
+            cell->setFrame(rectForRowAtIndexPath(ip));
+            cell->setNeedsLayout();
+            cell->layoutIfNeeded();
+            keep[ip] = cell;
+        }
+    }
+    visible_ = std::move(keep);
+    // Separators: a line at the bottom of each row, above the row's own views.
+    for (auto& [ip, cell] : visible_) {
+        auto line = cell->viewWithTag(-1);
+        if (!cell->separator_) {
+            if (line) line->removeFromSuperview();
+            continue;
+        }
+        if (!line) {
+            auto v = View::make();
+            v->setTag(-1);
+            v->setUserInteractionEnabled(false);
+            cell->addSubview(v);
+            line = v.get();
+        }
+        line->setBackgroundColor(*cell->separator_);
+        line->setFrame({0, cell->bounds().height() - 1, cell->bounds().width(), 1});
+        cell->bringSubviewToFront(line);
+    }
+}
+
+void TableView::layoutSubviews() { tileRows(); }
+
+void TableView::scrollToRowAtIndexPath(const IndexPath& ip, TableViewScrollPosition position, bool animated) {
+    if (!measured_) measure();
+    if (ip.row < 0 || ip.row >= numberOfRowsInSection(ip.section)) return;
+    Rect r = rectForRowAtIndexPath(ip);
+    double h = bounds().height(), y = contentOffset().y;
+    switch (position) {
+        case TableViewScrollPosition::Top: y = r.y(); break;
+        case TableViewScrollPosition::Middle: y = r.y() + r.height() / 2 - h / 2; break;
+        case TableViewScrollPosition::Bottom: y = r.y() + r.height() - h; break;
+        case TableViewScrollPosition::None:
+            // Just enough to bring the row into sight.
+            if (r.y() < y) y = r.y();
+            else if (r.y() + r.height() > y + h) y = r.y() + r.height() - h;
+            break;
+    }
+    setContentOffset({0, y}, animated);
+}
+
+void TableView::selectRowAtIndexPath(const IndexPath& ip, bool animated, TableViewScrollPosition position) {
+    if (!measured_) measure();
+    if (ip.row < 0 || ip.row >= numberOfRowsInSection(ip.section)) return;
+    if (selected_ && *selected_ != ip) deselectRowAtIndexPath(*selected_, animated);
+    selected_ = ip;
+    if (auto cell = cellForRowAtIndexPath(ip)) cell->setSelected(true, animated);
+    if (position != TableViewScrollPosition::None) scrollToRowAtIndexPath(ip, position, animated);
+}
+
+void TableView::deselectRowAtIndexPath(const IndexPath& ip, bool animated) {
+    if (selected_ == ip) selected_.reset();
+    if (auto cell = cellForRowAtIndexPath(ip)) cell->setSelected(false, animated);
+}
+
+void TableView::beginUpdates() { ++updateDepth_; }
+
+void TableView::endUpdates() {
+    if (updateDepth_ > 0 && --updateDepth_ == 0 && pendingChange_) {
+        pendingChange_ = false;
+        reloadData();
+    }
+}
+
+void TableView::changed() {
+    if (updateDepth_ > 0) pendingChange_ = true;
+    else reloadData();
+}
+
+void TableView::reloadRowsAtIndexPaths(const std::vector<IndexPath>&, TableViewRowAnimation) { changed(); }
+void TableView::deleteRowsAtIndexPaths(const std::vector<IndexPath>&, TableViewRowAnimation) { changed(); }
+void TableView::reloadSections(const std::vector<int>&, TableViewRowAnimation) { changed(); }
+void TableView::deleteSections(const std::vector<int>&, TableViewRowAnimation) { changed(); }
+
+void TableView::highlight(bool on) {
+    if (!touchedRow_) return;
+    if (auto cell = cellForRowAtIndexPath(*touchedRow_))
+        if (cell->isHighlighted() != on) cell->setHighlighted(on, false);
+}
+
+void TableView::touchesBegan(const TouchSet& touches, const Event&) {
+    if (touches.empty()) return;
+    touchStart_ = touches.front()->locationInView(this);
+    dragging_ = false;
+    touchedRow_ = allowsSelection_ ? indexPathForRowAtPoint(touchStart_) : std::nullopt;
+    highlight(true);
+}
+
+void TableView::touchesMoved(const TouchSet& touches, const Event&) {
+    if (touches.empty()) return;
+    Point p = touches.front()->locationInView(this);
+    Point prev = touches.front()->previousLocationInView(this);
+    if (!dragging_ && std::hypot(p.x - touchStart_.x, p.y - touchStart_.y) > kDragSlop) {
+        dragging_ = true;
+        highlight(false);
+        touchedRow_.reset();
+    }
+    // Locations are in the moving bounds, so the finger's travel is measured in the superview's terms.
+    if (dragging_ && scrollEnabled_) setContentOffset({0, contentOffset().y - (p.y - prev.y)});
+}
+
+void TableView::touchesEnded(const TouchSet&, const Event&) {
+    auto row = touchedRow_;
+    highlight(false);
+    touchedRow_.reset();
+    if (!row || dragging_) return;
+    selectRowAtIndexPath(*row, false, TableViewScrollPosition::None);
+    if (auto dl = delegate_.lock()) dl->didSelectRowAtIndexPath(this, *row);
+}
+
+void TableView::touchesCancelled(const TouchSet&, const Event&) {
+    highlight(false);
+    touchedRow_.reset();
+    dragging_ = false;
+}
+
+}  // namespace kit

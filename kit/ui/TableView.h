@@ -1,0 +1,199 @@
+#pragma once
+// Table views: rows in sections, laid out top to bottom in a scrolling view. Only the rows in
+// sight have cells; a cell scrolled away goes to a pool by its reuse identifier, from which the
+// data source takes it again. Row changes inside begin/end updates are applied at once when the
+// outermost end is reached (the fade is for the eye only).
+#include <compare>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kit/ui/Label.h"
+#include "kit/ui/View.h"
+
+namespace kit {
+
+struct IndexPath {
+    int section = 0;
+    int row = 0;
+    auto operator<=>(const IndexPath&) const = default;
+};
+
+enum class TableViewStyle { Plain, Grouped };
+enum class TableViewCellStyle { Default };
+enum class TableViewCellSelectionStyle { None, Blue, Gray };
+enum class TableViewCellAccessoryType { None, DisclosureIndicator };
+enum class TableViewCellSeparatorStyle { None, SingleLine };
+enum class TableViewScrollPosition { None, Top, Middle, Bottom };
+enum class TableViewRowAnimation { Fade, None };
+
+class TableView;
+
+class TableViewCell : public View {
+public:
+    TableViewCell(TableViewCellStyle style, std::string reuseIdentifier);
+
+    const std::string& reuseIdentifier() const { return reuseIdentifier_; }
+    // Subviews of a row belong here; it is sized to the cell less its separator and accessory.
+    View* contentView() const { return content_.get(); }
+    // Made on first use, in the content view.
+    Label* textLabel();
+
+    // Drawn behind the content; the selected background replaces it while selected or highlighted.
+    const ViewPtr& backgroundView() const { return background_; }
+    void setBackgroundView(ViewPtr v);
+    const ViewPtr& selectedBackgroundView() const { return selectedBackground_; }
+    void setSelectedBackgroundView(ViewPtr v);
+
+    TableViewCellSelectionStyle selectionStyle() const { return selectionStyle_; }
+    void setSelectionStyle(TableViewCellSelectionStyle s) { selectionStyle_ = s; }
+    TableViewCellAccessoryType accessoryType() const { return accessory_; }
+    void setAccessoryType(TableViewCellAccessoryType a);
+
+    bool isSelected() const { return selected_; }
+    bool isHighlighted() const { return highlighted_; }
+    // Subclasses may replace how a row looks when selected or highlighted.
+    virtual void setSelected(bool selected, bool animated);
+    virtual void setHighlighted(bool highlighted, bool animated);
+    // Called before the data source takes the cell from the pool again.
+    virtual void prepareForReuse();
+
+    void layoutSubviews() override;
+    void draw(cairo_t* cr, const Rect& rect) override;
+
+private:
+    friend class TableView;
+    void showSelectionState();
+
+    std::string reuseIdentifier_;
+    ViewPtr content_;
+    std::shared_ptr<Label> textLabel_;
+    ViewPtr background_, selectedBackground_;
+    TableViewCellSelectionStyle selectionStyle_ = TableViewCellSelectionStyle::Blue;
+    TableViewCellAccessoryType accessory_ = TableViewCellAccessoryType::None;
+    bool selected_ = false, highlighted_ = false;
+    // Set by the table: the separator line drawn along the bottom edge.
+    std::optional<Color> separator_;
+};
+
+using TableViewCellPtr = std::shared_ptr<TableViewCell>;
+
+class TableViewDataSource {
+public:
+    virtual ~TableViewDataSource() = default;
+    virtual int numberOfSectionsInTableView(TableView*) { return 1; }
+    virtual int numberOfRowsInSection(TableView*, int section) = 0;
+    virtual TableViewCellPtr cellForRowAtIndexPath(TableView*, const IndexPath&) = 0;
+};
+
+// Every member is optional: an empty answer means the delegate does not answer it.
+class TableViewDelegate {
+public:
+    virtual ~TableViewDelegate() = default;
+    virtual std::optional<double> heightForRowAtIndexPath(TableView*, const IndexPath&) { return std::nullopt; }
+    virtual std::optional<double> heightForHeaderInSection(TableView*, int) { return std::nullopt; }
+    virtual ViewPtr viewForHeaderInSection(TableView*, int) { return nullptr; }
+    virtual void didSelectRowAtIndexPath(TableView*, const IndexPath&) {}
+};
+
+class TableView : public View {
+public:
+    explicit TableView(const Rect& frame = {}, TableViewStyle style = TableViewStyle::Plain);
+
+    TableViewStyle style() const { return style_; }
+    // Neither is retained.
+    void setDataSource(std::weak_ptr<TableViewDataSource> ds) { dataSource_ = std::move(ds); }
+    void setDelegate(std::weak_ptr<TableViewDelegate> d) { delegate_ = std::move(d); }
+
+    double rowHeight() const { return rowHeight_; }
+    void setRowHeight(double h) { rowHeight_ = h; }
+    double sectionHeaderHeight() const { return headerHeight_; }
+    void setSectionHeaderHeight(double h) { headerHeight_ = h; }
+    TableViewCellSeparatorStyle separatorStyle() const { return separatorStyle_; }
+    void setSeparatorStyle(TableViewCellSeparatorStyle s) { separatorStyle_ = s; }
+    const Color& separatorColor() const { return separatorColor_; }
+    void setSeparatorColor(const Color& c) { separatorColor_ = c; }
+    // Stays behind the rows, filling the visible area.
+    const ViewPtr& backgroundView() const { return backgroundView_; }
+    void setBackgroundView(ViewPtr v);
+    bool allowsSelection() const { return allowsSelection_; }
+    void setAllowsSelection(bool a) { allowsSelection_ = a; }
+    bool isScrollEnabled() const { return scrollEnabled_; }
+    void setScrollEnabled(bool e) { scrollEnabled_ = e; }
+
+    // Asks the data source for everything again; the rows in sight are rebuilt now.
+    void reloadData();
+    TableViewCellPtr dequeueReusableCellWithIdentifier(const std::string& identifier);
+
+    int numberOfSections() const { return int(sections_.size()); }
+    int numberOfRowsInSection(int section) const;
+    Rect rectForRowAtIndexPath(const IndexPath& ip) const;
+    std::optional<IndexPath> indexPathForRowAtPoint(Point p) const;
+    // The cell of a row in sight, else nullptr.
+    TableViewCellPtr cellForRowAtIndexPath(const IndexPath& ip) const;
+    std::vector<TableViewCellPtr> visibleCells() const;
+
+    // Scrolling: the content offset is the bounds' origin, kept within the content.
+    Point contentOffset() const { return bounds().origin; }
+    void setContentOffset(Point p, bool animated = false);
+    Size contentSize() const { return {bounds().width(), contentHeight_}; }
+    void scrollToRowAtIndexPath(const IndexPath& ip, TableViewScrollPosition position, bool animated);
+
+    std::optional<IndexPath> indexPathForSelectedRow() const { return selected_; }
+    void selectRowAtIndexPath(const IndexPath& ip, bool animated, TableViewScrollPosition position);
+    void deselectRowAtIndexPath(const IndexPath& ip, bool animated);
+
+    void beginUpdates();
+    void endUpdates();
+    void reloadRowsAtIndexPaths(const std::vector<IndexPath>& rows, TableViewRowAnimation animation);
+    void deleteRowsAtIndexPaths(const std::vector<IndexPath>& rows, TableViewRowAnimation animation);
+    void reloadSections(const std::vector<int>& sections, TableViewRowAnimation animation);
+    void deleteSections(const std::vector<int>& sections, TableViewRowAnimation animation);
+
+    void layoutSubviews() override;
+    void touchesBegan(const TouchSet& touches, const Event& event) override;
+    void touchesMoved(const TouchSet& touches, const Event& event) override;
+    void touchesEnded(const TouchSet& touches, const Event& event) override;
+    void touchesCancelled(const TouchSet& touches, const Event& event) override;
+
+private:
+    struct Section {
+        double top = 0, headerHeight = 0;
+        ViewPtr header;
+        std::vector<double> rowTops, rowHeights;
+    };
+    void measure();
+    void tileRows();
+    void recycle(const TableViewCellPtr& cell);
+    double maxOffsetY() const;
+    // Applies a row change now, or at the outermost endUpdates.
+    void changed();
+    void highlight(bool on);
+
+    TableViewStyle style_;
+    std::weak_ptr<TableViewDataSource> dataSource_;
+    std::weak_ptr<TableViewDelegate> delegate_;
+    double rowHeight_ = 44, headerHeight_ = 22;
+    TableViewCellSeparatorStyle separatorStyle_ = TableViewCellSeparatorStyle::SingleLine;
+    Color separatorColor_ = Color::rgb255(224, 224, 224);
+    ViewPtr backgroundView_;
+    bool allowsSelection_ = true, scrollEnabled_ = true;
+
+    std::vector<Section> sections_;
+    double contentHeight_ = 0;
+    bool measured_ = false;
+    std::map<IndexPath, TableViewCellPtr> visible_;
+    std::map<std::string, std::vector<TableViewCellPtr>> pool_;
+    std::optional<IndexPath> selected_;
+    int updateDepth_ = 0;
+    bool pendingChange_ = false;
+
+    // The touch in progress: where it began, and whether it became a drag.
+    Point touchStart_;
+    std::optional<IndexPath> touchedRow_;
+    bool dragging_ = false;
+};
+
+}  // namespace kit

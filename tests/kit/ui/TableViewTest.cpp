@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include "kit/ui/TableView.h"
+#include "support/UiTestSupport.h"
+
+using namespace kit;
+
+namespace {
+
+// Rows of text per section; row heights and headers on demand.
+struct Rows : TableViewDataSource, TableViewDelegate {
+    std::vector<int> counts{3};
+    std::map<IndexPath, double> heights;
+    std::map<int, double> headerHeights;
+    int made = 0;
+    std::vector<IndexPath> chosen;
+
+    int numberOfSectionsInTableView(TableView*) override { return int(counts.size()); }
+    int numberOfRowsInSection(TableView*, int s) override { return counts[s]; }
+    TableViewCellPtr cellForRowAtIndexPath(TableView* t, const IndexPath& ip) override {
+        auto cell = t->dequeueReusableCellWithIdentifier("row");
+        if (!cell) {
+            cell = View::make<TableViewCell>(TableViewCellStyle::Default, "row");
+            ++made;
+        }
+        cell->textLabel()->setText(std::to_string(ip.section) + ":" + std::to_string(ip.row));
+        return cell;
+    }
+    std::optional<double> heightForRowAtIndexPath(TableView*, const IndexPath& ip) override {
+        auto it = heights.find(ip);
+        return it == heights.end() ? std::nullopt : std::optional<double>(it->second);
+    }
+    std::optional<double> heightForHeaderInSection(TableView*, int s) override {
+        auto it = headerHeights.find(s);
+        return it == headerHeights.end() ? std::nullopt : std::optional<double>(it->second);
+    }
+    ViewPtr viewForHeaderInSection(TableView*, int s) override {
+        return headerHeights.count(s) ? View::make() : nullptr;
+    }
+    void didSelectRowAtIndexPath(TableView*, const IndexPath& ip) override { chosen.push_back(ip); }
+};
+
+}  // namespace
+
+class TableViewTest : public testsupport::UiTest {
+protected:
+    std::shared_ptr<TableView> table(Rect frame = {0, 0, 300, 200}) {
+        makeScreen(orientation::Portrait);
+        auto t = View::make<TableView>(frame);
+        t->setDataSource(rows);
+        t->setDelegate(rows);
+        root->addSubview(t);
+        t->reloadData();
+        driver.settle();
+        return t;
+    }
+    std::shared_ptr<Rows> rows = std::make_shared<Rows>();
+};
+
+TEST_F(TableViewTest, RowsStackByTheirHeightsUnderSectionHeaders) {
+    rows->counts = {2, 2};
+    rows->heights[{0, 1}] = 60;
+    rows->headerHeights[1] = 30;
+    auto t = table();
+    EXPECT_EQ(t->rowHeight(), 44);
+    EXPECT_EQ(t->rectForRowAtIndexPath({0, 0}), (Rect{0, 0, 300, 44}));
+    EXPECT_EQ(t->rectForRowAtIndexPath({0, 1}), (Rect{0, 44, 300, 60}));
+    EXPECT_EQ(t->rectForRowAtIndexPath({1, 0}), (Rect{0, 134, 300, 44}));
+    EXPECT_EQ(t->contentSize().height, 222);
+    EXPECT_EQ(t->indexPathForRowAtPoint({10, 120}), std::nullopt);  // the header
+    EXPECT_EQ(t->indexPathForRowAtPoint({10, 140}), (IndexPath{1, 0}));
+    // Only rows in sight have cells; the separator leaves the content one point short.
+    EXPECT_EQ(t->visibleCells().size(), 4u);
+    auto cell = t->cellForRowAtIndexPath({0, 0});
+    EXPECT_EQ(cell->contentView()->frame(), (Rect{0, 0, 300, 43}));
+    EXPECT_EQ(cell->textLabel()->text(), "0:0");
+}
+
+TEST_F(TableViewTest, CellsScrolledAwayAreReusedAndReloadAsksAgain) {
+    rows->counts = {50};
+    auto t = table();
+    size_t inSight = t->visibleCells().size();
+    EXPECT_EQ(inSight, 5u);  // 200 / 44
+    t->scrollToRowAtIndexPath({0, 40}, TableViewScrollPosition::Top, false);
+    EXPECT_EQ(t->contentOffset().y, 40 * 44);
+    EXPECT_EQ(t->cellForRowAtIndexPath({0, 40})->textLabel()->text(), "0:40");
+    EXPECT_EQ(rows->made, 5);  // the rows scrolled away gave their cells
+    rows->counts = {3};
+    t->reloadData();
+    EXPECT_EQ(t->contentOffset().y, 0);  // kept within the shorter content
+    EXPECT_EQ(t->visibleCells().size(), 3u);
+}
+
+TEST_F(TableViewTest, ScrollPositionsStayWithinTheContent) {
+    rows->counts = {20};
+    auto t = table();
+    struct Case {
+        int row;
+        TableViewScrollPosition at;
+        double offset;
+    } cases[] = {
+        {10, TableViewScrollPosition::Top, 440},
+        {10, TableViewScrollPosition::Middle, 440 + 22 - 100},
+        {10, TableViewScrollPosition::Bottom, 484 - 200},
+        {19, TableViewScrollPosition::Top, 880 - 200},
+        {1, TableViewScrollPosition::Middle, 0},
+    };
+    for (auto& c : cases) {
+        t->scrollToRowAtIndexPath({0, c.row}, c.at, false);
+        EXPECT_EQ(t->contentOffset().y, c.offset) << c.row;
+    }
+}
+
+TEST_F(TableViewTest, TapSelectsAndTellsTheDelegateDragScrollsInstead) {
+    rows->counts = {20};
+    auto t = table();
+    driver.tapAt({150, 44 + 20});
+    EXPECT_EQ(rows->chosen, (std::vector<IndexPath>{{0, 1}}));
+    EXPECT_TRUE(t->cellForRowAtIndexPath({0, 1})->isSelected());
+    t->deselectRowAtIndexPath({0, 1}, true);
+    EXPECT_FALSE(t->cellForRowAtIndexPath({0, 1})->isSelected());
+    EXPECT_EQ(t->indexPathForSelectedRow(), std::nullopt);
+    driver.drag({150, 150}, {150, 50});
+    EXPECT_EQ(t->contentOffset().y, 100);
+    EXPECT_EQ(rows->chosen.size(), 1u);
+    t->setScrollEnabled(false);
+    driver.drag({150, 150}, {150, 50});
+    EXPECT_EQ(t->contentOffset().y, 100);
+    t->setAllowsSelection(false);
+    driver.tapAt({150, 20});
+    EXPECT_EQ(rows->chosen.size(), 1u);
+}
+
+TEST_F(TableViewTest, SelectWithScrollAndUpdatesAppliedAtTheOutermostEnd) {
+    rows->counts = {20};
+    auto t = table();
+    t->selectRowAtIndexPath({0, 10}, false, TableViewScrollPosition::Middle);
+    EXPECT_EQ(t->contentOffset().y, 440 + 22 - 100);
+    EXPECT_TRUE(t->cellForRowAtIndexPath({0, 10})->isSelected());
+    t->beginUpdates();
+    t->beginUpdates();
+    rows->counts = {2};
+    t->deleteRowsAtIndexPaths({{0, 5}}, TableViewRowAnimation::Fade);
+    t->endUpdates();
+    EXPECT_EQ(t->numberOfRowsInSection(0), 20);
+    t->endUpdates();
+    EXPECT_EQ(t->numberOfRowsInSection(0), 2);
+    EXPECT_EQ(t->visibleCells().size(), 2u);
+}
+
+TEST_F(TableViewTest, GroupedTablesInsetRowsAndGapSections) {
+    makeScreen(orientation::Portrait);
+    rows->counts = {1, 1};
+    auto t = View::make<TableView>(Rect{0, 0, 300, 400}, TableViewStyle::Grouped);
+    t->setDataSource(rows);
+    t->reloadData();
+    EXPECT_EQ(t->rectForRowAtIndexPath({0, 0}), (Rect{10, 10, 280, 44}));
+    EXPECT_EQ(t->rectForRowAtIndexPath({1, 0}), (Rect{10, 64, 280, 44}));
+}
