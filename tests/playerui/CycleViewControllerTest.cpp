@@ -59,12 +59,8 @@ class CycleViewControllerTest : public testsupport::UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        resetProtocolSingletons();
+        freshProtocol();
         LvPlayEngine::resetForTesting();
-        lirvo::test::testService().clearFaults();
-        // Every request stays in flight: the tests read what was sent and answer by hand.
-        lirvo::test::testService().addFault({.pathPrefix = "/", .stall = true});
-        ProtocolSettings::setRootAddress(lirvo::test::testService().baseUrl() + "/");
         engine = LvPlayEngine::sharePlayEngine();
         facade = std::make_shared<CountingFacade>();
         engine->setAudioPlayerForTesting(facade);
@@ -80,9 +76,24 @@ protected:
         resetProtocolSingletons();
     }
 
+    // Every request stays in flight: the tests read what was sent and answer by hand.
+    void freshProtocol() {
+        LvFacade::cancelAll();
+        resetProtocolSingletons();
+        lirvo::test::testService().releaseStalls();
+        lirvo::test::testService().clearFaults();
+        lirvo::test::testService().addFault({.pathPrefix = "/", .stall = true});
+        ProtocolSettings::setRootAddress(lirvo::test::testService().baseUrl() + "/");
+    }
     // Three channels by default, the second playing ("89.5MHZ").
     void makeDial(int orientation = orientation::LandscapeRight, int count = 3,
                   std::optional<std::string> playing = std::string("89.5MHZ")) {
+        if (dial) {  // a table's next row starts afresh
+            dial->unregisterNotification();
+            freshProtocol();
+            driver.advance(5);
+            Display::shared().resetForTesting();
+        }
         makeScreen(orientation);
         AppData::getInstance().setFMRadioArray(makeChannels(count));
         dial = std::make_shared<CycleViewController>();
@@ -167,7 +178,6 @@ TEST_F(CycleViewControllerTest, AnUnknownOrMissingTitleKeepsTheFirstChannel) {
         makeDial(orientation::LandscapeRight, 3, title);
         EXPECT_EQ(dial->activeIndexOfDataArray(), 0) << title.value_or("nil");
         EXPECT_EQ(dial->labels()[7]->text(), "88.5MHZ");
-        dial->unregisterNotification();
     }
 }
 
@@ -245,8 +255,6 @@ TEST_F(CycleViewControllerTest, ADragSettlesOnTheLabelUnderTheCursor) {
             ASSERT_EQ(requests.size(), 1u) << c.dx;
             EXPECT_EQ(requests[0].gl, c.gl) << c.dx;
         }
-        LvFacade::cancelAll();
-        dial->unregisterNotification();
     }
 }
 
@@ -318,9 +326,6 @@ TEST_F(CycleViewControllerTest, AnswersByResultCode) {
             EXPECT_TRUE(engine->isPlaying());
             EXPECT_EQ(dial->requestPage(), 1);
         }
-        driver.advance(5);  // the toast goes
-        LvFacade::cancelAll();
-        dial->unregisterNotification();
     }
 }
 
@@ -346,8 +351,6 @@ TEST_F(CycleViewControllerTest, ALaterPageAppendsAndStartsOnlyWhenNeitherPlaying
         if (s == Paused) {
             EXPECT_EQ(engine->getPlaybackState(), 9);
         }
-        LvFacade::cancelAll();
-        dial->unregisterNotification();
     }
 }
 
@@ -400,6 +403,5 @@ TEST_F(CycleViewControllerTest, GoldenDialInBothOrientations) {
         EXPECT_DOUBLE_EQ(dial->view()->frame().size.width, c.width);
         EXPECT_DOUBLE_EQ(dial->labels()[7]->frame().center().x + dial->cycleView()->frame().origin.x, c.width / 2);
         EXPECT_TRUE(testsupport::matchesGolden(driver.capture(), c.golden)) << c.golden;
-        dial->unregisterNotification();
     }
 }
