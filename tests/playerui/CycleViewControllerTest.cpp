@@ -242,8 +242,7 @@ TEST_F(CycleViewControllerTest, ADragSettlesOnTheLabelUnderTheCursor) {
     } cases[] = {{30, nullptr}, {-130, "gl2"}, {250, "gl2"}, {-250, "gl0"}};
     for (auto c : cases) {
         makeDial();
-        Point from = labelCentre(7);
-        driver.drag(from, {from.x + c.dx, from.y}, 10);
+        driver.drag(at(420), at(420 + c.dx), 10);
         driver.advance(0.31);
         EXPECT_DOUBLE_EQ(dial->cycleView()->frame().origin.x, -480) << c.dx;
         driver.advance(0.5);
@@ -271,12 +270,11 @@ TEST_F(CycleViewControllerTest, ANewTouchOnTheActiveLabelWithinHalfASecondCancel
     makeDial();
     driver.tapAt(labelCentre(9));
     driver.advance(0.35);
-    Point p = labelCentre(7);
-    driver.touchDown(p);
+    driver.touchDown(at(420));
     driver.advance(1.0);
     EXPECT_TRUE(sent().empty());
-    driver.touchMove({p.x + 20, p.y});
-    driver.touchUp({p.x + 20, p.y});
+    driver.touchMove(at(440));
+    driver.touchUp(at(440));
     driver.advance(1.0);
     EXPECT_TRUE(sent().empty()) << "released with the same label under the cursor";
 }
