@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "LvModel/LvMediaInfo.h"
 #include "player/IPodMusicInfoItem.h"
 #include "protocol/StatisticItems.h"
 
@@ -106,6 +107,10 @@ public:
     const std::optional<std::string>& iKey() const { return iKey_; }
     void setIKey(std::optional<std::string> v) { iKey_ = std::move(v); }
 
+    // The radio channels the online radio page received, for the full-screen player's dial.
+    const std::shared_ptr<std::vector<LvMediaInfoPtr>>& FMRadioArray() const { return FMRadioArray_; }
+    void setFMRadioArray(std::shared_ptr<std::vector<LvMediaInfoPtr>> channels) { FMRadioArray_ = std::move(channels); }
+
     bool onSync() const { return onSync_; }
     void setOnSync(bool v) { onSync_ = v; }
     bool isPlayingMV() const { return isPlayingMV_; }
@@ -141,6 +146,7 @@ private:
     int32_t itemType_ = 0;
     std::optional<std::string> iKey_;
     bool onSync_ = false;
+    std::shared_ptr<std::vector<LvMediaInfoPtr>> FMRadioArray_;
     std::optional<std::string> currentSinger_;
     int32_t tableListIndex_ = 0;
     int32_t playingTableListIndex_ = -1;

@@ -104,28 +104,53 @@ bool Timer::fireFromLoop(double now) {
 }
 
 namespace {
+struct PendingPerform {
+    std::string selector;
+    std::weak_ptr<Timer> timer;
+};
 std::mutex& performMutex() {
     static std::mutex m;
     return m;
 }
-std::multimap<const void*, std::weak_ptr<Timer>>& performs() {
-    static auto* p = new std::multimap<const void*, std::weak_ptr<Timer>>();
+std::multimap<const void*, PendingPerform>& performs() {
+    static auto* p = new std::multimap<const void*, PendingPerform>();
     return *p;
 }
 void forgetPerform(const void* owner, const Timer* timer) {
     std::lock_guard lock(performMutex());
     auto range = performs().equal_range(owner);
     for (auto it = range.first; it != range.second;) {
-        auto t = it->second.lock();
+        auto t = it->second.timer.lock();
         if (!t || t.get() == timer)
             it = performs().erase(it);
         else
             ++it;
     }
 }
+// Takes the matching pending calls out of the table (every one when no selector is given);
+// they are invalidated outside the lock.
+std::vector<std::shared_ptr<Timer>> takePerforms(const void* owner, const std::string* selector) {
+    std::vector<std::shared_ptr<Timer>> timers;
+    std::lock_guard lock(performMutex());
+    auto range = performs().equal_range(owner);
+    for (auto it = range.first; it != range.second;) {
+        if (selector && it->second.selector != *selector) {
+            ++it;
+            continue;
+        }
+        if (auto t = it->second.timer.lock()) timers.push_back(t);
+        it = performs().erase(it);
+    }
+    return timers;
+}
 }  // namespace
 
 void performAfter(const std::shared_ptr<void>& owner, double delay, std::function<void()> call) {
+    performAfter(owner, std::string(), delay, std::move(call));
+}
+
+void performAfter(const std::shared_ptr<void>& owner, const std::string& selector, double delay,
+                  std::function<void()> call) {
     const void* key = owner.get();
     auto timer = Timer::schedule(
         delay, false,
@@ -135,19 +160,15 @@ void performAfter(const std::shared_ptr<void>& owner, double delay, std::functio
         },
         owner);
     std::lock_guard lock(performMutex());
-    performs().emplace(key, timer);
+    performs().emplace(key, PendingPerform{selector, timer});
 }
 
 void cancelPerforms(const void* owner) {
-    std::vector<std::shared_ptr<Timer>> timers;
-    {
-        std::lock_guard lock(performMutex());
-        auto range = performs().equal_range(owner);
-        for (auto it = range.first; it != range.second; ++it)
-            if (auto t = it->second.lock()) timers.push_back(t);
-        performs().erase(range.first, range.second);
-    }
-    for (auto& t : timers) t->invalidate();
+    for (auto& t : takePerforms(owner, nullptr)) t->invalidate();
+}
+
+void cancelPerforms(const void* owner, const std::string& selector) {
+    for (auto& t : takePerforms(owner, &selector)) t->invalidate();
 }
 
 }  // namespace kit

@@ -1,9 +1,15 @@
 #pragma once
 // One-shot and repeating timers on a run loop. A scheduled timer holds its target until it
 // fires (one-shot) or is invalidated; invalidate() is idempotent and safe inside the callback.
+//
+// Threads: a timer fires on the loop it was scheduled on; invalidate(), isValid(), fireTime()
+// and setFireTime() may be called from any thread. Each timer's mutex guards its validity, fire
+// time, callback and target; the callback runs, and the target is released, outside it. The
+// delayed-call table has a lock of its own, never held while a timer is invalidated.
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 
 namespace kit {
 
@@ -57,7 +63,12 @@ private:
 // Delayed calls with cancel-by-owner, as a performer's delayed messages were: the owner is kept
 // alive until the call runs or is cancelled.
 void performAfter(const std::shared_ptr<void>& owner, double delay, std::function<void()> call);
+// The same, named by a selector so that it can be cancelled alone.
+void performAfter(const std::shared_ptr<void>& owner, const std::string& selector, double delay,
+                  std::function<void()> call);
 // Cancels every pending delayed call of the owner.
 void cancelPerforms(const void* owner);
+// Cancels the owner's pending delayed calls of that selector; the others stay.
+void cancelPerforms(const void* owner, const std::string& selector);
 
 }  // namespace kit

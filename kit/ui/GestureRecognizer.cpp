@@ -23,14 +23,21 @@ void GestureRecognizer::handleTouch(const TouchPtr& touch, TouchPhase phase, con
     }
 }
 
-void GestureRecognizer::reset() { state_ = State::Possible; }
+void GestureRecognizer::reset() {
+    state_ = State::Possible;
+    actionsDue_ = false;
+}
 
 void GestureRecognizer::setState(State s) {
     state_ = s;
-    if (s == State::Recognized || s == State::Began || s == State::Changed) {
-        auto keep = shared_from_this();
-        for (auto& a : std::vector<Action>(actions_)) a(*this);
-    }
+    if (s == State::Recognized || s == State::Began || s == State::Changed) actionsDue_ = true;
+}
+
+void GestureRecognizer::sendDueActions() {
+    if (!actionsDue_) return;
+    actionsDue_ = false;
+    auto keep = shared_from_this();
+    for (auto& a : std::vector<Action>(actions_)) a(*this);
 }
 
 void TapGestureRecognizer::began(const Touch& t) { start_ = t.windowLocation(); }

@@ -25,7 +25,11 @@ public:
     void setCancelsTouchesInView(bool c) { cancels_ = c; }
     Point locationInView(const View* v) const;
 
+    // Feeds one touch phase. A state change that sends the actions only marks them due: the
+    // window first cancels the touch in the view (when the recogniser cancels touches), then
+    // calls sendDueActions(), so the view hears touchesCancelled before the action runs.
     void handleTouch(const TouchPtr& touch, TouchPhase phase, const Event& event);
+    void sendDueActions();
     virtual void reset();
 
 protected:
@@ -42,6 +46,7 @@ private:
     bool enabled_ = true;
     bool cancels_ = true;
     Point location_;
+    bool actionsDue_ = false;
     std::vector<Action> actions_;
 };
 

@@ -145,6 +145,9 @@ void Window::deliver(const TouchPtr& t, TouchPhase phase, const Event& event) {
             t->deliverToView_ = false;
             if (auto v = t->view()) v->touchesCancelled(one, event);
         }
+        // After the cancel, as the platform did: a screen that settles its view on the cancel
+        // (a strip rolling back to rest) sees the tap's action act on the settled state.
+        g->sendDueActions();
     }
     if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled)
         for (auto& w : t->recognizers_)

@@ -90,6 +90,25 @@ TEST(Timer, DelayedCallsCancelByOwner) {
     EXPECT_EQ(owner.use_count(), 1);
 }
 
+TEST(Timer, DelayedCallsCancelByOwnerAndSelector) {
+    ManualClock clock;
+    auto owner = std::make_shared<int>(7);
+    auto other = std::make_shared<int>(8);
+    int chosen = 0, kept = 0, plain = 0, others = 0;
+    performAfter(owner, "select", 1.0, [&] { ++chosen; });
+    performAfter(owner, "select", 1.5, [&] { ++chosen; });
+    performAfter(owner, "hide", 1.0, [&] { ++kept; });
+    performAfter(owner, 1.0, [&] { ++plain; });
+    performAfter(other, "select", 1.0, [&] { ++others; });
+    cancelPerforms(owner.get(), "select");
+    clock.advance(2.0);
+    EXPECT_EQ(chosen, 0);
+    EXPECT_EQ(kept, 1);
+    EXPECT_EQ(plain, 1);
+    EXPECT_EQ(others, 1);
+    EXPECT_EQ(owner.use_count(), 1);
+}
+
 TEST(Timer, ManualClockWakesOtherThreadsTimers) {
     ManualClock clock;
     std::atomic<int> fired{0};

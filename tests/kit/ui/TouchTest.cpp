@@ -134,11 +134,14 @@ TEST_F(TouchTest, TapRecogniserFiresOnTapsAndCancelsTheViewsTouch) {
     auto v = std::make_shared<Recorder>(Rect{0, 0, 300, 300});
     root->addSubview(v);
     int taps = 0;
-    auto tap = std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) { ++taps; });
+    auto tap = std::make_shared<TapGestureRecognizer>([&](GestureRecognizer&) {
+        ++taps;
+        v->seen.push_back("tap");
+    });
     v->addGestureRecognizer(tap);
     driver.tapAt(root->convertPointTo({50, 50}, nullptr));
     EXPECT_EQ(taps, 1);
-    EXPECT_EQ(v->seen, (std::vector<std::string>{"began", "cancelled"}));
+    EXPECT_EQ(v->seen, (std::vector<std::string>{"began", "cancelled", "tap"})) << "the view hears the cancel first";
     // A drag is no tap.
     v->seen.clear();
     driver.drag(root->convertPointTo({50, 50}, nullptr), root->convertPointTo({150, 50}, nullptr));
