@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 
 #include "bench/BenchSupport.h"
 #include "service/Service.h"
@@ -42,10 +43,14 @@ bool runQuietly(std::vector<std::string> args) {
 }
 
 // A queue's capture file holding more than its header: the song is sounding.
+// The output holds silence until a song plays: the first sample that is not zero is the first audio.
 bool someQueueSounds(const fs::path& dir) {
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(dir, ec))
-        if (e.path().filename().string().find(".queue") != std::string::npos && e.file_size(ec) > 44) return true;
+    std::ifstream in(dir / "out.wav", std::ios::binary);
+    if (!in.seekg(44)) return false;
+    char buffer[4096];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
+        for (std::streamsize i = 0; i < in.gcount(); ++i)
+            if (buffer[i] != 0) return true;
     return false;
 }
 
@@ -61,7 +66,7 @@ void firstAudio(benchmark::State& state) {
         fs::remove_all(dir);
         fs::create_directories(dir / "home");
         state.ResumeTiming();
-        pid_t pid = spawnQuietly({LIRVO_PLAYER_EXE, "--service", service.baseUrl(), "--home", (dir / "home").string(),
+        pid_t pid = spawnQuietly({LIRVO_PLAYER_EXE, "--play-chart", "--service", service.baseUrl(), "--home", (dir / "home").string(),
                                   "--audio", "wav:" + (dir / "out.wav").string()});
         // Bounded: ten seconds at most, looking every half millisecond.
         bool sounded = false;
@@ -71,7 +76,10 @@ void firstAudio(benchmark::State& state) {
             ::kill(pid, SIGTERM);
             waitpid(pid, nullptr, 0);
         }
-        if (!sounded) state.SkipWithError("no sound within ten seconds");
+        if (!sounded) {
+            state.SkipWithError("no sound within ten seconds");
+            break;
+        }
         state.ResumeTiming();
     }
     fs::remove_all(dir);

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "Utils/Parser/Base64.h"
+
 using namespace xmlreply;
 
 namespace {
@@ -70,7 +72,8 @@ void CParseXMLFavo::Walk(const tinyxml2::XMLElement& root) {
         else if (is(name, "sid")) sid = text;
         else if (is(name, "nickname")) info.nickname = fromBase64(text);
         else if (is(name, "img")) {
-            info.img = fromBase64(text);
+            // A picture: its bytes as sent, never mended as text.
+            info.img = base64DecodeString(text);
             info.imgLength = static_cast<uint32_t>(info.img->size());
         }
     }

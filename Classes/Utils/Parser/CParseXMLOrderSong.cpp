@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "Utils/Parser/Base64.h"
 #include "account/OrderSongInfo.h"
 #include "kit/core/Utf16.h"
 
@@ -17,7 +18,7 @@ bool is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
 // A Base64 field becomes a text only when its bytes are UTF-8.
 std::optional<std::string> base64Text(const char* text) {
-    std::string bytes = fromBase64(text);
+    std::string bytes = base64DecodeString(text);
     if (!kit::isValidUtf8(bytes)) return std::nullopt;
     return bytes;
 }
