@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kit/core/NotificationCenter.h"
+#include "protocol/CActionAlbumImage.h"
 #include "protocol/CActionBase.h"
 #include "protocol/CActionFavoList.h"
 #include "protocol/CActionLyric.h"
@@ -85,6 +86,27 @@ void LvFacade::sendMessage(int32_t message, const std::shared_ptr<void>& delegat
         action->setData(CActionOrderSong::kCmdType, static_cast<uint32_t>(message), weakDelegate, record);
         SharedInstance().appendUrlDeg(action);
         action->requestAsync();
+        return;
+    }
+    // The picture requests.
+    if (message == CActionAlbumImage::kMessage) {
+        auto action = CActionAlbumImage::create();
+        action->setData(CActionAlbumImage::kCmdType, static_cast<uint32_t>(message), weakDelegate, record);
+        SharedInstance().appendUrlDeg(action);
+        action->DoAsynchronousRequestNew();
+        return;
+    }
+    if (message == CDownloadADPic::kMessage || message == CActionHeaderIcon::kMessage) {
+        std::shared_ptr<CPictureGetAction> action;
+        if (message == CDownloadADPic::kMessage) {
+            action = CDownloadADPic::create();
+            action->setData(CDownloadADPic::kCmdType, static_cast<uint32_t>(message), weakDelegate, record);
+        } else {
+            action = CActionHeaderIcon::create();
+            action->setData(CActionHeaderIcon::kCmdType, static_cast<uint32_t>(message), weakDelegate, record);
+        }
+        SharedInstance().appendUrlDeg(action);
+        action->DoAsynchronousRequest();
         return;
     }
     // Every other number has no row: ignored.
