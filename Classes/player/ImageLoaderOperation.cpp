@@ -145,7 +145,8 @@ std::shared_ptr<kit::HttpTask> ImageLoaderOperation::startGet(const std::string&
             self->doResponse(nullptr, kResultNetError);
             return;
         }
-        self->replyArrived(std::move(self->_replyBody));
+        const std::string body = std::move(self->_replyBody);
+        self->replyArrived(body);
     };
     callbacks.onFail = [weak](const kit::HttpError&) {
         auto self = weak.lock();

@@ -122,8 +122,10 @@ TEST_F(ImageLoaderOperationTest, TheScreensSettings) {
         bool cachedNextTime;
     };
     const Case cases[] = {
-        {"local album page", [&] { return twoStep(5, song(0)); }, "/" + pathOf(song(0)["cover"].get<std::string>()), true},
-        {"local singer page", [&] { return twoStep(4, song(1)); }, "/" + pathOf(song(1)["cover"].get<std::string>()), true},
+        {"local album page", [&] { return twoStep(5, song(0)); }, "/" + pathOf(song(0)["cover"].get<std::string>()) + "150.jpg",
+         true},
+        {"local singer page", [&] { return twoStep(4, song(1)); }, "/" + pathOf(song(1)["cover"].get<std::string>()) + "150.jpg",
+         true},
         {"hot singers",
          [&] {
              auto op = ImageLoaderOperation::initWithUrl(singerPath, host());

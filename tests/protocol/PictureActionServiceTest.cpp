@@ -36,6 +36,7 @@ protected:
         CMusicDB::SharedInstance()->CreateMusicDBIfNeed();
         ProtocolSettings::setRootAddress(svc().baseUrl() + "/");
         switches(R"({})");
+        svc().clearLog();
     }
     void TearDown() override {
         svc().releaseStalls();
@@ -126,6 +127,7 @@ protected:
 TEST_F(PictureActionServiceTest, ACachedDownloadPictureIsPostedABeatLaterWithoutRequest) {
     FacadePictureRequest r = byName(CActionAlbumImage::kKindDownloaded, song(0));
     CCmdAlbum stored;
+    stored.setKind(CActionAlbumImage::kKindDownloaded);
     stored.setMusicId(r.musicId);
     CMusicDB::SharedInstance()->SaveAlbumImage(picture(20), &stored, "DownloadMusicTable");
 
@@ -146,6 +148,7 @@ TEST_F(PictureActionServiceTest, CacheOnlyAnswersSynchronouslyAndPostsNothing) {
         FacadePictureRequest r = byName(CActionAlbumImage::kKindLocal, song(stored ? 1 : 2));
         if (stored) {
             CCmdAlbum c;
+            c.setKind(CActionAlbumImage::kKindLocal);
             c.setSongName(r.songName);
             c.setSingerName(r.singerName);
             CMusicDB::SharedInstance()->SaveAlbumImage(picture(12), &c, "LocalMusicTable");
@@ -186,8 +189,8 @@ TEST_F(PictureActionServiceTest, TheLookupLeadsToThePictureHost) {
     nobody.songName = std::string("nothing");
     nobody.singerName = std::string("nobody");
     const Case cases[] = {
-        {"href1", byName(3, s), 63, pathOf(s["cover"].get<std::string>())},
-        {"only href2", unknownSong, 63, pathOf(singerPicture)},
+        {"href1", byName(3, s), 63, pathOf(s["cover"].get<std::string>()) + "150.jpg"},
+        {"only href2", unknownSong, 63, pathOf(singerPicture) + "150.jpg"},
         {"neither", nobody, 75, ""},
     };
     for (const auto& c : cases) {
@@ -206,7 +209,6 @@ TEST_F(PictureActionServiceTest, TheLookupLeadsToThePictureHost) {
         } else {
             ASSERT_EQ(gets.size(), 1u);
             EXPECT_EQ(gets[0], c.path);
-            EXPECT_TRUE(gets[0].size() > 7 && gets[0].substr(gets[0].size() - 7) == "150.jpg");
             EXPECT_GT(answers.front().width, 0);
         }
     }
@@ -240,7 +242,6 @@ TEST_F(PictureActionServiceTest, APictureAheadOfADownloadIsOnlyStored) {
     EXPECT_TRUE(answers.empty());
     CCmdAlbum probe;
     probe.setMusicId(r.musicId);
-    CMusicDB::SharedInstance()->RequestAlbumImage(&probe);  // kind 0 reads nothing
     probe.setKind(CActionAlbumImage::kKindDownloaded);
     CMusicDB::SharedInstance()->RequestAlbumImage(&probe);
     EXPECT_TRUE(probe.found()) << "kept in the download table";
@@ -248,6 +249,7 @@ TEST_F(PictureActionServiceTest, APictureAheadOfADownloadIsOnlyStored) {
 
 TEST_F(PictureActionServiceTest, ABodyThatIsNoPictureIsNeitherSuccessNorStored) {
     switches(R"({"picture_not_image": true})");
+    svc().clearLog();
     FacadePictureRequest r = byName(CActionAlbumImage::kKindLocal, song(5));
     send(63, r, kAlbumNotification);
     Answer a = answer();
