@@ -1,4 +1,5 @@
 #include "service/XmlProtocol.h"
+#include "service/PictureReplies.h"
 
 #include <httplib.h>
 #include <tinyxml2.h>
@@ -59,6 +60,7 @@ std::shared_ptr<XmlProtocol> XmlProtocol::install(Service& service) {
     service.addRoute("POST", "/xml/switches", [protocol](const httplib::Request& req, httplib::Response& res) {
         protocol->handleSwitches(req, res);
     });
+    installPictures(service, *protocol);
     std::lock_guard lock(gRegistryMutex);
     registry()[key] = protocol;
     return protocol;
@@ -150,6 +152,8 @@ std::string XmlProtocol::answer(const std::string& requestBody) {
         xml = sessionReply(requestText(root, "uid"));
     } else if (cid == kLyricCid) {
         xml = lyricReply(root, catalogue(), dataDir_);
+    } else if (cid == kPictureLookupCid) {
+        xml = pictureLookupReply(root, catalogue());
     } else if (cid == kFavorCid) {
         xml = accounts_->favorReply(root, switches().accounts);
     } else if (cid == kOrderSongCid) {

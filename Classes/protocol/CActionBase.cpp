@@ -24,6 +24,7 @@ bool CActionBase::hasDelegate(const std::shared_ptr<const void>& delegate) const
 
 void CActionBase::drop() {
     ended_ = true;
+    if (auto delay = std::move(iDelayTimer)) delay->invalidate();
     endSessionWait();
     stopExchange();
 }
@@ -123,8 +124,12 @@ void CActionBase::requestDidFinishLoad(const std::optional<std::string>& body) {
 
 void CActionBase::requestDidFail() {
     if (ended_) return;
-    post(kResultNetError);
+    auto self = shared_from_this();
+    iRequest.reset();
+    loadFailed();
 }
+
+void CActionBase::loadFailed() { post(kResultNetError); }
 
 void CActionBase::Timeout() {
     if (ended_) return;
@@ -137,6 +142,19 @@ void CActionBase::post(int32_t resultCode) {
     ended_ = true;
     endSessionWait();
     stopExchange();
+    if (iPostDelay > 0) {
+        std::weak_ptr<CActionBase> weak = weak_from_this();
+        iDelayTimer = kit::Timer::schedule(iPostDelay, false, [weak, resultCode](kit::Timer&) {
+            if (auto action = weak.lock()) action->deliver(resultCode);
+        }, self);
+        return;
+    }
+    deliver(resultCode);
+}
+
+void CActionBase::deliver(int32_t resultCode) {
+    auto self = shared_from_this();
+    iDelayTimer.reset();
     auto envelope = std::make_shared<MsgResponseData>(static_cast<int32_t>(iCmdType), resultCode, iDelegate, holder());
     completeEnvelope(*envelope);
     kit::NotificationCenter::defaultCenter().post(iNotificationName, envelope);

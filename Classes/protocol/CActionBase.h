@@ -56,6 +56,8 @@ protected:
     virtual void replyArrived(const std::optional<std::string>& body) = 0;
     // Adds what the action carries besides its holder to the envelope about to be posted.
     virtual void completeEnvelope(MsgResponseData& /*envelope*/) {}
+    // The request layer reported a failed load.
+    virtual void loadFailed();
 
     // Observes "SessionNotification", then asks the session manager (which may answer at once).
     void StartRequestAsynchronous();
@@ -96,6 +98,9 @@ protected:
     // Whether the session wait also ends on "SessionNotification" (the lyric action waits only
     // for the session manager's own answer).
     bool iObserveSessionNotification = true;
+    // Seconds between the end of the exchange and the posting (the picture action answers a
+    // beat later, also from its cache). The action counts as ended meanwhile.
+    double iPostDelay = 0;
 
 private:
     void SessionResponseCallBack(const kit::Notification& n);
@@ -104,11 +109,13 @@ private:
     void requestDidFail();
     void Timeout();
     void stopExchange();
+    void deliver(int32_t resultCode);
     void startExchange(const std::function<std::shared_ptr<ProtocolPost>(ProtocolPostHandlers)>& start,
                        double timeout);
 
     std::shared_ptr<ProtocolPost> iRequest;
     std::shared_ptr<kit::Timer> iTimer;
+    std::shared_ptr<kit::Timer> iDelayTimer;
     kit::Observation sessionObservation_;
     bool ended_ = false;
 };

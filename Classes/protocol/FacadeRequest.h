@@ -3,10 +3,13 @@
 // action reads its own form; the action copies what it needs before the facade call returns,
 // so the caller may reuse or drop its record at once. A text that is not given is nil.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <variant>
+
+class CCmdAlbum;
 
 using FacadeText = std::optional<std::string>;
 
@@ -67,6 +70,9 @@ struct FacadePictureRequest {
     bool cacheOnly = false;  // answer from the cache database at once
     FacadeText pictureUrl;   // fetched by GET when given
     std::shared_ptr<void> attached;  // handed back with the holder
+    // The requester's RequestPicInItemSyncCallBack, called with the holder before the facade call
+    // returns when `cacheOnly` is set; bind the requester weakly.
+    std::function<void(CCmdAlbum&)> syncCallBack;
 };
 
 // Favourites and login (messages 51, 53, 54, 55). The digest is a secret: never logged.

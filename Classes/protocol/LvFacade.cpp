@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kit/core/NotificationCenter.h"
+#include "protocol/CActionAlbumImage.h"
 #include "protocol/CActionBase.h"
 #include "protocol/CActionFavoList.h"
 #include "protocol/CActionLyric.h"
@@ -58,6 +59,13 @@ void LvFacade::sendMessage(int32_t message, const std::shared_ptr<void>& delegat
         return launch(CActionFavoList::create(), CActionFavoList::kCmdType, record, &CActionFavoList::DoAsynchronousRequestNew);
     if (CActionOrderSong::handlesMessage(message))
         return launch(CActionOrderSong::create(), CActionOrderSong::kCmdType, record, &CActionOrderSong::requestAsync);
+    // The picture requests.
+    if (message == CActionAlbumImage::kMessage)
+        return launch(CActionAlbumImage::create(), CActionAlbumImage::kCmdType, record, &CActionAlbumImage::DoAsynchronousRequestNew);
+    if (message == CDownloadADPic::kMessage)
+        return launch(CDownloadADPic::create(), CDownloadADPic::kCmdType, record, &CDownloadADPic::DoAsynchronousRequest);
+    if (message == CActionHeaderIcon::kMessage)
+        return launch(CActionHeaderIcon::create(), CActionHeaderIcon::kCmdType, record, &CActionHeaderIcon::DoAsynchronousRequest);
     // Every other number has no row: ignored.
 }
 

@@ -3,7 +3,30 @@
 #include <algorithm>
 #include <chrono>
 
+#include "kit/core/RunLoop.h"
+
 namespace kit {
+
+void Operation::cancel() {
+    cancelled_ = true;
+    std::shared_ptr<RunLoop> loop;
+    {
+        std::lock_guard lock(loopMutex_);
+        loop = loop_.lock();
+    }
+    if (loop) loop->wake();
+}
+
+void Operation::runLoopUntil(const std::function<bool()>& done) {
+    auto loop = RunLoop::currentShared();
+    {
+        std::lock_guard lock(loopMutex_);
+        loop_ = loop;
+    }
+    while (!isCancelled() && !done()) loop->runUntil([&] { return isCancelled() || done(); }, 1.0);
+    std::lock_guard lock(loopMutex_);
+    loop_.reset();
+}
 
 OperationQueue::OperationQueue(int maxConcurrent) : maxConcurrent_(maxConcurrent < 1 ? 1 : maxConcurrent) {}
 

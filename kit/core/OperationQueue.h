@@ -1,6 +1,12 @@
 #pragma once
 // Operation queues: operations run on worker threads, at most maxConcurrent at once, in the
-// order they were added. Each worker thread may own a run loop (RunLoop::current()).
+// order they were added. Each worker thread may own a run loop (RunLoop::current()); an
+// operation that waits for requests or timers turns it with runLoopUntil().
+//
+// Threads: any thread adds, cancels and counts; main() runs on a worker. The queue's mutex
+// guards its lists; an operation's loop mutex guards the loop it turns (held only to read
+// or set it). No operation runs while the queue's mutex is held. Destroying a queue cancels all and
+// waits only for the running operations' own ends (an operation must end soon after cancel).
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -12,17 +18,27 @@
 
 namespace kit {
 
+class RunLoop;
+
 class Operation {
 public:
     virtual ~Operation() = default;
     virtual void main() = 0;
-    void cancel() { cancelled_ = true; }
+    // Marks the operation cancelled and wakes the loop it is turning, so that it ends at once.
+    void cancel();
     bool isCancelled() const { return cancelled_; }
     bool isFinished() const { return finished_; }
     bool isExecuting() const { return executing_; }
 
+protected:
+    // Turns the calling thread's run loop until `done` answers true or the operation is
+    // cancelled.
+    void runLoopUntil(const std::function<bool()>& done);
+
 private:
     friend class OperationQueue;
+    std::mutex loopMutex_;
+    std::weak_ptr<RunLoop> loop_;
     std::atomic<bool> cancelled_{false};
     std::atomic<bool> finished_{false};
     std::atomic<bool> executing_{false};

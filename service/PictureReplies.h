@@ -1,0 +1,34 @@
+#pragma once
+// Pictures by path: the lookup of the XML protocol (cid 112) and the picture files it points at.
+//   the song that `gl` names, or whose name and singer match `music` and `singer`
+//                              -> href1, the song's album cover, and href2, its singer's picture;
+//   no such song, a singer whose name matches `singer` -> only href2, the singer's picture;
+//   anything else              -> an item with neither.
+// A path answered is "pic/c/<picture>_"; the client appends the size and ".jpg", and
+// "/pic/c/<picture>_<size>.jpg" serves that catalogue picture. The switch "picture_not_image"
+// (on "/xml/switches") makes those answers a body that is no picture. Slow, missing or failing
+// answers are the service's own faults on "/pic/".
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+namespace tinyxml2 {
+class XMLElement;
+}
+
+namespace lirvo::service {
+
+class Service;
+class XmlProtocol;
+
+inline constexpr int kPictureLookupCid = 112;
+inline constexpr const char* kSizedPicturePrefix = "/pic/c/";
+
+// The XML text of the lookup reply (not yet framed).
+std::string pictureLookupReply(const tinyxml2::XMLElement* root, const nlohmann::json& catalogue);
+// The lookup path of a catalogue picture ("pic/album_2001.png" -> "pic/c/album_2001_").
+std::string sizedPicturePath(const std::string& picture);
+// Adds the route of the sized pictures and its switch.
+void installPictures(Service& service, XmlProtocol& protocol);
+
+}  // namespace lirvo::service
