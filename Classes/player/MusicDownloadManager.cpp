@@ -43,3 +43,13 @@ std::optional<std::string> MusicDownloadManager::getContainsFinishTaskQueueFileN
         if (t->dlId() && *t->dlId() == musicId && t->qualityType() == qualityType) return t->getAbsFilePath();
     return std::nullopt;
 }
+
+bool MusicDownloadManager::canDownloadAble(const std::string& musicId, int32_t hq) const {
+    bool standardHeld = false, highHeld = false;
+    for (const auto* list : {&finishDLTaskArray_, &unfinishDLTaskArray_})
+        for (auto& t : *list) {
+            if (!t->dlId() || *t->dlId() != musicId) continue;
+            (t->qualityType() > 0 ? highHeld : standardHeld) = true;
+        }
+    return !standardHeld || (hq > 0 && !highHeld);
+}

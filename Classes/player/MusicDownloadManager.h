@@ -16,6 +16,11 @@ public:
     // Absolute path of the first finished download of that song at exactly that quality.
     std::optional<std::string> getContainsFinishTaskQueueFileName(const std::string& musicId, int32_t qualityType);
 
+    // Whether a download button may offer the song: yes while no standard-quality task of it is
+    // queued or finished; for a high-quality type above 0 also yes while no high-quality task of
+    // it is held.
+    bool canDownloadAble(const std::string& musicId, int32_t hq) const;
+
     const std::vector<DownloadTaskPtr>& finishDlTaskArray() const { return finishDLTaskArray_; }
     const std::vector<DownloadTaskPtr>& unFinishDlTaskArray() const { return unfinishDLTaskArray_; }
 
