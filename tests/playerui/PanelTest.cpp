@@ -375,3 +375,20 @@ TEST_F(PanelTest, VolumeSliderAndSystemVolumeFollowEachOther) {
     player->setVolume(0.75f);
     EXPECT_FLOAT_EQ(panel->volumeSlider()->value(), 0.75f);
 }
+
+TEST_F(PanelTest, GoldenPanelPlayingInBothOrientations) {
+    for (int o : {kit::orientation::LandscapeRight, kit::orientation::Portrait}) {
+        const bool portrait = kit::orientation::isPortrait(o);
+        SCOPED_TRACE(o);
+        makeScreen(o);
+        load({song("1", "晴天的约定 Sunny Promise", "林小雨", "夏日专辑")});
+        show(o);
+        facade->duration = 200;
+        facade->progress = 75;
+        setState(5);
+        beat();
+        driver.settle();
+        EXPECT_TRUE(testsupport::matchesGolden(driver.capture(), portrait ? "playerui_panel_portrait" : "playerui_panel_landscape"));
+        panel.reset();
+    }
+}
