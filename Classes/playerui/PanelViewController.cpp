@@ -9,6 +9,7 @@
 #include "player/LvIPodMediaMgr.h"
 #include "player/LvPlayEngine.h"
 #include "player/MusicDownloadManager.h"
+#include "playerui/FullViewController.h"
 #include "protocol/AppData.h"
 #include "shell/LirvoPadAppDelegate.h"
 #include "shell/OrientationLayout.h"
@@ -518,5 +519,5 @@ void PanelViewController::enterFullScreen() {
         ToastView::popToastWithText(std::string("请先播放歌曲再进入全屏模式。"));
         return;
     }
-    if (auto app = LirvoPadAppDelegate::shareInstance()) app->switchToViewController(2004);
+    if (auto app = LirvoPadAppDelegate::shareInstance()) app->switchToViewController(FullViewController::kViewTag);
 }

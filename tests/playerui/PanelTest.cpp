@@ -55,6 +55,7 @@ protected:
         engine = LvPlayEngine::sharePlayEngine();
         facade = std::make_shared<FakeFacade>();
         engine->setAudioPlayerForTesting(facade);
+        LvIPodMediaMgr::shareLvIPodMediaMgr()->createLocalPlayer();  // as the launch does
         makeScreen(kit::orientation::LandscapeRight);
     }
     void TearDown() override {
