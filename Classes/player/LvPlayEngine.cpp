@@ -78,10 +78,11 @@ void LvPlayEngine::registerObservers() {
 
 void LvPlayEngine::setPlayList(const std::vector<LvMediaInfoPtr>& list, int32_t type,
                                std::optional<std::string> title, std::optional<std::string> dirID) {
-    auto& nc = kit::NotificationCenter::defaultCenter();
-    if (type != playListType_ || !title || !playList_->listTitle() || *playList_->listTitle() != *title)
-        nc.post(kPlayListChanged);
+    const bool changed =
+        type != playListType_ || !title || !playList_->listTitle() || *playList_->listTitle() != *title;
+    // Observers read the new type (the radio rule depends on it) but still the old songs and title.
     playListType_ = type;
+    if (changed) kit::NotificationCenter::defaultCenter().post(kPlayListChanged);
     playList_->initPlayList(list);
     if (title) playList_->setListTitle(std::move(title));
     if (dirID) playList_->setFolderID(std::move(dirID));

@@ -1,31 +1,118 @@
 #pragma once
-// The docked player panel at the bottom of the main screen: its place and background picture
-// for each orientation. The main screen forwards its appear and rotation calls here.
+// The docked player panel at the bottom of the main screen: album picture, song names, elapsed
+// and remaining time with a progress slider, transport, the four play-mode segments, the system
+// volume and the small list, dedication and download buttons. It has no playback logic of its
+// own: it reads the play engine on each of its notifications and on the data hub's heart beat.
+// The main screen forwards its appear and rotation calls here. Main thread only.
 #include <memory>
+#include <vector>
 
+#include "kit/core/NotificationCenter.h"
+#include "kit/media/MusicPlayerController.h"
+#include "kit/ui/Button.h"
 #include "kit/ui/ImageView.h"
+#include "kit/ui/Label.h"
+#include "kit/ui/Slider.h"
 #include "kit/ui/ViewController.h"
+#include "shell/ImageWallView.h"
+#include "shell/SegmentedControls.h"
 
-class PanelViewController : public kit::ViewController {
+class PanelViewController : public kit::ViewController, public ImageWallViewObserver {
 public:
     static constexpr int kBackgroundTag = 100020;
 
+    PanelViewController();
+
     void loadView() override;
+    void viewDidLoad() override;
+    void viewDidUnload() override;
     void viewWillAppear(bool animated) override;
     void willRotateToInterfaceOrientation(int orientation, double duration) override;
-    // Lays out when no layout was made yet or the orientation class changes.
+    unsigned supportedInterfaceOrientations() const override { return 30; }
+    // Lays out when no layout was made yet or the orientation class changes; then the radio rule.
     void reLayout(int orientation, double duration);
 
     // The main screen; not retained.
     std::weak_ptr<kit::ViewController> iParent() const { return iParent_; }
     void setIParent(std::weak_ptr<kit::ViewController> p) { iParent_ = std::move(p); }
 
-    // Re-selects the stored play mode on the panel's control (the control is not built yet).
-    void synPlayMode() {}
+    void onPlayPre(kit::Button*);
+    void onPlayNext(kit::Button*);
+    // Pause while playing, resume while paused, otherwise play the queue's current song.
+    void onPlayOrPause(kit::Button*);
+    void onProgressBegin(kit::Slider*);
+    void onProgressMove(kit::Slider*);
+    void onProgressToValue(kit::Slider*);
+    void onVolumeChanged(kit::Slider*);
+    void onModelChanged(CustomSegmentedControl* control);
+    void onOrderSongPressed(kit::Button*) {}
+    void onDownloadMedia(kit::Button*) {}
+    void onShowPlayList(kit::Button*) {}
+    void onClearLyricButton(kit::Button*) { enterFullScreen(); }
+    void imageWallObserver() override { enterFullScreen(); }
+    void enterFullScreen();
+    void showPlayModelTip(const std::string& pictureName, const std::string& text);
+
+    void setCurrPlayInfo();
+    // The radio rule: a radio list disables the play modes, the list and the previous button.
+    void handlePlayListChanged();
+    // Re-selects the stored play mode on the control; no picture or engine change.
+    void synPlayMode();
     // Closes the current-list pop-up (the panel opens none yet).
     void closeCurrPlayListWindow() {}
+    void changeAlbumImage(const kit::ImagePtr& image);
+    // The heart beat: time texts and slider follow the engine unless the slider is held.
+    void onUpdateCurrentTime();
+    void handleDownloadItem();
+    void handlePlaybackStateChanged();
+
+    // The views, for the main screen's tests and the full screen.
+    kit::Label* musicNameLabel() const { return musicNameLabel_.get(); }
+    kit::Label* singerNameLabel() const { return singerNameLabel_.get(); }
+    kit::Label* albumNameLabel() const { return albumNameLabel_.get(); }
+    kit::Label* progressTimeLabel() const { return progressTimeLabel_.get(); }
+    kit::Label* durationTimeLabel() const { return durationTimeLabel_.get(); }
+    kit::Slider* progressSlider() const { return progressSlider_.get(); }
+    kit::Slider* volumeSlider() const { return volumeSlider_.get(); }
+    kit::Button* playButton() const { return playButton_.get(); }
+    kit::Button* pauseButton() const { return pauseButton_.get(); }
+    kit::Button* preButton() const { return preButton_.get(); }
+    kit::Button* nextButton() const { return nextButton_.get(); }
+    kit::Button* curPlayListButton() const { return curPlayListButton_.get(); }
+    kit::Button* downloadButton() const { return downloadButton_.get(); }
+    kit::Button* orderSongButton() const { return orderSongButton_.get(); }
+    CustomSegmentedControl* playModeControl() const { return playModeControl_.get(); }
+    ImageWallView* musicImageView() const { return musicImageView_.get(); }
+    kit::ImageView* hqImageView() const { return hqImageView_.get(); }
+    bool isPressProgress() const { return isPressProgress_; }
 
 private:
+    std::shared_ptr<PanelViewController> me() {
+        return std::static_pointer_cast<PanelViewController>(selfPtr());
+    }
+    kit::ButtonPtr makeButton(const std::string& ivar, const char* normal, const char* highlighted,
+                              const char* disabled, void (PanelViewController::*action)(kit::Button*));
+    // Shows the segment's pictures: highlighted for the chosen one, plain for the others.
+    void setModePictures(int segment);
+    void showTimes(double elapsed, double duration);
+    void registerNotifications();
+    void removeNotifications();
+
+    std::shared_ptr<kit::ImageView> musicImageBg_;
+    std::shared_ptr<ImageWallView> musicImageView_;
+    std::shared_ptr<kit::ImageView> hqImageView_;
+    std::shared_ptr<kit::Label> musicNameLabel_, singerNameLabel_, albumNameLabel_;
+    std::shared_ptr<kit::Label> progressTimeLabel_, durationTimeLabel_;
+    std::shared_ptr<kit::Slider> progressSlider_;
+    std::shared_ptr<kit::ImageView> btnBGImage_;
+    kit::ButtonPtr orderSongButton_, curPlayListButton_, downloadButton_, clearLyricButton_;
+    std::shared_ptr<CustomSegmentedControl> playModeControl_;
+    kit::ButtonPtr preButton_, playButton_, pauseButton_, nextButton_;
+    std::shared_ptr<kit::ImageView> volumeIcon_;
+    std::shared_ptr<kit::Slider> volumeSlider_;
+    std::shared_ptr<kit::MusicPlayerController> musicPlayer_;
+    bool isPressProgress_ = false;
     std::weak_ptr<kit::ViewController> iParent_;
     int orientation_ = 0;
+    std::vector<kit::Observation> observations_;
 };

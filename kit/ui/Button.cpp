@@ -23,24 +23,6 @@ Button::Button(ButtonType type, const Rect& frame) : Control(frame), type_(type)
     refresh();
 }
 
-template <class T>
-std::optional<T> Button::lookup(const std::map<unsigned, T>& m, unsigned state) {
-    auto it = m.find(state);
-    if (it != m.end()) return it->second;
-    // Highlighted while selected falls back to the selected value, then normal.
-    if (state & control_state::Selected) {
-        it = m.find(control_state::Selected);
-        if (it != m.end()) return it->second;
-    }
-    if (state & control_state::Disabled) {
-        it = m.find(control_state::Disabled);
-        if (it != m.end()) return it->second;
-    }
-    it = m.find(control_state::Normal);
-    if (it != m.end()) return it->second;
-    return std::nullopt;
-}
-
 void Button::setTitle(const std::string& t, unsigned s) {
     if (t.empty()) titles_.erase(s);
     else titles_[s] = t;
@@ -65,11 +47,11 @@ void Button::setBackgroundImage(ImagePtr i, unsigned s) {
     refresh();
 }
 
-std::string Button::titleForState(unsigned s) const { return lookup(titles_, s).value_or(""); }
-Color Button::titleColorForState(unsigned s) const { return lookup(titleColors_, s).value_or(Color::white()); }
-std::optional<Color> Button::titleShadowColorForState(unsigned s) const { return lookup(shadowColors_, s); }
-ImagePtr Button::imageForState(unsigned s) const { return lookup(images_, s).value_or(nullptr); }
-ImagePtr Button::backgroundImageForState(unsigned s) const { return lookup(backgrounds_, s).value_or(nullptr); }
+std::string Button::titleForState(unsigned s) const { return valueForState(titles_, s).value_or(""); }
+Color Button::titleColorForState(unsigned s) const { return valueForState(titleColors_, s).value_or(Color::white()); }
+std::optional<Color> Button::titleShadowColorForState(unsigned s) const { return valueForState(shadowColors_, s); }
+ImagePtr Button::imageForState(unsigned s) const { return valueForState(images_, s).value_or(nullptr); }
+ImagePtr Button::backgroundImageForState(unsigned s) const { return valueForState(backgrounds_, s).value_or(nullptr); }
 
 void Button::stateChanged() { refresh(); }
 

@@ -53,8 +53,6 @@ protected:
     void stateChanged() override;
 
 private:
-    template <class T>
-    static std::optional<T> lookup(const std::map<unsigned, T>& m, unsigned state);
     void refresh();
 
     ButtonType type_;

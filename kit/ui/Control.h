@@ -1,6 +1,8 @@
 #pragma once
 // Controls: states, touch tracking and target-action pairs.
 #include <functional>
+#include <map>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -81,6 +83,26 @@ public:
 
 protected:
     virtual void stateChanged() {}
+
+    // The value kept for a state: an exact match, else (for combined states) the selected, then
+    // the disabled value, else the normal one.
+    template <class T>
+    static std::optional<T> valueForState(const std::map<unsigned, T>& m, unsigned state) {
+        auto it = m.find(state);
+        if (it != m.end()) return it->second;
+        // Highlighted while selected falls back to the selected value, then normal.
+        if (state & control_state::Selected) {
+            it = m.find(control_state::Selected);
+            if (it != m.end()) return it->second;
+        }
+        if (state & control_state::Disabled) {
+            it = m.find(control_state::Disabled);
+            if (it != m.end()) return it->second;
+        }
+        it = m.find(control_state::Normal);
+        if (it != m.end()) return it->second;
+        return std::nullopt;
+    }
 
 private:
     struct Target {

@@ -158,11 +158,15 @@ TEST_F(PlayEngineTest, ModeFiveWrapsToTheSameRandomOrder) {
 
 TEST_F(PlayEngineTest, PlayListChangedPostedBeforeRefillOnlyWhenTypeOrTitleChanges) {
     size_t sizeSeen = 99;
-    auto o = kit::NotificationCenter::defaultCenter().addObserver(
-        kPlayListChanged, [&](const kit::Notification&) { sizeSeen = engine->getPlayMusicInfoList().size(); });
+    int32_t typeSeen = 0;
+    auto o = kit::NotificationCenter::defaultCenter().addObserver(kPlayListChanged, [&](const kit::Notification&) {
+        sizeSeen = engine->getPlayMusicInfoList().size();
+        typeSeen = engine->playListType();
+    });
     engine->setPlayList(makeSongs(3), 6, std::string("a"), std::string("1"));
     EXPECT_EQ(count(kPlayListChanged), 1) << "the first list always announces itself";
     EXPECT_EQ(sizeSeen, 0u);
+    EXPECT_EQ(typeSeen, 6) << "observers already see the new type";
     engine->setPlayList(makeSongs(5), 6, std::string("a"), std::nullopt);
     EXPECT_EQ(count(kPlayListChanged), 1);
     EXPECT_EQ(*engine->getListFolderID(), "1") << "a nil folder id keeps the previous one";

@@ -135,6 +135,58 @@ void glyph(cairo_t* cr, const std::string& g, double cx, double cy, double s, co
         cairo_line_to(cr, cx - h * 0.45, cy + h * 0.6);
         cairo_close_path(cr);
         cairo_fill(cr);
+    } else if (g == "pause") {
+        cairo_rectangle(cr, cx - h * 0.5, cy - h * 0.6, h * 0.35, h * 1.2);
+        cairo_rectangle(cr, cx + h * 0.15, cy - h * 0.6, h * 0.35, h * 1.2);
+        cairo_fill(cr);
+    } else if (g == "prev" || g == "next") {
+        double d = g == "next" ? 1 : -1;
+        for (double off : {-0.45, 0.15}) {
+            cairo_move_to(cr, cx + d * (off)*h, cy - h * 0.45);
+            cairo_line_to(cr, cx + d * (off + 0.55) * h, cy);
+            cairo_line_to(cr, cx + d * (off)*h, cy + h * 0.45);
+            cairo_close_path(cr);
+        }
+        cairo_fill(cr);
+        cairo_rectangle(cr, d > 0 ? cx + h * 0.7 : cx - h * 0.82, cy - h * 0.45, h * 0.12, h * 0.9);
+        cairo_fill(cr);
+    } else if (g == "volume") {
+        cairo_move_to(cr, cx - h * 0.9, cy - h * 0.3);
+        cairo_line_to(cr, cx - h * 0.5, cy - h * 0.3);
+        cairo_line_to(cr, cx, cy - h * 0.8);
+        cairo_line_to(cr, cx, cy + h * 0.8);
+        cairo_line_to(cr, cx - h * 0.5, cy + h * 0.3);
+        cairo_line_to(cr, cx - h * 0.9, cy + h * 0.3);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        cairo_arc(cr, cx, cy, h * 0.55, -M_PI / 4, M_PI / 4);
+        cairo_stroke(cr);
+    } else if (g == "list") {
+        for (int i = -1; i <= 1; ++i) {
+            cairo_arc(cr, cx - h * 0.6, cy + i * h * 0.45, s * 0.05, 0, 2 * M_PI);
+            cairo_fill(cr);
+            cairo_move_to(cr, cx - h * 0.3, cy + i * h * 0.45);
+            cairo_line_to(cr, cx + h * 0.7, cy + i * h * 0.45);
+            cairo_stroke(cr);
+        }
+    } else if (g == "download") {
+        cairo_move_to(cr, cx, cy - h * 0.7);
+        cairo_line_to(cr, cx, cy + h * 0.2);
+        cairo_stroke(cr);
+        arrowHead(cr, cx, cy + h * 0.25, M_PI / 2, s * 0.16);
+        cairo_move_to(cr, cx - h * 0.7, cy + h * 0.7);
+        cairo_line_to(cr, cx + h * 0.7, cy + h * 0.7);
+        cairo_stroke(cr);
+    } else if (g == "heart") {
+        cairo_move_to(cr, cx, cy + h * 0.7);
+        cairo_curve_to(cr, cx - h * 1.1, cy - h * 0.1, cx - h * 0.5, cy - h * 0.95, cx, cy - h * 0.35);
+        cairo_curve_to(cr, cx + h * 0.5, cy - h * 0.95, cx + h * 1.1, cy - h * 0.1, cx, cy + h * 0.7);
+        cairo_fill(cr);
+    } else if (g == "hq") {
+        cairo_select_font_face(cr, "WenQuanYi Micro Hei", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+        cairo_set_font_size(cr, s * 0.55);
+        cairo_move_to(cr, cx - h * 0.8, cy + h * 0.35);
+        cairo_show_text(cr, "HQ");
     } else if (g == "info") {
         cairo_arc(cr, cx, cy, h * 0.8, 0, 2 * M_PI);
         cairo_stroke(cr);
@@ -192,6 +244,21 @@ bool draw(const std::string& out, int w, int h, const std::string& kind, const R
         // Transparent ground; the glyph with a soft shadow one point below.
         glyph(cr, g, w / 2.0, h / 2.0 + 1, std::min(w, h) * 0.8, c2);
         glyph(cr, g, w / 2.0, h / 2.0, std::min(w, h) * 0.8, c1);
+    } else if (kind == "round") {
+        // A round button: a shaded disc with the glyph; "thumb" is the same without a glyph.
+        double r = std::min(w, h) / 2.0 - 1;
+        cairo_arc(cr, w / 2.0, h / 2.0, r, 0, 2 * M_PI);
+        cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, 0, h);
+        cairo_pattern_add_color_stop_rgba(p, 0, std::min(1.0, c2.r + 0.15), std::min(1.0, c2.g + 0.15),
+                                          std::min(1.0, c2.b + 0.15), c2.a);
+        cairo_pattern_add_color_stop_rgba(p, 1, c2.r, c2.g, c2.b, c2.a);
+        cairo_set_source(cr, p);
+        cairo_fill_preserve(cr);
+        cairo_pattern_destroy(p);
+        set(cr, darker(c2, 0.7));
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+        if (g != "-") glyph(cr, g, w / 2.0, h / 2.0, r * 1.1, c1);
     } else if (kind == "gradient") {
         // A full-bleed vertical gradient; a glyph, when given, large in the middle.
         cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, 0, h);

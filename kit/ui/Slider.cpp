@@ -1,0 +1,115 @@
+#include "kit/ui/Slider.h"
+
+#include <algorithm>
+#include <cairo.h>
+
+namespace kit {
+
+namespace {
+constexpr double kDefaultThumb = 23;  // the thumb's size without a picture
+constexpr double kGrabMargin = 12;    // a touch this close to the thumb still takes it
+
+void store(std::map<unsigned, ImagePtr>& m, ImagePtr image, unsigned state) {
+    if (image)
+        m[state] = std::move(image);
+    else
+        m.erase(state);
+}
+}  // namespace
+
+Slider::Slider(const Rect& frame) : Control(frame) {}
+
+void Slider::setMinimumValue(float v) {
+    min_ = v;
+    if (max_ < min_) max_ = min_;
+    setValue(value_);
+}
+
+void Slider::setMaximumValue(float v) {
+    max_ = v;
+    if (min_ > max_) min_ = max_;
+    setValue(value_);
+}
+
+void Slider::setValue(float v, bool) { value_ = std::clamp(v, min_, max_); }
+
+void Slider::setThumbImage(ImagePtr image, unsigned s) { store(thumbs_, std::move(image), s); }
+ImagePtr Slider::thumbImageForState(unsigned s) const { return valueForState(thumbs_, s).value_or(nullptr); }
+void Slider::setMinimumTrackImage(ImagePtr image, unsigned s) { store(minTracks_, std::move(image), s); }
+ImagePtr Slider::minimumTrackImageForState(unsigned s) const { return valueForState(minTracks_, s).value_or(nullptr); }
+void Slider::setMaximumTrackImage(ImagePtr image, unsigned s) { store(maxTracks_, std::move(image), s); }
+ImagePtr Slider::maximumTrackImageForState(unsigned s) const { return valueForState(maxTracks_, s).value_or(nullptr); }
+
+Size Slider::thumbSize() const {
+    auto img = currentThumbImage();
+    return img ? img->size() : Size{kDefaultThumb, kDefaultThumb};
+}
+
+Rect Slider::thumbRect() const {
+    Rect b = bounds();
+    Size t = thumbSize();
+    double span = std::max(0.0, b.width() - t.width);
+    double f = max_ > min_ ? (value_ - min_) / (max_ - min_) : 0.0;
+    return {b.x() + span * f, b.midY() - t.height / 2, t.width, t.height};
+}
+
+float Slider::valueAtX(double thumbLeft) const {
+    double span = bounds().width() - thumbSize().width;
+    if (span <= 0) return min_;
+    double f = std::clamp((thumbLeft - bounds().x()) / span, 0.0, 1.0);
+    return static_cast<float>(min_ + f * (max_ - min_));
+}
+
+void Slider::touchesBegan(const TouchSet& touches, const Event& event) {
+    if (!isEnabled() || touches.empty()) return;
+    Point p = touches.front()->locationInView(this);
+    Rect t = thumbRect();
+    if (p.x < t.x() - kGrabMargin || p.x > t.maxX() + kGrabMargin) return;
+    grabOffset_ = p.x - t.x();
+    Control::touchesBegan(touches, event);
+}
+
+void Slider::touchesMoved(const TouchSet& touches, const Event& event) {
+    if (!isTracking() || touches.empty()) return;
+    Control::touchesMoved(touches, event);
+    float v = valueAtX(touches.front()->locationInView(this).x - grabOffset_);
+    if (v == value_) return;
+    value_ = v;
+    sendActionsForControlEvents(control_event::ValueChanged);
+}
+
+void Slider::touchesEnded(const TouchSet& touches, const Event& event) {
+    if (!isTracking() || touches.empty()) return;
+    Control::touchesEnded(touches, event);
+}
+
+void Slider::draw(cairo_t* cr, const Rect&) {
+    Rect b = bounds();
+    Rect thumb = thumbRect();
+    double split = thumb.midX();
+    auto track = [&](const ImagePtr& img, double x0, double x1, double grey) {
+        if (x1 <= x0) return;
+        if (img) {
+            double h = img->size().height;
+            img->drawInRect(cr, {x0, b.midY() - h / 2, x1 - x0, h});
+            return;
+        }
+        cairo_set_source_rgba(cr, grey, grey, grey, 1);
+        cairo_rectangle(cr, x0, b.midY() - 2, x1 - x0, 4);
+        cairo_fill(cr);
+    };
+    track(minimumTrackImageForState(state()), b.x(), split, 0.3);
+    track(maximumTrackImageForState(state()), split, b.maxX(), 0.75);
+    if (auto img = currentThumbImage()) {
+        img->drawInRect(cr, thumb);
+    } else {
+        cairo_arc(cr, thumb.midX(), thumb.midY(), thumb.width() / 2 - 1, 0, 6.2832);
+        cairo_set_source_rgba(cr, 0.97, 0.97, 0.97, 1);
+        cairo_fill_preserve(cr);
+        cairo_set_source_rgba(cr, 0.5, 0.5, 0.5, 1);
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+    }
+}
+
+}  // namespace kit
