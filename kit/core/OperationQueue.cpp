@@ -80,6 +80,10 @@ void OperationQueue::workerLoop() {
         op->finished_ = true;
         lock.lock();
         running_.erase(std::find(running_.begin(), running_.end(), op));
+        // A finished operation may still have a result on its way to another thread; a later
+        // cancelAllOperations reaches it too, so that result is dropped.
+        std::erase_if(finishedRecently_, [](const std::weak_ptr<Operation>& w) { return w.expired(); });
+        finishedRecently_.push_back(op);
         op.reset();
         if (pending_.empty() && running_.empty()) idle_.notify_all();
         cv_.notify_all();
@@ -91,6 +95,9 @@ void OperationQueue::cancelAllOperations() {
     {
         std::lock_guard lock(mutex_);
         for (auto& op : running_) op->cancel();
+        for (auto& weak : finishedRecently_)
+            if (auto op = weak.lock()) op->cancel();
+        finishedRecently_.clear();
         for (auto& op : pending_) {
             op->cancel();
             op->finished_ = true;

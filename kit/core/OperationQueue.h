@@ -83,6 +83,8 @@ private:
     std::condition_variable idle_;
     std::deque<std::shared_ptr<Operation>> pending_;
     std::vector<std::shared_ptr<Operation>> running_;
+    // Finished operations something still holds (a result on its way); expired ones are pruned.
+    std::vector<std::weak_ptr<Operation>> finishedRecently_;
     std::vector<std::thread> workers_;
     int maxConcurrent_;
     int idleWorkers_ = 0;
