@@ -14,7 +14,7 @@ namespace {
 
 constexpr int kWidth = 1024, kHeight = 748, kLabels = 200;
 
-struct Spec {
+struct LabelCase {
     Rect frame;
     std::string text;
     double size;
@@ -22,11 +22,11 @@ struct Spec {
     int lines;
 };
 
-std::vector<Spec> specs() {
+std::vector<LabelCase> labelCases() {
     static const char* latin[] = {"Morning Light", "A Song Whose Title Runs Well Past The Width Of Its Row",
                                   "Blue", "Second Verse (Live)"};
     static const char* chinese[] = {"晨光", "一首名字很长很长很长很长很长很长很长的歌曲", "蓝色", "第二段（现场版）"};
-    std::vector<Spec> out;
+    std::vector<LabelCase> out;
     for (int i = 0; i < kLabels; ++i) {
         const double x = (i % 4) * 256.0, y = (i / 4) * 14.9;
         const bool two = i % 10 == 0;
@@ -52,7 +52,7 @@ struct Surface {
 void player(benchmark::State& state) {
     auto root = View::make<View>(Rect{0, 0, kWidth, kHeight});
     root->setBackgroundColor(Color::white());
-    for (const Spec& s : specs()) {
+    for (const LabelCase& s : labelCases()) {
         auto l = View::make<Label>(s.frame);
         l->setBackgroundColor(Color::clear());
         l->setText(s.text);
@@ -79,7 +79,7 @@ void baseline(benchmark::State& state) {
         int lines;
     };
     std::vector<Drawn> drawn;
-    for (const Spec& s : specs()) {
+    for (const LabelCase& s : labelCases()) {
         PangoLayout* l = pango_cairo_create_layout(surface.cr);
         pango_context_set_language(pango_layout_get_context(l), pango_language_from_string("zh-cn"));
         pango_layout_context_changed(l);
