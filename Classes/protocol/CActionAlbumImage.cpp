@@ -70,8 +70,7 @@ void CActionAlbumImage::DoAsynchronousRequestNew() {
     iCmdType = kCmdType;
     iCurCmd = std::make_unique<CCmdAlbum>();
     iCurCmd->setType(static_cast<int32_t>(kCmdType));
-    const FacadePictureRequest* record = iRequestData ? std::get_if<FacadePictureRequest>(iRequestData) : nullptr;
-    iRequestData = nullptr;  // the caller's record is not ours past this call
+    const FacadePictureRequest* record = takeRecord<FacadePictureRequest>();
     if (!record) {
         ResponseFailed();
         return;

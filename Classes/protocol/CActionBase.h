@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "kit/core/NotificationCenter.h"
 #include "protocol/FacadeRequest.h"
@@ -92,6 +93,14 @@ protected:
     uint32_t iCmdType = 0;
     uint32_t iNormalListCmdId = 0;
     const FacadeRequest* iRequestData = nullptr;
+    // The caller's record of kind R, taken once: it is not ours past the call that starts the
+    // action, so the pointer is cleared. Null when there was none or it is of another kind.
+    template <class R>
+    const R* takeRecord() {
+        const R* record = iRequestData ? std::get_if<R>(iRequestData) : nullptr;
+        iRequestData = nullptr;
+        return record;
+    }
     std::string iNotificationName;
     std::weak_ptr<void> iDelegate;
     bool iWaitForSession = false;

@@ -42,8 +42,7 @@ void CActionFavoList::DoAsynchronousRequestNew() {
     iCmdType = kCmdType;
     iCurCmd = std::make_unique<CCmdNormalList>();
     iCurCmd->setType(kCmdType);
-    const FacadeFavoRequest* record = iRequestData ? std::get_if<FacadeFavoRequest>(iRequestData) : nullptr;
-    iRequestData = nullptr;  // the caller's record is not ours past this call
+    const FacadeFavoRequest* record = takeRecord<FacadeFavoRequest>();
     if (!record) {
         // Nothing to ask for: answer once rather than stay in flight.
         ResponseFailed();

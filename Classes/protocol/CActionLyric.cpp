@@ -31,8 +31,7 @@ void CActionLyric::DoAsynchronousRequestNew() {
     iCmdType = kCmdType;
     iCurCmd = std::make_unique<CCmdLyric>();
     iCurCmd->setType(static_cast<int32_t>(kCmdType));
-    const FacadeLyricRequest* record = iRequestData ? std::get_if<FacadeLyricRequest>(iRequestData) : nullptr;
-    iRequestData = nullptr;  // the caller's record is not ours past this call
+    const FacadeLyricRequest* record = takeRecord<FacadeLyricRequest>();
     if (!record) {
         // Nothing to ask for: answer once rather than stay in flight.
         ResponseFailed();

@@ -47,8 +47,7 @@ void CActionMV::completeEnvelope(MsgResponseData& envelope) { envelope.setObject
 void CActionMV::doAsynchronousRequest() {
     iNotificationName = kMVHomePageNotification;
     iCurCmd = std::make_shared<CCmdMVList>();
-    const FacadeMVRequest* record = iRequestData ? std::get_if<FacadeMVRequest>(iRequestData) : nullptr;
-    iRequestData = nullptr;  // the caller's record is not ours past this call
+    const FacadeMVRequest* record = takeRecord<FacadeMVRequest>();
     if (!record) {
         // Nothing to ask for: answer once rather than stay in flight.
         ResponseFailed();

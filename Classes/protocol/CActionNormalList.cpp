@@ -100,9 +100,7 @@ void CActionNormalList::DoAsynchronousRequestNew() {
     iCmdType = kListCmdType;
     iCurCmd = std::make_unique<CCmdNormalList>();
     iCurCmd->setType(kListCmdType);
-    const FacadeListRequest* record =
-        iRequestData ? std::get_if<FacadeListRequest>(iRequestData) : nullptr;
-    iRequestData = nullptr;  // the caller's record is not ours past this call
+    const FacadeListRequest* record = takeRecord<FacadeListRequest>();
     if (!record) {
         // Nothing to ask for: answer once, with an empty holder, rather than stay in flight.
         ResponseFailed();

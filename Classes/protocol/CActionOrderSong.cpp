@@ -23,9 +23,7 @@ std::shared_ptr<CActionOrderSong> CActionOrderSong::create() {
 void CActionOrderSong::requestAsync() {
     iNotificationName = kNotification;
     iCmdType = kCmdType;
-    const FacadeOrderSongRequest* record =
-        iRequestData ? std::get_if<FacadeOrderSongRequest>(iRequestData) : nullptr;
-    iRequestData = nullptr;  // the caller's record is not ours past this call
+    const FacadeOrderSongRequest* record = takeRecord<FacadeOrderSongRequest>();
     if (!record) {
         // Nothing to ask for: answer once rather than stay in flight.
         ResponseFailed();

@@ -31,8 +31,7 @@ void CActionSearch::DoAsynchronousRequestNew() {
     iCmdType = kCmdType;
     iCurCmd = std::make_unique<CCmdSearch>();
     iCurCmd->setType(static_cast<int32_t>(kCmdType));
-    const FacadeSearchRequest* record = iRequestData ? std::get_if<FacadeSearchRequest>(iRequestData) : nullptr;
-    iRequestData = nullptr;  // the caller's record is not ours past this call
+    const FacadeSearchRequest* record = takeRecord<FacadeSearchRequest>();
     if (!record) {
         // Nothing to ask for: answer once rather than stay in flight.
         ResponseFailed();
