@@ -2,6 +2,7 @@
 
 #include "Utils/Parser/Base64.h"
 #include "Utils/Parser/CCmdMVList.h"
+#include "protocol/CActionDeleteOrderSong.h"
 #include "protocol/CActionMV.h"
 #include "protocol/ProtocolFixture.h"
 #include "support/ReplyFrameBuilder.h"
@@ -149,4 +150,43 @@ TEST_F(MVActionTest, Endings) {
     LvFacade::sendMessage(CActionMV::kMessage, me, nullptr);
     ASSERT_EQ(mv.got.size(), 1u) << "a missing record answers once";
     EXPECT_EQ(mv.got[0].code, 73);
+}
+
+TEST_F(MVActionTest, DedicationDeleteCountsOnlyWhetherTheReplyHoldsItems) {
+    openSession();
+    Listener mv(kMVHomePageNotification);
+    auto start = [&](bool withRecord) {
+        auto action = CActionDeleteOrderSong::create();
+        FacadeRequest r = mvRequest(0, std::string("10001"));
+        action->setData(3, 0, me, withRecord ? &r : nullptr);
+        size_t before = server.count();
+        action->doAsynchronousRequest();
+        return std::make_pair(action, server.count() > before ? server.last() : nullptr);
+    };
+    auto [idle, none] = start(false);
+    EXPECT_FALSE(none) << "without a record nothing is sent";
+
+    struct Case {
+        const char* name;
+        std::function<void(FakeProtocolServer::Post&)> answer;
+        int code;
+    } cases[] = {
+        {"an item", [](auto& p) { p.reply(FakeProtocolServer::listReply({1}, 0, 0, 1)); }, 92},
+        {"no items", [](auto& p) { p.reply(reply("")); }, 75},
+        {"no response object", [](auto& p) { p.replyWithoutResponse(); }, 75},
+        {"failure", [](auto& p) { p.fail(); }, 74},
+    };
+    for (const auto& c : cases) {
+        auto [action, post] = start(true);
+        ASSERT_TRUE(post) << c.name;
+        EXPECT_EQ(post->body, "") << "an empty POST";
+        c.answer(*post);
+        ASSERT_FALSE(mv.got.empty());
+        EXPECT_EQ(mv.got.back().code, c.code) << c.name;
+        EXPECT_EQ(mv.got.back().cmdId, 3) << c.name;
+        EXPECT_FALSE(mv.got.back().hasHolder) << c.name;
+        EXPECT_EQ(mv.got.back().envelope->objectAs<CCmdMVList>(), nullptr) << c.name;
+        EXPECT_EQ(action->currentCmd(), nullptr);
+    }
+    EXPECT_EQ(mv.got.size(), 4u);
 }
