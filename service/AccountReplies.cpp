@@ -135,6 +135,7 @@ std::string AccountDesk::favorReply(const tinyxml2::XMLElement* root, const Acco
             Login& login = logins_[kivo];
             login.auth = fresh("AUTH");
             login.credential = fresh("A8");
+            keysGiven_[kivo] = 0;
             const int level = who->value("level", 0);
             const json& singers = listOf(catalogue_(), "singers");
             const std::string face =
@@ -358,6 +359,45 @@ std::string AccountDesk::orderSongReply(const tinyxml2::XMLElement* root, const 
     else if (!authorised) body = el("ret", "-1");
     else body = orderBody(o, kivo, req);
     return document(std::string(), el("o", body + el("kivo", escape(kivo))));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Download keys (cid 127)
+
+std::string AccountDesk::downloadKeyReply(const tinyxml2::XMLElement* root, const AccountSwitches& switches) {
+    const std::string kivo = requestText(root, "kivo");
+    const auto* super = root ? root->FirstChildElement("super") : nullptr;
+    const std::string id = requestText(super, "id");
+    bool known = false;
+    for (const auto& song : listOf(catalogue_(), "songs"))
+        if (std::to_string(song.value("id", int64_t{0})) == id && song.contains("hqFile")) known = true;
+    std::lock_guard lock(mutex_);
+    int ret = 0;
+    int left = 0;
+    std::string key;
+    if (logins_.find(kivo) == logins_.end()) {
+        ret = -1;
+    } else if (!known) {
+        ret = 2;
+    } else if (keysGiven_[kivo] >= kKeysPerAccount) {
+        ret = 3;
+    } else {
+        left = kKeysPerAccount - ++keysGiven_[kivo];
+        // Keys look like the real service's: Base64, so they need escaping in an address.
+        std::string raw = fresh("T").substr(1, 10);
+        key = base64(raw);
+        keys_[key] = id;
+    }
+    if (switches.keyLeft) left = *switches.keyLeft;
+    std::string body = el("ret", std::to_string(ret)) + el("left", std::to_string(left));
+    if (!key.empty() && !switches.keyNoLtk) body += el("ltk", escape(key));
+    return document(std::string(), el("super", body));
+}
+
+bool AccountDesk::acceptsKey(const std::string& songId, const std::string& key) {
+    std::lock_guard lock(mutex_);
+    auto it = keys_.find(key);
+    return it != keys_.end() && it->second == songId;
 }
 
 }  // namespace lirvo::service

@@ -5,6 +5,9 @@
 //     login hands out a fresh `auth` and credential), 4 the account's server lists and 3 the
 //     songs of one list (both only with the account's current `auth`), 6 log out. A login
 //     through the region lock (session id "FORBIDDEN") is answered with a fresh session id.
+//   cid 127 (`super`, req 4): the key of one high-quality download of one song, for an account
+//     that is logged in; each login has kKeysPerAccount keys. The song's high-quality file is
+//     served only with a key handed out for that song (acceptsKey).
 //   cid 125 (`o`): the dedication requests 1 to 8 and 10 (only with the account's current
 //     credential): dedicating a song, new dedications, the history, buddy groups, a group's
 //     buddies, recent buddies, dedications left and deleting a history entry.
@@ -29,11 +32,14 @@ namespace lirvo::service {
 
 inline constexpr int kFavorCid = 113;
 inline constexpr int kOrderSongCid = 125;
+inline constexpr int kDownloadKeyCid = 127;
 
 struct AccountSwitches {
     std::optional<int> loginRet = std::nullopt;  // the answer code of every login (101 adds a picture and a key)
     bool loginKeepsLock = false;   // a login through the region lock is answered "FORBIDDEN"
     std::optional<int> orderRet = std::nullopt;  // the answer code of every dedication request
+    bool keyNoLtk = false;                       // a download-key answer leaves out its key
+    std::optional<int> keyLeft = std::nullopt;   // the count of keys left every answer gives
 };
 
 class AccountDesk {
@@ -43,6 +49,11 @@ public:
     // The XML texts of the replies (not yet framed).
     std::string favorReply(const tinyxml2::XMLElement* root, const AccountSwitches& switches);
     std::string orderSongReply(const tinyxml2::XMLElement* root, const AccountSwitches& switches);
+    std::string downloadKeyReply(const tinyxml2::XMLElement* root, const AccountSwitches& switches);
+    // Whether the key was handed out for that song id.
+    bool acceptsKey(const std::string& songId, const std::string& key);
+
+    static constexpr int kKeysPerAccount = 5;
 
     // The server lists every account has; one of them has id "0" and gives no row.
     static constexpr int kListCount = 3;
@@ -83,6 +94,8 @@ private:
     std::mutex mutex_;
     std::map<std::string, Login> logins_;
     std::map<std::string, int> left_;  // dedications left this month, per account
+    std::map<std::string, int> keysGiven_;          // download keys handed out since the login, per account
+    std::map<std::string, std::string> keys_;       // key -> song id
     std::vector<Dedication> history_;  // oldest first
     bool seeded_ = false;
     uint64_t counter_ = 1;

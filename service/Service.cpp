@@ -231,6 +231,11 @@ void Service::addRoute(const std::string& method, const std::string& pathPrefix,
     routes_.push_back(Route{method, pathPrefix, std::move(handler)});
 }
 
+void Service::addFileGate(const std::string& pathPrefix, FileGate gate) {
+    std::lock_guard lock(mutex_);
+    fileGates_.emplace_back(pathPrefix, std::move(gate));
+}
+
 std::optional<Fault> Service::takeFault(const std::string& path) {
     std::lock_guard lock(mutex_);
     for (auto it = faults_.begin(); it != faults_.end(); ++it) {
@@ -344,6 +349,18 @@ bool Service::serveFile(const httplib::Request& req, httplib::Response& res, con
     for (const char* root : kRoots)
         if (startsWith(req.path, root)) relative = req.path.substr(1);
     if (relative.empty() || !safeRelativePath(relative)) return false;
+    std::vector<FileGate> gates;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [prefix, gate] : fileGates_)
+            if (startsWith(req.path, prefix)) gates.push_back(gate);
+    }
+    for (const auto& gate : gates) {
+        if (gate(req)) continue;
+        res.status = 403;
+        res.set_content("forbidden\n", "text/plain");
+        return true;
+    }
     auto data = loadFile(relative);
     if (!data) return false;
 

@@ -93,6 +93,9 @@ public:
     // Extra handlers by path prefix (the protocol's endpoints). Answers via the response.
     using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
     void addRoute(const std::string& method, const std::string& pathPrefix, Handler handler);
+    // A gate decides whether a file GET under its prefix may be served; a refused one is 403.
+    using FileGate = std::function<bool(const httplib::Request&)>;
+    void addFileGate(const std::string& pathPrefix, FileGate gate);
 
     static std::string defaultDataDir();
 
@@ -126,6 +129,7 @@ private:
         Handler handler;
     };
     std::vector<Route> routes_;
+    std::vector<std::pair<std::string, FileGate>> fileGates_;
     std::chrono::steady_clock::time_point lastRequest_;
 };
 

@@ -61,6 +61,17 @@ std::shared_ptr<XmlProtocol> XmlProtocol::install(Service& service) {
         protocol->handleSwitches(req, res);
     });
     installPictures(service, *protocol);
+    // A song's high-quality file needs a download key handed out for it.
+    std::weak_ptr<XmlProtocol> weak = protocol;
+    service.addFileGate("/music/", [weak](const httplib::Request& req) {
+        static const std::string kSuffix = "_hq.mp3";
+        const std::string& path = req.path;
+        if (path.size() <= kSuffix.size() || path.compare(path.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0)
+            return true;
+        auto self = weak.lock();
+        const std::string id = path.substr(7, path.size() - 7 - kSuffix.size());
+        return self && req.has_param("k") && self->accounts_->acceptsKey(id, req.get_param_value("k"));
+    });
     std::lock_guard lock(gRegistryMutex);
     registry()[key] = protocol;
     return protocol;
@@ -132,6 +143,8 @@ void XmlProtocol::handleSwitches(const httplib::Request& req, httplib::Response&
     if (j.contains("login_ret") && j["login_ret"].is_number_integer()) s.accounts.loginRet = j["login_ret"].get<int>();
     s.accounts.loginKeepsLock = j.value("login_keeps_lock", false);
     if (j.contains("order_ret") && j["order_ret"].is_number_integer()) s.accounts.orderRet = j["order_ret"].get<int>();
+    s.accounts.keyNoLtk = j.value("key_no_ltk", false);
+    if (j.contains("key_left") && j["key_left"].is_number_integer()) s.accounts.keyLeft = j["key_left"].get<int>();
     setSwitches(s);
     std::vector<std::function<void(const json&)>> hooks;
     {
@@ -158,6 +171,8 @@ std::string XmlProtocol::answer(const std::string& requestBody) {
         xml = accounts_->favorReply(root, switches().accounts);
     } else if (cid == kOrderSongCid) {
         xml = accounts_->orderSongReply(root, switches().accounts);
+    } else if (cid == kDownloadKeyCid) {
+        xml = accounts_->downloadKeyReply(root, switches().accounts);
     } else if (isCatalogueRequest(cid, intOf(root, "gt", 0))) {
         auto song = [this](const nlohmann::json& s, const std::string& id, int gt) { return songItem(s, id, gt); };
         xml = catalogueReply(root, {catalogue(), "http://127.0.0.1:" + std::to_string(port_()) + "/", song,

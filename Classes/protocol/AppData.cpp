@@ -3,6 +3,11 @@
 #include <algorithm>
 
 #include "LvUtils/FileManager.h"
+#include "Utils/Parser/CCmdMusicPage.h"
+#include "Utils/Parser/CCmdNormalList.h"
+#include "Utils/Parser/CCmdSearch.h"
+#include "protocol/CActionLyric.h"
+#include "protocol/CNetMusicPage.h"
 #include "LvUtils/LvUtil.h"
 #include "kit/core/Clock.h"
 #include "kit/core/Log.h"
@@ -44,9 +49,12 @@ void AppData::resetForTesting() {
     gShared = nullptr;
 }
 
+AppData::AppData() = default;
+
 AppData::~AppData() {
     stopTimer(backgroundTimer_);
     stopTimer(netConnectTimer_);
+    if (albumImageRequestArray_) albumImageRequestArray_->clear();
 }
 
 // Heart beats ------------------------------------------------------------------------------

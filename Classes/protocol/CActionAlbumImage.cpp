@@ -218,6 +218,14 @@ CDownloadADPic::~CDownloadADPic() = default;
 std::shared_ptr<CDownloadADPic> CDownloadADPic::create() { return std::shared_ptr<CDownloadADPic>(new CDownloadADPic()); }
 CCmdBase* CDownloadADPic::pictureHolder() { return iCurCmd.get(); }
 
+void CDownloadADPic::DoAsynchronousRequest(std::unique_ptr<CCmdADPic> holder) {
+    if (!holder) return;
+    iNotificationName = kADPicNotification;
+    iCurCmd = std::move(holder);
+    iObserveSessionNotification = false;
+    StartRequestAsynchronous();
+}
+
 void CDownloadADPic::makeHolder(const FacadeRequest* record) {
     iCurCmd = std::make_unique<CCmdADPic>();
     iCurCmd->setType(static_cast<int32_t>(kCmdType));

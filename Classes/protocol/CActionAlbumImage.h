@@ -109,6 +109,10 @@ public:
     static constexpr uint32_t kCmdType = 2;
     static std::shared_ptr<CDownloadADPic> create();
     ~CDownloadADPic() override;
+    using CPictureGetAction::DoAsynchronousRequest;
+    // With a holder made by the caller: keeps it and starts the session check.
+    void DoAsynchronousRequest(std::unique_ptr<CCmdADPic> holder);
+    void DoSynchroniseRequest(CCmdADPic*) {}
 
 protected:
     CCmdBase* pictureHolder() override;

@@ -63,6 +63,20 @@ void CActionLyric::DoAsynchronousRequestNew() {
     StartRequestAsynchronous();
 }
 
+void CActionLyric::DoAsynchronousRequest(std::unique_ptr<CCmdLyric> holder) {
+    if (!holder) return;
+    iNotificationName = kLyricNotification;
+    iCurCmd = std::move(holder);
+    iMusicType = iCurCmd->kind();
+    CMusicDB::SharedInstance()->RequestLyric(iCurCmd.get());
+    if (iCurCmd->found()) {
+        if (auto delegate = iCurCmd->delegate()) delegate->ResponseCallBack(iCurCmd.get());
+        iCurCmd.reset();
+        return;
+    }
+    StartRequestAsynchronous();
+}
+
 void CActionLyric::sessionReady() {
     if (iCurCmd->lrcUrl())
         RequestLyricByUrl();

@@ -30,6 +30,10 @@ public:
     // Copies the record into the holder; answers from the cache at once when it can, else
     // starts the session check.
     void DoAsynchronousRequestNew();
+    // With a holder made by the caller: a lyric the cache holds goes to the holder's delegate at
+    // once (and the holder is let go); otherwise the session check starts.
+    void DoAsynchronousRequest(std::unique_ptr<CCmdLyric> holder);
+    void DoSynchroniseRequest(CCmdLyric*) {}
 
     CCmdLyric* currentCmd() const { return iCurCmd.get(); }
 

@@ -42,6 +42,18 @@ void CNetMusicPage::DoAsynchronousRequest() {
     StartRequestAsynchronous();
 }
 
+void CNetMusicPage::DoAsynchronousRequest(std::unique_ptr<CCmdMusicPage> holder) {
+    if (!holder) return;
+    if (iCurCmd) {
+        if (auto delegate = holder->delegate()) delegate->ResponseCallBack(holder.get());
+        return;
+    }
+    iNotificationName = kNetMusicNotification;
+    const int32_t message = holder->message();
+    iCurCmd = std::move(holder);
+    if (message == 0 || (message >= 3 && message <= 8)) StartRequestAsynchronous();
+}
+
 std::string CNetMusicPage::requestBody() const {
     std::string body = sessionHead();
     if (static_cast<int32_t>(iNormalListCmdId) == kHomePageMessage)

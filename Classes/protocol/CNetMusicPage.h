@@ -32,6 +32,11 @@ public:
 
     // Starts the session check.
     void DoAsynchronousRequest();
+    // With a holder made by the caller: when one is already held, the given holder's delegate
+    // hears at once; otherwise the holder is kept and the session check starts for the messages
+    // 0 and 3 to 8.
+    void DoAsynchronousRequest(std::unique_ptr<CCmdMusicPage> holder);
+    void DoSynchroniseRequest(CCmdMusicPage*) {}
 
     CCmdMusicPage* currentCmd() const { return iCurCmd.get(); }
 

@@ -10,6 +10,7 @@
 #include <variant>
 
 class CCmdAlbum;
+class LvMediaInfo;
 
 using FacadeText = std::optional<std::string>;
 
@@ -123,6 +124,14 @@ struct FacadeMVRequest {
     int32_t endIndex = 0;     // last entry wanted
 };
 
+// A key for one high-quality download of one song (message 90).
+struct FacadeDownloadKeyRequest {
+    FacadeText account;
+    FacadeText musicId;
+    std::shared_ptr<LvMediaInfo> song;
+    int32_t qualityType = 0;
+};
+
 using FacadeRequest = std::variant<FacadeListRequest, FacadeSearchRequest, FacadeLyricRequest, FacadePictureRequest,
                                    FacadeFavoRequest, FacadeFaceIconRequest, FacadeADPicRequest,
-                                   FacadeOrderSongRequest, FacadeMVRequest>;
+                                   FacadeOrderSongRequest, FacadeMVRequest, FacadeDownloadKeyRequest>;

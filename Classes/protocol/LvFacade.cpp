@@ -5,6 +5,7 @@
 #include "kit/core/NotificationCenter.h"
 #include "protocol/CActionAlbumImage.h"
 #include "protocol/CActionBase.h"
+#include "protocol/CActionDownloadKey.h"
 #include "protocol/CActionFavoList.h"
 #include "protocol/CActionLyric.h"
 #include "protocol/CActionMV.h"
@@ -49,7 +50,7 @@ void LvFacade::sendMessage(int32_t message, const std::shared_ptr<void>& delegat
         return launch(CActionLyric::create(), CActionLyric::kCmdType, record, &CActionLyric::DoAsynchronousRequestNew);
     // The home page takes no record, whatever the caller passed.
     if (CNetMusicPage::handlesMessage(message))
-        return launch(CNetMusicPage::create(), CNetMusicPage::kCmdType, nullptr, &CNetMusicPage::DoAsynchronousRequest);
+        return launch(CNetMusicPage::create(), CNetMusicPage::kCmdType, nullptr, static_cast<void (CNetMusicPage::*)()>(&CNetMusicPage::DoAsynchronousRequest));
     if (message == CActionSearch::kMessage)
         return launch(CActionSearch::create(), CActionSearch::kFacadeType, record, &CActionSearch::DoAsynchronousRequestNew);
     if (message == CActionMV::kMessage)
@@ -63,9 +64,11 @@ void LvFacade::sendMessage(int32_t message, const std::shared_ptr<void>& delegat
     if (message == CActionAlbumImage::kMessage)
         return launch(CActionAlbumImage::create(), CActionAlbumImage::kCmdType, record, &CActionAlbumImage::DoAsynchronousRequestNew);
     if (message == CDownloadADPic::kMessage)
-        return launch(CDownloadADPic::create(), CDownloadADPic::kCmdType, record, &CDownloadADPic::DoAsynchronousRequest);
+        return launch(CDownloadADPic::create(), CDownloadADPic::kCmdType, record, static_cast<void (CPictureGetAction::*)()>(&CPictureGetAction::DoAsynchronousRequest));
     if (message == CActionHeaderIcon::kMessage)
         return launch(CActionHeaderIcon::create(), CActionHeaderIcon::kCmdType, record, &CActionHeaderIcon::DoAsynchronousRequest);
+    if (message == CActionDownloadKey::kMessage)
+        return launch(CActionDownloadKey::create(), CActionDownloadKey::kCmdType, record, &CActionDownloadKey::requestAsync);
     // Every other number has no row: ignored.
 }
 

@@ -11,6 +11,7 @@
 #include "kit/ui/Responder.h"
 #include "player/LvIPodMediaMgr.h"
 #include "player/LvPlayEngine.h"
+#include "player/MusicData.h"
 #include "playerui/FullViewController.h"
 #include "protocol/AppData.h"
 #include "protocol/CSessionMgr.h"
@@ -135,7 +136,8 @@ void LirvoPadAppDelegate::applicationDidBecomeActive() {
 
 void LirvoPadAppDelegate::applicationDidReceiveMemoryWarning() {
     kit::log::info("applicationDidReceiveMemoryWarning");
-    // The favourite-list cache and the cover cache are emptied here once they exist.
+    AppData::getInstance().removeAllFavouriteMuisicListFromCache();
+    MusicData::getInstance().checkItemSize();
 }
 
 void LirvoPadAppDelegate::switchToViewController(int tag) {

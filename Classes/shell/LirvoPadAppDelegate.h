@@ -9,8 +9,11 @@
 // main thread.
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
+#include "LvModel/LvMediaInfo.h"
 #include "kit/core/Application.h"
 #include "kit/core/NotificationCenter.h"
 #include "kit/ui/Window.h"
@@ -63,6 +66,13 @@ public:
     void showGlobalLoginNC() {}
     void showAccountPanel() {}
     void showSettings() {}
+
+    // Builds the song's download and queues it. When it starts at once, the song's lyric and
+    // cover are fetched to go with it and a toast says so; a refusal shows only the download
+    // manager's own message. A quality above 0 with a key fetches the high-quality file.
+    // Answers YES. Virtual so that tests can watch the calls.
+    virtual bool doDownloadSong(const LvMediaInfoPtr& song, int32_t qualityType,
+                                const std::optional<std::string>& tokenKey, int32_t left);
 
     // Observer handlers.
     void setCurItem(const kit::Notification& n);

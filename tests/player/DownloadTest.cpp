@@ -17,6 +17,10 @@
 #include "player/MusicDownloadManager.h"
 #include "player/SplitRequest.h"
 #include "protocol/CSessionMgr.h"
+#include "protocol/DownloadKeyManager.h"
+#include "protocol/LvFacade.h"
+#include "protocol/ProtocolSettings.h"
+#include "shell/LirvoPadAppDelegate.h"
 #include "protocol/Mini_TTURLRequestQueue.h"
 #include "protocol/StatisticManager.h"
 #include "shell/PopDialog.h"
@@ -420,12 +424,17 @@ TEST_F(DownloadTest, HeldSongsAreRefusedAndTheCapHolds) {
     CSessionMgr::SharedInstance().setUserIDForTesting(std::string("uid-7"));
     svc().clearLog();
     auto high = taskFor(*hqSong, 320);
-    high->setTokenKey(std::string("k 1&x=2"));
+    const std::string key = lirvo::test::serviceDownloadKey(id);
+    ASSERT_EQ(key.substr(key.size() - 2), "==") << "the service's keys need escaping";
+    high->setTokenKey(key);
+    svc().clearLog();
     ASSERT_EQ(mgr().add2DownloadTaskQueue(high), 0);
     ASSERT_TRUE(drive([&] { return high->downloadState() == DownloadTask::kFinished; }));
     auto log = svc().requestsTo("/music/");
     ASSERT_FALSE(log.empty());
-    EXPECT_EQ(log[0].target, "/" + (*hqSong)["hqFile"].get<std::string>() + "?k=k%201%26x%3D2");
+    std::string escaped;
+    for (char c : key) escaped += c == '=' ? std::string("%3D") : c == '+' ? std::string("%2B") : c == '/' ? std::string("%2F") : std::string(1, c);
+    EXPECT_EQ(log[0].target, "/" + (*hqSong)["hqFile"].get<std::string>() + "?k=" + escaped);
     EXPECT_EQ(log[0].header("referer"), "uid-7");
     EXPECT_TRUE(fileBytes(high->getAbsFilePath()) == catalogueFile((*hqSong)["hqFile"]));
     EXPECT_NE(high->getAbsFilePath(), standard->getAbsFilePath());
@@ -561,3 +570,39 @@ TEST_F(DownloadTest, FileNamesStayInsideTheMediaFolder) {
 }
 
 }  // namespace
+
+TEST_F(DownloadTest, AKeyFromTheServiceOpensTheHighQualityFile) {
+    auto window = kit::Window::create();
+    window->setRootView(kit::View::make());
+    window->makeKeyAndVisible();
+    ProtocolSettings::setRootAddress(svc().baseUrl() + "/");
+    LirvoPadAppDelegate::setShareInstance(std::make_shared<LirvoPadAppDelegate>());
+    DownloadKeyManager::resetForTesting();
+    const nlohmann::json* hqSong = nullptr;
+    for (auto& s : testCatalogue()["songs"])
+        if (s.contains("hqFile")) hqSong = &s;
+    ASSERT_TRUE(hqSong);
+    auto song = std::make_shared<LvMediaInfo>();
+    song->setMusicId(std::to_string((*hqSong)["id"].get<int64_t>()));
+    song->setSongName((*hqSong)["name"].get<std::string>());
+    song->setUrl(url("/" + (*hqSong)["file"].get<std::string>()));
+    song->setHqUrl1(url("/" + (*hqSong)["hqFile"].get<std::string>()));
+
+    // The service hands out keys only to an account logged in there; this logs it in.
+    lirvo::test::serviceDownloadKey("0");
+    svc().clearLog();
+    DownloadKeyManager::sharedInstance()->getTokenKeyForMediaObject(song, 320, std::string("10001"));
+    ASSERT_TRUE(drive([&] { return mgr().getTaskCount() == 1 && !mgr().getFinishTasks().empty(); }));
+    auto done = mgr().getFinishTasks().back();
+    EXPECT_EQ(done->qualityType(), 320);
+    ASSERT_TRUE(done->tokenKey());
+    auto log = svc().requestsTo("/music/");
+    ASSERT_FALSE(log.empty());
+    EXPECT_NE(log[0].target.find("_hq.mp3?k="), std::string::npos) << log[0].target;
+    EXPECT_EQ(log.back().status, 206);
+    EXPECT_TRUE(fileBytes(done->getAbsFilePath()) == catalogueFile((*hqSong)["hqFile"]));
+    LirvoPadAppDelegate::setShareInstance(nullptr);
+    DownloadKeyManager::resetForTesting();
+    LvFacade::resetForTesting();
+    ProtocolSettings::resetForTesting();
+}

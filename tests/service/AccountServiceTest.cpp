@@ -4,6 +4,7 @@
 
 #include "LvUtils/StringMD5.h"
 #include "Utils/Parser/Base64.h"
+#include "Utils/Parser/CParseXMLDownloadKey.h"
 #include "Utils/Parser/CParseXMLFavo.h"
 #include "Utils/Parser/CParseXMLOrderSong.h"
 #include "account/OrderSongInfo.h"
@@ -178,4 +179,46 @@ TEST_F(AccountServiceTest, SwitchesOverHttp) {
     EXPECT_EQ(s.accounts.loginRet, 101);
     EXPECT_TRUE(s.accounts.loginKeepsLock);
     EXPECT_EQ(s.accounts.orderRet, -2);
+}
+
+TEST_F(AccountServiceTest, DownloadKeysOpenOnlyTheirOwnHighQualityFile) {
+    auto keyAnswer = [&](const std::string& kivo, const std::string& songId) {
+        CParseXMLDownloadKey parser(2);
+        EXPECT_TRUE(parser.Parse(xml->answer("<?xml version=\"1.0\" encoding=\"utf-8\"?><root><uid>u</uid><sid>S1</sid>"
+                                             "<v>171</v><kivo>" + kivo + "</kivo><cid>127</cid><super><req>4</req><id>" +
+                                             songId + "</id></super></root>")));
+        return std::make_tuple(parser.ret, parser.left, parser.ltk);
+    };
+    std::vector<std::string> hq;
+    for (const auto& s : lirvo::test::testCatalogue()["songs"])
+        if (s.contains("hqFile")) hq.push_back(std::to_string(s.value("id", int64_t{0})));
+    ASSERT_GE(hq.size(), 2u);
+    auto fileOf = [](const std::string& id) { return "/music/" + id + "_hq.mp3"; };
+
+    EXPECT_EQ(std::get<0>(keyAnswer("99999", hq[0])), -1) << "an account that is not logged in";
+    const std::string key = lirvo::test::serviceDownloadKey(hq[0]);
+    ASSERT_FALSE(key.empty());
+    EXPECT_EQ(std::get<0>(keyAnswer("10001", "42")), 2) << "a song without a high-quality file";
+    EXPECT_EQ(std::get<1>(keyAnswer("10001", hq[1])), 3) << "the second key of this login";
+
+    httplib::Client http(svc().baseUrl());
+    auto status = [&](const std::string& target) {
+        auto res = http.Get(target);
+        return res ? res->status : -1;
+    };
+    EXPECT_EQ(status(fileOf(hq[0])), 403);
+    EXPECT_EQ(status(fileOf(hq[0]) + "?k=wrong"), 403);
+    EXPECT_EQ(status(fileOf(hq[0]) + "?k=" + httplib::detail::encode_query_param(key)), 200);
+    EXPECT_EQ(status(fileOf(hq[1]) + "?k=" + httplib::detail::encode_query_param(key)), 403) << "another song";
+    EXPECT_EQ(status("/music/" + hq[0] + ".mp3"), 200) << "the standard file needs no key";
+
+    xml->setSwitches(XmlSwitches{.accounts = AccountSwitches{.keyNoLtk = true, .keyLeft = -2}});
+    auto [ret, left, ltk] = keyAnswer("10001", hq[0]);
+    EXPECT_EQ(ret, 0);
+    EXPECT_EQ(left, -2);
+    EXPECT_FALSE(ltk);
+    xml->setSwitches({});
+    for (int i = 0; i < 2; ++i) keyAnswer("10001", hq[0]);
+    EXPECT_EQ(std::get<0>(keyAnswer("10001", hq[0])), 3) << "five keys per login";
+    EXPECT_FALSE(lirvo::test::serviceDownloadKey(hq[0]).empty()) << "a new login has keys again";
 }

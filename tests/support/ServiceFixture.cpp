@@ -5,6 +5,8 @@
 #include <mutex>
 #include <sstream>
 
+#include "LvUtils/StringMD5.h"
+#include "Utils/Parser/CParseXMLDownloadKey.h"
 #include "service/XmlProtocol.h"
 
 namespace lirvo::test {
@@ -45,5 +47,18 @@ void ServiceTest::TearDown() {
 std::shared_ptr<service::XmlProtocol> XmlServiceTest::xmlProtocol() { return service::XmlProtocol::of(testService()); }
 
 std::string ServiceTest::url(const std::string& path) const { return testService().baseUrl() + path; }
+
+std::string serviceDownloadKey(const std::string& songId, const std::string& kivo, const std::string& password) {
+    auto xml = service::XmlProtocol::of(testService());
+    if (!xml) return {};
+    const std::string head = "<?xml version=\"1.0\" encoding=\"utf-8\"?><root><uid>u</uid><sid>S1</sid><v>171</v>";
+    xml->answer(head + "<cid>113</cid><favor><seq>101</seq><reqtype>1</reqtype><kivo>" + kivo + "</kivo><pass>" +
+                md5sum(password) + "</pass></favor></root>");
+    CParseXMLDownloadKey parser(2);
+    if (!parser.Parse(xml->answer(head + "<kivo>" + kivo + "</kivo><cid>127</cid><super><req>4</req><id>" + songId +
+                                  "</id></super></root>")))
+        return {};
+    return parser.ltk.value_or("");
+}
 
 }  // namespace lirvo::test

@@ -50,4 +50,9 @@ protected:
     std::shared_ptr<service::XmlProtocol> xml;
 };
 
+// Logs the demo account in at the service and has it hand out the key of one high-quality
+// download of the song; "" when the service refuses.
+std::string serviceDownloadKey(const std::string& songId, const std::string& kivo = "10001",
+                               const std::string& password = "demo1234");
+
 }  // namespace lirvo::test

@@ -1,6 +1,7 @@
 // Out-of-line destructors: one home for the holders' and rows' virtual tables.
 #include "Utils/Parser/CCmdADPic.h"
 #include "Utils/Parser/CCmdAlbum.h"
+#include "Utils/Parser/CCmdDownloadKey.h"
 #include "Utils/Parser/CCmdHeaderIcon.h"
 #include "Utils/Parser/CCmdLyric.h"
 #include "Utils/Parser/CCmdMusicPage.h"
@@ -15,6 +16,7 @@ CCmdAlbum::~CCmdAlbum() = default;
 CCmdLyric::~CCmdLyric() = default;
 CCmdADPic::~CCmdADPic() = default;
 CCmdHeaderIcon::~CCmdHeaderIcon() = default;
+CCmdDownloadKey::~CCmdDownloadKey() = default;
 
 CNormalListItem::~CNormalListItem() = default;
 CSearchItem::~CSearchItem() = default;
