@@ -19,16 +19,19 @@ protected:
         ShellTest::SetUp();
         launch();
     }
-    static void logIn(const std::string& nick, int level) {
+    // A logged-in user, shown on the main screen's login button.
+    void logIn(const std::string& nick, int level) {
         auto u = std::make_shared<User>();
         u->setNickName(nick);
         u->setKivoNum("10001");
         u->setVipflag(level);
         UserManager::shareUserManager().setLoginUserForTesting(u);
+        mainScreen()->checkifLogin();
     }
     std::shared_ptr<ViewController> splash() const { return rootStack()->viewControllers().front(); }
+    // The splash screen lies under the main screen, so its stack presents in its place.
     std::shared_ptr<AccountPanelController> shown() const {
-        return std::dynamic_pointer_cast<AccountPanelController>(splash()->presentedViewController());
+        return std::dynamic_pointer_cast<AccountPanelController>(rootStack()->presentedViewController());
     }
     // Opens the panel through the main screen's login button.
     std::shared_ptr<AccountPanelController> open() {
@@ -56,7 +59,7 @@ TEST_F(AccountPanelTest, LoginButtonOpensThePanelHalfASecondLaterAsASmallSheet) 
     ASSERT_TRUE(container);
     const double sheetY = container->frame().y();
     EXPECT_EQ(container->frame(), (Rect{(1024 - 356) / 2.0, sheetY, 356, 280})) << "centred horizontally, y kept";
-    EXPECT_EQ(sheetY, (748 - ViewController::kFormSheetHeight) / 2 + 20);
+    EXPECT_EQ(sheetY, (748 - ViewController::kFormSheetHeight) / 2) << "the form sheet's own y";
     EXPECT_EQ(container->autoresizingMask(), autoresizing::FlexibleTopMargin | autoresizing::FlexibleBottomMargin);
 }
 
@@ -95,6 +98,7 @@ TEST_F(AccountPanelTest, LogoutForgetsTheDigestAndCloses) {
     logIn("小明", 1);
     ASSERT_TRUE(open());
     auto main = mainScreen();
+    EXPECT_EQ(main->loginButton()->titleForState(control_state::Normal), "-小明");
     ASSERT_TRUE(driver.tap("dcAccountPanelViewleftBtn"));
     driver.advance(1);
     EXPECT_FALSE(shown());
@@ -117,10 +121,13 @@ TEST_F(AccountPanelTest, NobodyLoggedInLeavesTheFieldsEmpty) {
 
 TEST_F(AccountPanelTest, PanelInBothOrientations) {
     logIn("小明", 1);
-    ASSERT_TRUE(open());
+    UserManager::shareUserManager().setUserFaceImg(Image::named("logo.png"));
+    auto panel = open();
+    ASSERT_TRUE(panel);
     driver.advance(3);
     EXPECT_TRUE(testsupport::matchesGolden(driver.capture(), "account_panel_landscape"));
     driver.turn(orientation::Portrait);
     driver.settle();
+    EXPECT_EQ(panel->view()->superview()->frame().x(), (768 - 356) / 2.0) << "still centred across";
     EXPECT_TRUE(testsupport::matchesGolden(driver.capture(), "account_panel_portrait"));
 }

@@ -24,7 +24,7 @@ protected:
     kit::ManualClock clock;
 };
 
-TEST_F(UserManagerServiceTest, LoginBuildsTheUserFromTheServiceAndRemembersOnlyTheAccount) {
+TEST_F(UserManagerServiceTest, LoginBuildsTheUserFromTheServiceAndFetchesItsFace) {
     auto& users = UserManager::shareUserManager();
     users.setLogintype(1);
     users.loginWithID("10001", md5sum("demo1234"), std::nullopt, std::nullopt);
@@ -43,4 +43,7 @@ TEST_F(UserManagerServiceTest, LoginBuildsTheUserFromTheServiceAndRemembersOnlyT
     ASSERT_TRUE(id.string());
     EXPECT_EQ(*id.string(), "10001");
     EXPECT_EQ(kit::CredentialStore::shared().get(kKivoPEDKEY).string(), nullptr) << "only the login screens remember it";
+    // The face picture follows from the address the reply gave.
+    ASSERT_TRUE(kit::RunLoop::current().runUntil([&] { return users.userFaceImg() != nullptr; }, 10.0));
+    EXPECT_FALSE(users.downloadingUserFace());
 }

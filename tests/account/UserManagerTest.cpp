@@ -104,6 +104,13 @@ protected:
         fillLogin(h, account, level);
         post("LoginNotification", 51, &h);
     }
+    // How many requests of one message are in flight.
+    static size_t sent(uint32_t message) {
+        size_t n = 0;
+        for (const auto& a : LvFacade::SharedInstance().messages())
+            if (a && a->messageNumber() == message) ++n;
+        return n;
+    }
     // The in-flight account actions for one message.
     std::vector<CActionFavoList*> inFlight(uint32_t message) {
         std::vector<CActionFavoList*> found;
@@ -189,9 +196,14 @@ TEST_F(UserManagerTest, FaceIsAskedOnceAndWaitingActionsResumeBeforeListeners) {
         logIn();
         EXPECT_EQ(log, c.expected);
     }
-    // A second successful login while the face is outstanding asks nothing more.
-    users().setDownloadingUserFace(true);
+    // One face request per login: a second successful login while it is outstanding asks nothing more.
+    LvFacade::cancelAll();
+    users().onLogout();
+    logIn();
+    EXPECT_EQ(sent(8), 1u);
+    logIn();
     users().pullLoginedUserFaceImage();
+    EXPECT_EQ(sent(8), 1u);
     EXPECT_TRUE(users().downloadingUserFace());
 }
 
