@@ -3,6 +3,8 @@
 #include <mutex>
 
 #include "LvModel/CMusicDB.h"
+#include "LvModel/LvMediaInfo.h"
+#include "account/AccountPanelController.h"
 #include "LvUtils/FileManager.h"
 #include "LvUtils/LirvoPersist.h"
 #include "kit/core/Log.h"
@@ -245,4 +247,36 @@ void LirvoPadAppDelegate::notifyNetworkAbilityChanged(const kit::Notification& n
         default: return;
     }
     ToastView::popToastWithText(std::string(text));
+}
+
+void LirvoPadAppDelegate::presentSmallFormSheet(const std::shared_ptr<kit::ViewController>& vc, double width,
+                                                double height) {
+    if (!iRootViewController_ || iRootViewController_->viewControllers().empty() || !vc) return;
+    auto presenter = iRootViewController_->viewControllers().front();
+    presenter->setModalPresentationStyle(kit::ModalPresentationStyle::CurrentContext);
+    vc->setModalPresentationStyle(kit::ModalPresentationStyle::FormSheet);
+    presenter->presentViewController(vc, true);
+    auto view = vc->view();
+    view->setBackgroundColor(kit::Color::clear());
+    if (auto container = view->superview() ? view->superview()->self() : nullptr) {
+        container->setAutoresizingMask(kit::autoresizing::FlexibleTopMargin | kit::autoresizing::FlexibleBottomMargin);
+        const kit::Rect f = container->frame();
+        container->setFrame({f.x() + (f.width() - width) / 2, f.y(), width, height});
+        container->setBackgroundColor(kit::Color::clear());
+    }
+}
+
+void LirvoPadAppDelegate::showAccountPanel() {
+    auto panel = std::make_shared<AccountPanelController>();
+    std::weak_ptr<LirvoPadAppDelegate> weak = shared_from_this();
+    // The presentation happens even when the screen changed meanwhile.
+    kit::performAfter(shared_from_this(), 0.5, [weak, panel] {
+        if (auto me = weak.lock()) me->presentSmallFormSheet(panel, AccountPanelView::kWidth, AccountPanelView::kHeight);
+    });
+}
+
+void LirvoPadAppDelegate::finishTaskBeforeLogin(const std::any& pending, int32_t type) {
+    const auto* song = std::any_cast<std::shared_ptr<LvMediaInfo>>(&pending);
+    if (type == 2) showDemandNC(song ? *song : nullptr);
+    else if (type == 3) checkAndDownloadSong(song ? *song : nullptr);
 }

@@ -7,6 +7,7 @@
 // Threads: shareInstance() and setShareInstance() may be called from any thread (the players ask
 // for the network status); the lock guards only the stored pointer. Everything else runs on the
 // main thread.
+#include <any>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -19,7 +20,11 @@
 #include "kit/ui/Window.h"
 #include "protocol/MCheckSession.h"
 
+class LvMediaInfo;
 class RootViewController;
+namespace kit {
+class ViewController;
+}
 
 class LirvoPadAppDelegate : public kit::ApplicationDelegate,
                             public MCheckSession,
@@ -61,11 +66,21 @@ public:
     // The session callback: the delegate only starts the first session request.
     void ResponseCallBack(unsigned) override {}
 
-    // Modal presenters whose screens come with their own work: the global login panel, the
-    // account panel and settings. Until then they open nothing.
+    // Modal presenters whose screens come with their own work: the global login panel and
+    // settings. Until then they open nothing.
     void showGlobalLoginNC() {}
-    void showAccountPanel() {}
     void showSettings() {}
+    // The account panel of the logged-in user, presented 0.5 s later as a 356 x 280 sheet
+    // centred horizontally.
+    void showAccountPanel();
+
+    // After a successful login that was started for a reason: 2 opens the dedication flow for
+    // the waiting song, 3 runs the download gate for it; other types resume nothing.
+    void finishTaskBeforeLogin(const std::any& pending, int32_t type);
+    // The dedication flow and the download gate come with their own work; until then they do
+    // nothing.
+    virtual void showDemandNC(const std::shared_ptr<LvMediaInfo>& /*song*/) {}
+    virtual void checkAndDownloadSong(const std::shared_ptr<LvMediaInfo>& /*song*/) {}
 
     // Builds the song's download and queues it. When it starts at once, the song's lyric and
     // cover are fetched to go with it and a toast says so; a refusal shows only the download
@@ -95,6 +110,10 @@ public:
 private:
     // A new main screen, tagged 2002, pushed without animation.
     void pushMainScreen();
+    // Presents from the root stack's first controller as a small form sheet: the container
+    // flexible at top and bottom, width x height, centred horizontally, its y kept, clear
+    // backgrounds. Nothing without a root stack holding a controller.
+    void presentSmallFormSheet(const std::shared_ptr<kit::ViewController>& vc, double width, double height);
 
     std::shared_ptr<kit::Window> window_;
     std::shared_ptr<RootViewController> iRootViewController_;

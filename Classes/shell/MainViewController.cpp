@@ -4,6 +4,7 @@
 
 #include "LvUtils/AppIndexer.h"
 #include "Utils/Parser/CCmdNormalList.h"
+#include "LvUtils/MarkPlacement.h"
 #include "account/UserManager.h"
 #include "kit/core/Log.h"
 #include "kit/core/Timer.h"
@@ -172,14 +173,10 @@ void MainViewController::reLayout(int o, double) {
 
 void MainViewController::placeMarks() {
     if (!loginButton_) return;
-    const double buttonWidth = loginButton_->frame().width();
-    double width = kit::text::sizeOf(loginButton_->currentTitle(), loginButton_->titleLabel()->font(), {320, 2000},
-                                     kit::LineBreakMode::WordWrap)
-                       .width;
-    if (width > buttonWidth) width = buttonWidth;
-    const kit::Rect frame{std::floor(width) + 115, 14, 15, 12};
+    const double x = markXAfterText(loginButton_->currentTitle(), loginButton_->titleLabel()->font(),
+                                    loginButton_->frame().width(), 115);
     for (auto* mark : {imageSarnic_.get(), imageSarnicDark_.get()})
-        if (mark) mark->setFrame(frame);
+        if (mark) mark->setFrame({x, 14, 15, 12});
 }
 
 void MainViewController::showUser(const std::string& title, int32_t vipflag) {

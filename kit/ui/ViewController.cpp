@@ -98,7 +98,7 @@ void ViewController::presentViewController(const ViewControllerPtr& vc, bool ani
     ViewPtr content = vc->view();
     const Rect area = ground->bounds();
 
-    auto overlay = View::make(area);
+    auto overlay = std::make_shared<HostView>(area);
     overlay->setAutoresizingMask(autoresizing::FlexibleWidth | autoresizing::FlexibleHeight);
     auto container = std::make_shared<HostView>(area);
     std::weak_ptr<View> weakContent = content;
@@ -114,6 +114,10 @@ void ViewController::presentViewController(const ViewControllerPtr& vc, bool ani
         container->setAutoresizingMask(autoresizing::FlexibleLeftMargin | autoresizing::FlexibleRightMargin |
                                        autoresizing::FlexibleTopMargin | autoresizing::FlexibleBottomMargin);
         container->setClipsToBounds(true);
+        // Turning the device re-centres the sheet across, whatever size its caller gave it.
+        overlay->onLayout = [o = overlay.get(), c = container.get()] {
+            if (c->superview() == o) c->setCenter({o->bounds().center().x, c->center().y});
+        };
     } else if (style == ModalPresentationStyle::CurrentContext && isViewLoaded() && view_->window()) {
         frame = view_->convertRectTo(view_->bounds(), ground);
     } else {

@@ -96,7 +96,9 @@ public:
     // Modal presentation. The presented view lies in a container view (its superview) in the
     // root controller's view: full screen fills the interface; a form sheet is 540 x 620,
     // centred over a dimmed ground; current context covers the presenter's view. Callers may
-    // resize, mask and clear the container after presenting. Presenting from a controller that
+    // resize, mask and clear the container after presenting; a sheet (form or page) keeps its
+    // horizontal centre when the device turns, as the platform kept its sheets, while its
+    // vertical place follows the container's mask. Presenting from a controller that
     // already presents stacks the new one on top; a controller whose view is not on screen (the
     // bottom of a stack) presents in its stack's place.
     ModalPresentationStyle modalPresentationStyle() const { return presentationStyle_; }

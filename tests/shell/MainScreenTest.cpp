@@ -74,6 +74,9 @@ TEST_F(MainScreenTest, TitleAndMarksOnlyFromSuccessfulLoginReplies) {
         EXPECT_TRUE(main->imageSarnic()->isHidden());
         EXPECT_FALSE(main->imageSarnicDark()->isHidden());
     }
+    CCmdNormalList nameless;
+    UserManager::shareUserManager().processLoginResult(loginReply(51, &nameless));
+    EXPECT_EQ(title(), "-") << "neither nickname nor account";
     UserManager::shareUserManager().processLogout();
     EXPECT_EQ(title(), "-登录");
     EXPECT_TRUE(main->imageSarnic()->isHidden());

@@ -223,9 +223,10 @@ bool draw(const std::string& out, int w, int h, const std::string& kind, const R
         cairo_set_line_width(cr, 2);
         cairo_stroke(cr);
         if (kind == "dialog") {
-            // A header band with the glyph, above the message area (which starts at y = 90).
+            // A light header band (the dialogs' dark titles sit on it), above the message area
+            // (which starts at y = 90), with the glyph when one is given.
             roundedRect(cr, 1, 1, w - 2, 70, r);
-            set(cr, c2, 0.9);
+            set(cr, c2, 0.18);
             cairo_fill(cr);
             if (g != "-") glyph(cr, g, w / 2.0, 36, 40, {1, 1, 1, 1});
         }

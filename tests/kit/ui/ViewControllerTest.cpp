@@ -132,6 +132,24 @@ TEST_F(ControllerTest, FormSheetIsCentredOverADimmedGroundAndDismissesFromEither
     EXPECT_EQ(sheet->view()->superview(), nullptr);
 }
 
+TEST_F(ControllerTest, ResizedSheetStaysCentredAcrossWhenTheDeviceTurns) {
+    auto a = make("a");
+    showStack(a);
+    auto sheet = make("sheet");
+    sheet->setModalPresentationStyle(ModalPresentationStyle::FormSheet);
+    a->presentViewController(sheet, false);
+    View* container = sheet->view()->superview();
+    ASSERT_NE(container, nullptr);
+    // As a caller makes a small sheet: its own size, centred across, y kept, flexible above and below.
+    container->setAutoresizingMask(autoresizing::FlexibleTopMargin | autoresizing::FlexibleBottomMargin);
+    container->setFrame({container->frame().x() + (540 - 356) / 2.0, 64, 356, 280});
+    driver.turn(orientation::Portrait);
+    EXPECT_EQ(container->frame().x(), (768 - 356) / 2.0);
+    EXPECT_EQ(container->frame().size, (Size{356, 280}));
+    driver.turn(orientation::LandscapeRight);
+    EXPECT_EQ(container->frame().x(), (1024 - 356) / 2.0);
+}
+
 TEST_F(ControllerTest, TurnTellsOnlyTheRootAndWhatItPresentsAfterTheWillChangeNotice) {
     auto rootRecorder = make("root");
     auto child = make("child");
