@@ -5,6 +5,7 @@
 
 #include "LvUtils/LirvoPersist.h"
 #include "LvUtils/LvUtil.h"
+#include "kit/core/ImageData.h"
 #include "player/LvBasicAudioPlayer.h"
 #include "player/LvIPodMediaMgr.h"
 #include "player/LvPlayEngine.h"
@@ -48,9 +49,10 @@ const Place kPanel{{0, 576, 1024, 172}, {0, 834, 768, 172}};
 const Place kBackground{{0, -12, 1024, 184}, {0, -12, 768, 184}};
 const Place kImageBg{{21, 16, 72, 78}, {19, 18, 72, 78}};
 const Place kImage{{27, 20, 60, 61}, {25, 22, 60, 61}};
-const Place kSong{{105, 21, 150, 20}, {92, 21, 120, 20}};
-const Place kSinger{{105, 45, 150, 18}, {92, 45, 120, 18}};
-const Place kAlbum{{105, 66, 150, 18}, {92, 66, 120, 18}};
+// In portrait the names keep the same 12-point gap from the album frame as in landscape.
+const Place kSong{{105, 21, 150, 20}, {103, 21, 100, 20}};
+const Place kSinger{{105, 45, 150, 18}, {103, 45, 100, 18}};
+const Place kAlbum{{105, 66, 150, 18}, {103, 66, 100, 18}};
 const Place kElapsed{{247, 66, 64, 20}, {196, 66, 64, 20}};
 const Place kRemaining{{727, 66, 65, 20}, {557, 66, 65, 20}};
 const Place kProgress{{313, 64, 408, 23}, {264, 64, 289, 23}};
@@ -63,8 +65,14 @@ const Place kPre{{400, 95, 66, 66}, {272, 92, 66, 66}};
 const Place kPlay{{479, 89, 66, 77}, {351, 86, 66, 77}};
 const Place kNext{{554, 95, 66, 66}, {426, 92, 66, 66}};
 const Place kVolumeIcon{{765, 125, 19, 14}, {540, 123, 19, 14}};
-const Place kVolume{{785, 112, 233, 41}, {560, 110, 213, 41}};
+// In portrait the volume slider ends 8 points inside the screen, so its thumb at full volume shows whole.
+const Place kVolume{{785, 112, 233, 41}, {560, 110, 200, 41}};
+const Place kLyric{{268, 20, 503, 43}, {230, 20, 356, 43}};
 const Place kLyricButton{{268, 10, 503, 53}, {230, 10, 356, 53}};
+// The current-list pop-up: its size and where its arrow points in each orientation.
+constexpr kit::Size kPlayListSize{370, 560};
+constexpr kit::Point kPlayListAnchorPortrait{395, 895}, kPlayListAnchorLandscape{631, 640};
+constexpr unsigned kArrowBelowContent = 2;
 
 std::shared_ptr<kit::Label> makeLabel(double fontSize, const kit::Color& color, double shadowAlpha) {
     auto l = std::make_shared<kit::Label>();
@@ -107,6 +115,21 @@ PanelViewController::PanelViewController() {
     if (auto mgr = LvIPodMediaMgr::shareLvIPodMediaMgr()) musicPlayer_ = mgr->musicPlayer();
 }
 
+PanelViewController::~PanelViewController() {
+    if (registeredWithManagers_) {
+        AlbumManager::shareAlbumManager()->unregisterService(static_cast<AlbumDelegate*>(this));
+        LrcManager::sharedInstance()->unregisterService(static_cast<LrcDelegate*>(this));
+    }
+    removeNotifications();
+    dropLyricStrip();
+}
+
+void PanelViewController::dropLyricStrip() {
+    if (!iSingleLineLyric_) return;
+    iSingleLineLyric_->stopTimer();
+    iSingleLineLyric_.reset();
+}
+
 kit::ButtonPtr PanelViewController::makeButton(const std::string& ivar, const char* normal, const char* highlighted,
                                                const char* disabled, void (PanelViewController::*action)(kit::Button*)) {
     auto b = kit::Button::create();
@@ -119,6 +142,11 @@ kit::ButtonPtr PanelViewController::makeButton(const std::string& ivar, const ch
 }
 
 void PanelViewController::loadView() {
+    if (!registeredWithManagers_) {
+        registeredWithManagers_ = true;
+        AlbumManager::shareAlbumManager()->registerService(std::shared_ptr<AlbumDelegate>(me()));
+        LrcManager::sharedInstance()->registerService(std::shared_ptr<LrcDelegate>(me()));
+    }
     auto v = makeClearView(kPanel.land);
     setView(v);
     auto bg = std::make_shared<kit::ImageView>(kBackground.land);
@@ -170,7 +198,8 @@ void PanelViewController::loadView() {
                                  &PanelViewController::onDownloadMedia);
     for (auto& b : {orderSongButton_, curPlayListButton_, downloadButton_}) v->addSubview(b);
 
-    // The one-line lyric strip goes here, under its transparent button.
+    iSingleLineLyric_ = SingleLineLyric::create({268, 15, 503, 45});
+    v->addSubview(iSingleLineLyric_);
     clearLyricButton_ = makeButton("clearLyricButton", nullptr, nullptr, nullptr, &PanelViewController::onClearLyricButton);
     clearLyricButton_->setBackgroundColor(kit::Color::clear());
     v->addSubview(clearLyricButton_);
@@ -208,6 +237,8 @@ void PanelViewController::viewDidLoad() {
     if (engine->isPlaying() || engine->getPlaybackState() == kStatePaused) {
         auto song = engine->getPlayItem();
         hqImageView_->setHidden(!(song && song->hqType1() > 0));
+        requestLyric();
+        requestAlbum();
     }
     handlePlayListChanged();
 }
@@ -235,6 +266,7 @@ void PanelViewController::viewDidUnload() {
     nextButton_.reset();
     volumeIcon_.reset();
     volumeSlider_.reset();
+    dropLyricStrip();
 }
 
 void PanelViewController::registerNotifications() {
@@ -245,7 +277,7 @@ void PanelViewController::registerNotifications() {
             if (auto self = weak.lock()) ((*self).*handler)();
         }));
     };
-    on(kPlayItemChanged, &PanelViewController::setCurrPlayInfo);  // the lyric and cover requests join here
+    on(kPlayItemChanged, &PanelViewController::handleNowPlayingItemChanged);
     on(kASStatusChangedNotification, &PanelViewController::handlePlaybackStateChanged);
     on(kHeartBeatChangedNotification, &PanelViewController::onUpdateCurrentTime);
     on(kPlayListChanged, &PanelViewController::handlePlayListChanged);
@@ -263,7 +295,10 @@ void PanelViewController::registerNotifications() {
 
 void PanelViewController::removeNotifications() { observations_.clear(); }
 
-void PanelViewController::viewWillAppear(bool) { reLayout(interfaceOrientation(), 0); }
+void PanelViewController::viewWillAppear(bool) {
+    reLayout(interfaceOrientation(), 0);
+    if (iSingleLineLyric_) iSingleLineLyric_->myBecomeActive(nullptr);
+}
 
 void PanelViewController::willRotateToInterfaceOrientation(int o, double duration) { reLayout(o, duration); }
 
@@ -299,7 +334,9 @@ void PanelViewController::reLayout(int o, double) {
         volumeSlider_->setFrame(kVolume.of(p));
         setTrackPictures(volumeSlider_.get(), p ? "full_volume_max_sp.png" : "full_volume_max.png",
                          p ? "full_volume_min_sp.png" : "full_volume_min.png", 18);
+        iSingleLineLyric_->setFrame(kLyric.of(p));
         clearLyricButton_->setFrame(kLyricButton.of(p));
+        iSingleLineLyric_->reLayout(o);
     }
     orientation_ = o;
     handlePlayListChanged();
@@ -342,7 +379,7 @@ void PanelViewController::onProgressToValue(kit::Slider*) {
     int32_t state = engine->getPlaybackState();
     if (state == kStatePlaying || state == kStatePaused) engine->seekToTime(progressSlider_->value() * engine->durationTime());
     isPressProgress_ = false;
-    // The lyric strip re-synchronises here.
+    if (iSingleLineLyric_) iSingleLineLyric_->adjustCurrentLyric();
 }
 
 void PanelViewController::onUpdateCurrentTime() {
@@ -439,7 +476,7 @@ void PanelViewController::setCurrPlayInfo() {
         changeAlbumImage(nullptr);
         downloadButton_->setEnabled(false);
         orderSongButton_->setEnabled(false);
-        // The lyric strip's state becomes 0 here.
+        if (iSingleLineLyric_) iSingleLineLyric_->setSingleLyricState(SingleLineLyric::kNothing);
         return;
     }
     for (auto& b : {downloadButton_, curPlayListButton_, orderSongButton_}) b->setAlpha(1.0);
@@ -496,7 +533,7 @@ void PanelViewController::handlePlaybackStateChanged() {
         case kStatePlaying:
             showPlay(false);
             progressSlider_->setUserInteractionEnabled(true);
-            // The lyric strip re-synchronises here.
+            if (iSingleLineLyric_) iSingleLineLyric_->adjustCurrentLyric();
             break;
         case kStateStopped:
             resetTimes();
@@ -520,4 +557,87 @@ void PanelViewController::enterFullScreen() {
         return;
     }
     if (auto app = LirvoPadAppDelegate::shareInstance()) app->switchToViewController(FullViewController::kViewTag);
+}
+
+// ---- lyric and cover ----
+
+void PanelViewController::handleNowPlayingItemChanged() {
+    setCurrPlayInfo();
+    requestLyric();
+    requestAlbum();
+}
+
+void PanelViewController::requestLyric() {
+    auto engine = LvPlayEngine::sharePlayEngine();
+    if (engine->getPlaybackState() == kStateInitialized) return;
+    if (iSingleLineLyric_) iSingleLineLyric_->setSingleLyricState(SingleLineLyric::kSearching);
+    LrcManager::sharedInstance()->requestLrc(engine->getPlayItem());
+}
+
+void PanelViewController::requestAlbum() {
+    auto engine = LvPlayEngine::sharePlayEngine();
+    if (engine->getPlaybackState() == kStateInitialized) return;
+    AlbumManager::shareAlbumManager()->requestAlbum(engine->getPlayItem());
+}
+
+bool PanelViewController::forAnotherSong(const std::optional<std::string>& musicId) {
+    auto engine = LvPlayEngine::sharePlayEngine();
+    if (engine->getPlaybackState() == kStateInitialized) return false;
+    auto song = engine->getPlayItem();
+    return song && song->musicId() && song->musicId() != musicId;
+}
+
+void PanelViewController::handleResut(int32_t, const std::optional<std::string>& musicId,
+                                      const std::shared_ptr<kit::ImageData>& album) {
+    if (!musicId || !album) return;
+    auto engine = LvPlayEngine::sharePlayEngine();
+    if (engine->getPlaybackState() == kStateInitialized) return;
+    auto song = engine->getPlayItem();
+    if (!song || !song->musicId() || *song->musicId() != *musicId) return;
+    changeAlbumImage(kit::Image::withData(*album));
+}
+
+void PanelViewController::handleLrcState(int32_t state, const std::optional<std::string>& musicId) {
+    if (state != LyricTask::kNone || !musicId || forAnotherSong(musicId)) return;
+    if (iSingleLineLyric_) iSingleLineLyric_->setSingleLyricState(SingleLineLyric::kNoLyric);
+}
+
+void PanelViewController::handleResut(int32_t, const std::optional<std::string>& musicId, const LyricLineList* lyric,
+                                      int32_t offset) {
+    if (!musicId || forAnotherSong(musicId) || !iSingleLineLyric_) return;
+    iSingleLineLyric_->setLyricArray(lyric, offset);
+    const bool none = !lyric || lyric->empty();
+    iSingleLineLyric_->setSingleLyricState(none ? SingleLineLyric::kNoLyric : SingleLineLyric::kLinesShown);
+    iSingleLineLyric_->setAlpha(1.0);
+    iSingleLineLyric_->adjustCurrentLyric();
+}
+
+// ---- the current-list pop-up ----
+
+void PanelViewController::onShowPlayList(kit::Button*) {
+    if (!playlistViewController_)
+        playlistViewController_ = std::make_shared<PLPopoverViewController>(Rect{{0, 0}, kPlayListSize});
+    if (spopoverController_) {
+        spopoverController_->setContentViewController(playlistViewController_);
+        playlistViewController_->setPopupBox(spopoverController_);
+    } else {
+        spopoverController_ = std::make_shared<UIPopupBoxViewController>(playlistViewController_);
+        playlistViewController_->setPopupBox(spopoverController_);
+        spopoverController_->setDelegate(std::shared_ptr<UIPopoverBoxControllerDelegate>(me()));
+        spopoverController_->setArrow("popup_top_arrow.png");
+        spopoverController_->setVPoint(kPlayListAnchorPortrait);
+        spopoverController_->setHPoint(kPlayListAnchorLandscape);
+        spopoverController_->setPopoverContentSize(kPlayListSize, true);
+    }
+    if (isViewLoaded()) spopoverController_->presentPopoverFromRect(view().get(), kArrowBelowContent, true);
+}
+
+void PanelViewController::closeCurrPlayListWindow() {
+    if (spopoverController_) spopoverController_->dismissPopoverAnimated(false);
+}
+
+void PanelViewController::popoverBoxControllerDidDismissPopover(UIPopupBoxViewController*) {
+    playlistViewController_.reset();
+    if (!isViewLoaded()) return;
+    if (auto* w = view()->window()) w->makeKeyAndVisible();
 }

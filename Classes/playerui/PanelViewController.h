@@ -1,9 +1,11 @@
 #pragma once
 // The docked player panel at the bottom of the main screen: album picture, song names, elapsed
 // and remaining time with a progress slider, transport, the four play-mode segments, the system
-// volume and the small list, dedication and download buttons. It has no playback logic of its
-// own: it reads the play engine on each of its notifications and on the data hub's heart beat.
-// The main screen forwards its appear and rotation calls here. Main thread only.
+// volume, the one-line lyric strip and the small list, dedication and download buttons. It has
+// no playback logic of its own: it reads the play engine on each of its notifications and on the
+// data hub's heart beat, asks the lyric and cover managers for each new song and opens the
+// current-list pop-up. The main screen forwards its appear and rotation calls here. Main thread
+// only.
 #include <memory>
 #include <vector>
 
@@ -14,14 +16,24 @@
 #include "kit/ui/Label.h"
 #include "kit/ui/Slider.h"
 #include "kit/ui/ViewController.h"
+#include "player/AlbumManager.h"
+#include "player/LrcManager.h"
+#include "playerui/PLPopoverViewController.h"
+#include "playerui/SingleLineLyric.h"
 #include "shell/ImageWallView.h"
 #include "shell/SegmentedControls.h"
+#include "shell/UIPopupBoxViewController.h"
 
-class PanelViewController : public kit::ViewController, public ImageWallViewObserver {
+class PanelViewController : public kit::ViewController,
+                            public ImageWallViewObserver,
+                            public UIPopoverBoxControllerDelegate,
+                            public AlbumDelegate,
+                            public LrcDelegate {
 public:
     static constexpr int kBackgroundTag = 100020;
 
     PanelViewController();
+    ~PanelViewController() override;
 
     void loadView() override;
     void viewDidLoad() override;
@@ -47,7 +59,9 @@ public:
     void onModelChanged(CustomSegmentedControl* control);
     void onOrderSongPressed(kit::Button*) {}
     void onDownloadMedia(kit::Button*) {}
-    void onShowPlayList(kit::Button*) {}
+    // Opens the current list in the pop-up box above the panel; the box is kept for the panel's
+    // life, the list is built afresh each time.
+    void onShowPlayList(kit::Button*);
     void onClearLyricButton(kit::Button*) { enterFullScreen(); }
     void imageWallObserver() override { enterFullScreen(); }
     void enterFullScreen();
@@ -58,13 +72,26 @@ public:
     void handlePlayListChanged();
     // Re-selects the stored play mode on the control; no picture or engine change.
     void synPlayMode();
-    // Closes the current-list pop-up (the panel opens none yet).
-    void closeCurrPlayListWindow() {}
+    void closeCurrPlayListWindow();
+    void popoverBoxControllerDidDismissPopover(UIPopupBoxViewController* box) override;
+    // The lyric and the cover of the engine's song.
+    void requestLyric();
+    void requestAlbum();
+    // Replies of the cover and lyric managers; those for another song than the engine's are dropped.
+    void handleAlbumState(int32_t) override {}
+    void handleResut(int32_t state, const std::optional<std::string>& musicId,
+                     const std::shared_ptr<kit::ImageData>& album) override;
+    void handleLrcState(int32_t state, const std::optional<std::string>& musicId) override;
+    void handleResut(int32_t, const std::optional<std::string>&, const LyricCandidateList*) override {}
+    void handleResut(int32_t state, const std::optional<std::string>& musicId, const LyricLineList* lyric,
+                     int32_t offset) override;
     void changeAlbumImage(const kit::ImagePtr& image);
     // The heart beat: time texts and slider follow the engine unless the slider is held.
     void onUpdateCurrentTime();
     void handleDownloadItem();
     void handlePlaybackStateChanged();
+    // A new song: its names, then its lyric and cover requests.
+    void handleNowPlayingItemChanged();
 
     // The views, for the main screen's tests and the full screen.
     kit::Label* musicNameLabel() const { return musicNameLabel_.get(); }
@@ -84,6 +111,10 @@ public:
     CustomSegmentedControl* playModeControl() const { return playModeControl_.get(); }
     ImageWallView* musicImageView() const { return musicImageView_.get(); }
     kit::ImageView* hqImageView() const { return hqImageView_.get(); }
+    SingleLineLyric* iSingleLineLyric() const { return iSingleLineLyric_.get(); }
+    kit::Button* clearLyricButton() const { return clearLyricButton_.get(); }
+    PLPopoverViewController* playlistViewController() const { return playlistViewController_.get(); }
+    UIPopupBoxViewController* spopoverController() const { return spopoverController_.get(); }
     bool isPressProgress() const { return isPressProgress_; }
 
 private:
@@ -97,6 +128,10 @@ private:
     void showTimes(double elapsed, double duration);
     void registerNotifications();
     void removeNotifications();
+    // Whether a manager's reply is for another song than the engine's, when it holds one.
+    static bool forAnotherSong(const std::optional<std::string>& musicId);
+    // The strip's tick holds it: stopped before the strip goes.
+    void dropLyricStrip();
 
     std::shared_ptr<kit::ImageView> musicImageBg_;
     std::shared_ptr<ImageWallView> musicImageView_;
@@ -110,9 +145,14 @@ private:
     kit::ButtonPtr preButton_, playButton_, pauseButton_, nextButton_;
     std::shared_ptr<kit::ImageView> volumeIcon_;
     std::shared_ptr<kit::Slider> volumeSlider_;
+    std::shared_ptr<PLPopoverViewController> playlistViewController_;
+    std::shared_ptr<UIPopupBoxViewController> spopoverController_;
+    std::shared_ptr<SingleLineLyric> iSingleLineLyric_;
     std::shared_ptr<kit::MusicPlayerController> musicPlayer_;
     bool isPressProgress_ = false;
     std::weak_ptr<kit::ViewController> iParent_;
     int orientation_ = 0;
     std::vector<kit::Observation> observations_;
+    // The managers keep their listeners weakly, so the panel registers once it is shared.
+    bool registeredWithManagers_ = false;
 };

@@ -108,10 +108,15 @@ protected:
         strip->reLayout(orientation);
         root->addSubview(strip);
     }
+    // Gives the strip lines as the panel does: the lines, then the lines-shown state.
+    void give(const std::vector<LyricEntry>& lines, int32_t offset = 0) {
+        strip->setLyricArray(&lines, offset);
+        strip->setSingleLyricState(SingleLineLyric::kLinesShown);
+    }
     // Moves the song to a position and lets one tick see it.
     void at(double seconds) {
         player->position = seconds;
-        driver.advance(SingleLineLyric::kTick * 3);
+        driver.advance(SingleLineLyric::kTick);
     }
     // The rows by role: "role:y:text", current first.
     std::vector<std::string> rows() const {
@@ -130,8 +135,7 @@ protected:
 TEST_F(LyricStripTest, ALyricArrivingAtItsFirstLineShowsThreeRowsWithoutASlide) {
     makeStrip(orientation::LandscapeRight);
     player->position = 0.5;
-    auto given = linesAt({3000, 6000, 9000, 12000});
-    strip->setLyricArray(&given, 0);
+    give(linesAt({3000, 6000, 9000, 12000}));
     driver.advance(1.0);
     EXPECT_EQ(rows(), (std::vector<std::string>{"0:0:第0句", "1:20:第1句", "2:40:第2句"}));
     EXPECT_EQ(strip->singleLyricState(), SingleLineLyric::kLinesShown);
@@ -141,8 +145,7 @@ TEST_F(LyricStripTest, ALyricArrivingAtItsFirstLineShowsThreeRowsWithoutASlide) 
 TEST_F(LyricStripTest, EveryChangeOfLineSlidesTheRowsByOnePlace) {
     makeStrip(orientation::LandscapeRight);
     player->position = 0.5;
-    auto given = linesAt({3000, 6000, 9000, 12000});
-    strip->setLyricArray(&given, 0);
+    give(linesAt({3000, 6000, 9000, 12000}));
 
     at(6.0);
     EXPECT_EQ(strip->iCurEntry(), 1);
@@ -197,8 +200,7 @@ TEST_F(LyricStripTest, StatesShowTheirTextsAndLinesEndThem) {
 
 TEST_F(LyricStripTest, AnIdleEngineMovesNothing) {
     makeStrip(orientation::LandscapeRight);
-    auto given = linesAt({3000, 6000, 9000});
-    strip->setLyricArray(&given, 0);
+    give(linesAt({3000, 6000, 9000}));
     player->state = 8;
     at(6.0);
     EXPECT_EQ(strip->iCurEntry(), 0);
@@ -233,8 +235,7 @@ TEST_F(LyricStripTest, LinesArrivingAfterAReturnInAnotherStateStillMove) {
     EXPECT_FALSE(strip->isTicking()) << "the tick waits for lines";
 
     player->position = 0.5;
-    auto given = linesAt({3000, 6000, 9000});
-    strip->setLyricArray(&given, 0);
+    give(linesAt({3000, 6000, 9000}));
     at(6.0);
     EXPECT_EQ(strip->iCurEntry(), 1) << "moved without a call from the panel";
 }
@@ -255,8 +256,7 @@ TEST_F(LyricStripTest, LinesArrivingWhileResignedWaitForTheReturn) {
 TEST_F(LyricStripTest, ALyricParsedLaterLeavesTheShownTimingAlone) {
     makeStrip(orientation::LandscapeRight);
     player->position = 0.5;
-    auto given = linesAt({3000, 6000, 9000});
-    strip->setLyricArray(&given, 0);
+    give(linesAt({3000, 6000, 9000}));
     // A lyric parsed afterwards for a download, with an offset of its own.
     CLyricParser::SharedInstance()->Clear();
     CLyricParser::SharedInstance()->Parse("[offset:2000]\n[00:01.00]other\n");
@@ -281,4 +281,17 @@ TEST_F(LyricStripTest, TwoLinesInPortrait) {
     strip->setLyricArray(&given, 0);
     driver.advance(1.0);
     EXPECT_TRUE(testsupport::matchesGolden(driver.capture(), "playerui_lyric_strip_portrait"));
+}
+
+TEST_F(LyricStripTest, LinesGivenWithoutAStateMoveFromTheSecondTick) {
+    makeStrip(orientation::LandscapeRight);
+    player->position = 0.5;
+    auto given = linesAt({3000, 6000, 9000});
+    strip->setLyricArray(&given, 0);
+    // The first tick only finds the lines and takes the lines-shown state.
+    at(6.0);
+    EXPECT_EQ(strip->singleLyricState(), SingleLineLyric::kLinesShown);
+    EXPECT_EQ(strip->iCurEntry(), 0);
+    at(6.0);
+    EXPECT_EQ(strip->iCurEntry(), 1);
 }

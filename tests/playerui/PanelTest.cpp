@@ -1,17 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "LvUtils/FileManager.h"
 #include "LvUtils/LirvoPersist.h"
 #include "kit/store/KeyedArchive.h"
 #include "LvUtils/LvUtil.h"
 #include "kit/media/AudioOutput.h"
 #include "kit/media/MusicPlayerController.h"
+#include "kit/net/Reachability.h"
+#include "player/AlbumManager.h"
+#include "player/CLyricParser.h"
+#include "player/LrcManager.h"
 #include "player/LvIPodMediaMgr.h"
 #include "player/LvPlayEngine.h"
 #include "player/MusicDownloadManager.h"
 #include "playerui/PanelViewController.h"
 #include "protocol/AppData.h"
 #include "shell/ToastView.h"
+#include "support/FakeProtocolPost.h"
 #include "support/TempHome.h"
 #include "support/UiTestSupport.h"
 
@@ -47,11 +54,31 @@ LvMediaInfoPtr song(const std::string& id, const std::string& name = "歌", cons
     return s;
 }
 
+std::vector<LyricEntry> linesAt(std::vector<int32_t> times, std::vector<std::string> texts = {}) {
+    std::vector<LyricEntry> v;
+    for (size_t i = 0; i < times.size(); ++i)
+        v.push_back(LyricEntry{times[i], 0, i < texts.size() ? texts[i] : "第" + std::to_string(i) + "句"});
+    return v;
+}
+
+// A cover: a vertical blue-to-orange gradient.
+std::shared_ptr<kit::ImageData> cover(int size = 60) {
+    auto img = std::make_shared<kit::ImageData>();
+    img->width = img->height = size;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const int t = y * 255 / (size - 1);
+            img->rgba.insert(img->rgba.end(), {uint8_t(40 + t * 3 / 4), uint8_t(90 + x), uint8_t(200 - t * 3 / 5), 255});
+        }
+    return img;
+}
+
 class PanelTest : public testsupport::UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
         reset();
+        kit::ReachabilityMonitor::setOverride(kit::NetworkKind::None);
         engine = LvPlayEngine::sharePlayEngine();
         facade = std::make_shared<FakeFacade>();
         engine->setAudioPlayerForTesting(facade);
@@ -63,6 +90,7 @@ protected:
         engine.reset();
         UiTest::TearDown();
         reset();
+        kit::ReachabilityMonitor::setOverride(std::nullopt);
     }
     static void reset() {
         LvPlayEngine::resetForTesting();
@@ -71,6 +99,9 @@ protected:
         kit::MusicPlayerController::resetForTesting();
         LvIPodMediaMgr::resetForTesting();
         AppData::resetForTesting();
+        LrcManager::resetForTesting();
+        AlbumManager::resetForTesting();
+        CLyricParser::ResetSharedForTesting();
     }
     void show(int orientation = kit::orientation::LandscapeRight) {
         panel = std::make_shared<PanelViewController>();
@@ -92,8 +123,17 @@ protected:
     std::string elapsed() const { return panel->progressTimeLabel()->text(); }
     std::string remaining() const { return panel->durationTimeLabel()->text(); }
     kit::ImagePtr modePicture(int i) const { return panel->playModeControl()->images().at(i); }
+    SingleLineLyric& strip() const { return *panel->iSingleLineLyric(); }
+    // The text of the strip's row that holds the current line.
+    std::string currentRow() const {
+        for (const auto& r : strip().rows())
+            if (r->iIndex() == LyricSingleLabel::kCurrent) return r->text();
+        return "?";
+    }
 
     testsupport::TempHome home;
+    // The lyric and cover requests go nowhere: their replies are given by hand.
+    testsupport::FakeProtocolServer server;
     std::shared_ptr<LvPlayEngine> engine;
     std::shared_ptr<FakeFacade> facade;
     std::shared_ptr<PanelViewController> panel;
@@ -302,7 +342,15 @@ TEST_F(PanelTest, TurnsLayOutOnlyAcrossClassesButAlwaysApplyTheRadioRule) {
     EXPECT_EQ(panel->view()->frame(), (kit::Rect{0, 834, 768, 172}));
     EXPECT_EQ(panel->playButton()->frame(), (kit::Rect{351, 86, 66, 77}));
     EXPECT_EQ(panel->pauseButton()->frame(), (kit::Rect{351, 86, 66, 77}));
-    EXPECT_EQ(panel->volumeSlider()->frame(), (kit::Rect{560, 110, 213, 41}));
+    // Inside the screen, so the thumb at full volume shows whole; the names clear the album frame.
+    EXPECT_EQ(panel->volumeSlider()->frame(), (kit::Rect{560, 110, 200, 41}));
+    EXPECT_EQ(panel->musicNameLabel()->frame(), (kit::Rect{103, 21, 100, 20}));
+    EXPECT_EQ(strip().frame(), (kit::Rect{230, 20, 356, 43}));
+    EXPECT_EQ(panel->clearLyricButton()->frame(), (kit::Rect{230, 10, 356, 53}));
+    for (const auto& r : strip().rows()) EXPECT_EQ(r->frame().size.width, 356);
+    panel->willRotateToInterfaceOrientation(kit::orientation::LandscapeLeft, 0.3);
+    EXPECT_EQ(strip().frame(), (kit::Rect{268, 20, 503, 43}));
+    for (const auto& r : strip().rows()) EXPECT_EQ(r->frame().size.width, 503);
 }
 
 TEST_F(PanelTest, NamesAndButtonsFollowTheSong) {
@@ -311,9 +359,13 @@ TEST_F(PanelTest, NamesAndButtonsFollowTheSong) {
     EXPECT_EQ(panel->musicNameLabel()->text(), "");
     EXPECT_FALSE(panel->downloadButton()->isEnabled());
     EXPECT_FALSE(panel->orderSongButton()->isEnabled());
-    driver.tap(panel->musicImageView()->self());
-    driver.settle();
-    EXPECT_NE(driver.findText("请先播放歌曲再进入全屏模式。"), nullptr);
+    EXPECT_EQ(strip().singleLyricState(), SingleLineLyric::kNothing);
+    for (kit::ViewPtr v : {panel->musicImageView()->self(), panel->clearLyricButton()->self()}) {
+        driver.tap(v);
+        driver.settle();
+        EXPECT_NE(driver.findText("请先播放歌曲再进入全屏模式。"), nullptr);
+        driver.advance(4);  // the toast goes away
+    }
 
     auto first = song("1", "第一首", "", "");
     load({first, song("2", "", "歌手", "专辑")});
@@ -377,19 +429,195 @@ TEST_F(PanelTest, VolumeSliderAndSystemVolumeFollowEachOther) {
     EXPECT_FLOAT_EQ(panel->volumeSlider()->value(), 0.75f);
 }
 
-TEST_F(PanelTest, GoldenPanelPlayingInBothOrientations) {
+TEST_F(PanelTest, ANewSongAsksForItsLyricAndCoverUnlessNoPlayerRuns) {
+    show();
+    for (int32_t state : {0, 1}) {
+        SCOPED_TRACE(state);
+        LrcManager::resetForTesting();
+        AlbumManager::resetForTesting();
+        facade->state = state;
+        auto s = song("7");
+        load({s});
+        EXPECT_EQ(LrcManager::sharedInstance()->currentMedia() == s, state != 0);
+        EXPECT_EQ(AlbumManager::shareAlbumManager()->currentMedia() == s, state != 0);
+        EXPECT_EQ(strip().singleLyricState(), state != 0 ? SingleLineLyric::kSearching : SingleLineLyric::kNothing);
+    }
+}
+
+TEST_F(PanelTest, StartingASongClearsTheCoverAndShowsTheHighQualityMark) {
+    show();
+    for (int hq : {1, 0}) {
+        SCOPED_TRACE(hq);
+        auto s = song("1");
+        s->setHqType1(hq);
+        load({s});
+        panel->changeAlbumImage(kit::Image::withData(*cover()));
+        setState(1);
+        EXPECT_EQ(panel->musicImageView()->image(), nullptr);
+        EXPECT_EQ(panel->hqImageView()->isHidden(), hq == 0);
+    }
+}
+
+TEST_F(PanelTest, LyricAndCoverRepliesForAnotherSongAreDropped) {
+    load({song("1")});
+    show();
+    setState(5);
+    const auto lines = linesAt({3000, 6000});
+    const auto none = linesAt({});
+    struct Case {
+        const char* what;
+        std::function<void()> reply;
+        int32_t state;  // the strip's, after the reply
+        bool cover;
+    };
+    const Case cases[] = {
+        {"lines of another song", [&] { panel->handleResut(2, std::string("2"), &lines, 0); }, 1, false},
+        {"lines without an id", [&] { panel->handleResut(2, std::nullopt, &lines, 0); }, 1, false},
+        {"not found for another song", [&] { panel->handleLrcState(4, std::string("2")); }, 1, false},
+        {"another lyric state", [&] { panel->handleLrcState(2, std::string("1")); }, 1, false},
+        {"not found", [&] { panel->handleLrcState(4, std::string("1")); }, 3, false},
+        {"an empty list", [&] { panel->handleResut(2, std::string("1"), &none, 0); }, 3, false},
+        {"lines", [&] { panel->handleResut(2, std::string("1"), &lines, 0); }, 2, false},
+        {"a cover of another song", [&] { panel->handleResut(2, std::string("2"), cover()); }, 1, false},
+        {"a cover without picture", [&] { panel->handleResut(2, std::string("1"), nullptr); }, 1, false},
+        {"the cover", [&] { panel->handleResut(2, std::string("1"), cover()); }, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        panel->changeAlbumImage(nullptr);
+        strip().setSingleLyricState(SingleLineLyric::kSearching);
+        c.reply();
+        EXPECT_EQ(strip().singleLyricState(), c.state);
+        EXPECT_EQ(panel->musicImageView()->image() != nullptr, c.cover);
+    }
+    // The lines shown are the song's.
+    panel->handleResut(2, std::string("1"), &lines, 0);
+    EXPECT_EQ(strip().lines().size(), 2u);
+    EXPECT_EQ(currentRow(), "第0句");
+}
+
+TEST_F(PanelTest, TheStripResynchronisesAfterAReleaseAndWhenPlayingStarts) {
+    load({song("1")});
+    show();
+    facade->duration = 200;
+    setState(5);
+    const auto lines = linesAt({3000, 6000, 9000, 12000});
+    panel->handleResut(2, std::string("1"), &lines, 0);
+    // Without its own tick the strip moves only when the panel asks.
+    kit::NotificationCenter::defaultCenter().post("MyResignActiveNotification");
+    ASSERT_FALSE(strip().isTicking());
+
+    facade->progress = 6.5;
+    panel->progressSlider()->sendActionsForControlEvents(kit::control_event::TouchUpInside);
+    EXPECT_EQ(strip().iCurEntry(), 1);
+    facade->progress = 9.5;
+    setState(5);
+    EXPECT_EQ(strip().iCurEntry(), 2);
+
+    // Showing the panel again restarts the tick of a strip that holds lines.
+    panel->viewWillAppear(false);
+    EXPECT_TRUE(strip().isTicking());
+}
+
+TEST_F(PanelTest, AShownLyricKeepsItsOwnOffsetWhenAnotherIsParsed) {
+    load({song("1")});
+    show();
+    setState(5);
+    const auto lines = linesAt({3000, 6000, 9000});
+    panel->handleResut(2, std::string("1"), &lines, 500);
+    // A lyric parsed afterwards for a download, with an offset of its own.
+    CLyricParser::SharedInstance()->Clear();
+    CLyricParser::SharedInstance()->Parse("[offset:2000]\n[00:01.00]other\n");
+    facade->progress = 6.4;
+    driver.advance(SingleLineLyric::kTick);
+    EXPECT_EQ(strip().iCurEntry(), 0);
+    facade->progress = 6.5;
+    driver.advance(SingleLineLyric::kTick);
+    EXPECT_EQ(strip().iCurEntry(), 1);
+}
+
+TEST_F(PanelTest, TheListButtonOpensTheCurrentListAboveThePanel) {
+    load({song("1"), song("2"), song("3")});
+    show();
+    setState(5);
+    auto* main = root->window();
+    ASSERT_TRUE(driver.tap("dcPanelViewControllercurPlayListButton"));
+    UIPopupBoxViewController* box = panel->spopoverController();
+    ASSERT_NE(box, nullptr);
+    auto* list = panel->playlistViewController();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(box->contentViewController().get(), list);
+    EXPECT_EQ(list->popupBox().lock().get(), box);
+    EXPECT_EQ(box->popoverContentPoint(), (kit::Point{631, 50}));
+    EXPECT_EQ(list->songsArray().size(), 3u);
+    EXPECT_EQ(list->titleLabel()->text(), "list");
+
+    // A touch outside closes it; the list goes and the main window is key again.
+    driver.tapAt(kit::Display::shared().screenToWindow({100, 300}));
+    EXPECT_EQ(panel->playlistViewController(), nullptr);
+    EXPECT_EQ(box->contentViewController(), nullptr);
+    EXPECT_EQ(kit::Display::shared().keyWindow().get(), main);
+
+    // Opened again: the same box with a list built afresh; the main screen's close call shuts it.
+    ASSERT_TRUE(driver.tap("dcPanelViewControllercurPlayListButton"));
+    EXPECT_EQ(panel->spopoverController(), box);
+    ASSERT_NE(panel->playlistViewController(), nullptr);
+    panel->closeCurrPlayListWindow();
+    EXPECT_EQ(panel->playlistViewController(), nullptr);
+    EXPECT_EQ(box->contentViewController(), nullptr);
+    panel->closeCurrPlayListWindow();  // closed already: nothing more happens
+}
+
+TEST_F(PanelTest, GoldenPanelPlayingWithTwoLyricLinesInBothOrientations) {
     for (int o : {kit::orientation::LandscapeRight, kit::orientation::Portrait}) {
         const bool portrait = kit::orientation::isPortrait(o);
         SCOPED_TRACE(o);
         makeScreen(o);
-        load({song("1", "晴天的约定 Sunny Promise", "林小雨", "夏日专辑")});
+        auto s = song("1", "晴天的约定 Sunny Promise", "林小雨", "夏日专辑");
+        s->setHqType1(1);
+        facade->state = 1;
+        load({s});
+        show(o);
+        setState(1);
+        facade->duration = 200;
+        facade->progress = 75;
+        setState(5);
+        const auto lines = linesAt({70000, 80000}, {"月光洒在安静的小河上", "Moonlight on the quiet river"});
+        panel->handleResut(2, std::string("1"), &lines, 0);
+        panel->handleResut(2, std::string("1"), cover());
+        panel->volumeSlider()->setValue(1.0f);  // the thumb at the right end
+        beat();
+        driver.advance(1.0);
+        EXPECT_TRUE(testsupport::matchesGolden(driver.capture(), portrait ? "playerui_panel_portrait" : "playerui_panel_landscape"));
+        panel.reset();
+    }
+}
+
+TEST_F(PanelTest, GoldenCurrentListAboveThePanelInBothOrientations) {
+    std::vector<LvMediaInfoPtr> list;
+    const char* names[] = {"晴天的约定", "夜曲", "稻香", "七里香", "Hello", "青花瓷", "告白气球",
+                           "简单爱", "东风破", "以父之名", "发如雪", "龙卷风", "半岛铁盒", "听妈妈的话"};
+    for (const char* n : names) list.push_back(song(std::to_string(list.size() + 1), n, "林小雨"));
+    for (int o : {kit::orientation::LandscapeRight, kit::orientation::Portrait}) {
+        const bool portrait = kit::orientation::isPortrait(o);
+        SCOPED_TRACE(o);
+        makeScreen(o);
+        facade->state = 5;
+        engine->setPlayList(list, 6, std::string("华语新歌榜"), std::nullopt);
+        engine->playIndex(2);
         show(o);
         facade->duration = 200;
         facade->progress = 75;
         setState(5);
         beat();
-        driver.settle();
-        EXPECT_TRUE(testsupport::matchesGolden(driver.capture(), portrait ? "playerui_panel_portrait" : "playerui_panel_landscape"));
+        const auto lines = linesAt({70000, 80000}, {"月光洒在安静的小河上", "Moonlight on the quiet river"});
+        panel->handleResut(2, std::string("3"), &lines, 0);
+        panel->handleResut(2, std::string("3"), cover());
+        ASSERT_TRUE(driver.tap("dcPanelViewControllercurPlayListButton"));
+        driver.advance(1.0);
+        EXPECT_TRUE(testsupport::matchesGolden(driver.capture(),
+                                               portrait ? "playerui_panel_list_portrait" : "playerui_panel_list_landscape"));
+        panel->closeCurrPlayListWindow();
         panel.reset();
     }
 }
