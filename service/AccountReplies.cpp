@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "service/PictureReplies.h"
 #include "service/XmlReply.h"
 
 namespace lirvo::service {
@@ -214,7 +215,7 @@ std::string AccountDesk::historyItem(const Dedication& d, const std::string& vie
                 el("info2", base64(s.value("singer", std::string()))) +
                 el("info3", base64(s.value("album", std::string()))) + el("size2", std::to_string(s.value("size", 0))) +
                 el("dur", std::to_string(s.value("seconds", 0))) +
-                el("icon", escape(s.value("cover", std::string())));
+                el("icon", escape(sizedPicturePath(s.value("cover", std::string()))));
         // Older entries name only the low-quality address.
         if (d.song % 2 == 0) item += el("href3", escape(file));
     }

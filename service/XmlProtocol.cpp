@@ -210,7 +210,7 @@ std::string XmlProtocol::songItem(const json& song, const std::string& id, int g
                        el("info3", base64(song.value("album", std::string()))) +
                        el("size2", std::to_string(song.value("size", 0))) +
                        el("dur", std::to_string(song.value("seconds", 0))) +
-                       el("icon", escape(song.value("cover", std::string()))) +
+                       el("icon", escape(sizedPicturePath(song.value("cover", std::string())))) +
                        el("lrc", escape(song.value("lyric", std::string())));
     return el("item", item);
 }
