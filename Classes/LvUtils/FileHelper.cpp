@@ -23,9 +23,16 @@ std::string FileHelper::getLirvoDirPath() {
 std::string FileHelper::getLirvoDatabaseDirPath() { return getDocumentsPath(); }
 
 std::string FileHelper::getFullFilePath(const std::string& path) {
-    std::string p = path;
-    while (!p.empty() && p.front() == '/') p.erase(0, 1);
-    return kit::Files::join(getLirvoDirPath(), p);
+    // Names come from archives and the service: an absolute one or one with a ".." component
+    // could leave the application folder, so it names nothing.
+    if (path.empty() || path.front() == '/') return {};
+    for (size_t start = 0; start <= path.size();) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        if (path.compare(start, end - start, "..") == 0) return {};
+        start = end + 1;
+    }
+    return kit::Files::join(getLirvoDirPath(), path);
 }
 
 bool FileHelper::fileIsExistWithPath(const std::string& path) { return kit::Files::exists(path); }

@@ -16,6 +16,8 @@ public:
     // The caches folder when the OS version kept at launch is below "5.0.1", else documents.
     static std::string getLirvoDirPath();
     static std::string getLirvoDatabaseDirPath();
+    // The path inside the application folder; "" for an absolute path or one with a ".."
+    // component, which could leave it.
     static std::string getFullFilePath(const std::string& path);
 
     static bool fileIsExistWithPath(const std::string& path);

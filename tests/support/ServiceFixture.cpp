@@ -5,6 +5,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "service/Reports.h"
 #include "service/XmlProtocol.h"
 
 namespace lirvo::test {
@@ -35,11 +36,15 @@ void ServiceTest::SetUp() {
     testService().clearFaults();
     testService().clearLog();
     if (auto xml = service::XmlProtocol::of(testService())) xml->setSwitches({});
+    if (auto reports = service::Reports::of(testService())) reports->setSwitches({});
+    testService().setStreamKeys({});
 }
 
 void ServiceTest::TearDown() {
     testService().clearFaults();
     if (auto xml = service::XmlProtocol::of(testService())) xml->setSwitches({});
+    if (auto reports = service::Reports::of(testService())) reports->setSwitches({});
+    testService().setStreamKeys({});
 }
 
 std::shared_ptr<service::XmlProtocol> XmlServiceTest::xmlProtocol() { return service::XmlProtocol::of(testService()); }
