@@ -30,6 +30,11 @@ const tinyxml2::XMLElement* requestRoot(tinyxml2::XMLDocument& doc, const std::s
     return root;
 }
 
+void answer(httplib::Response& res, const std::string& bytes) {
+    res.status = 200;
+    res.set_content(bytes, "application/octet-stream");
+}
+
 void refuse(httplib::Response& res) {
     res.status = 400;
     res.set_content("bad request\n", "text/plain");
@@ -52,38 +57,37 @@ std::shared_ptr<Reports> Reports::install(Service& service) {
     auto reports = std::make_shared<Reports>();
     std::weak_ptr<Reports> weak = reports;
     Service* svc = &service;
-    service.addRoute("POST", kActDataPath, [weak](const httplib::Request& req, httplib::Response& res) {
-        auto self = weak.lock();
+    // The routes keep the switches alive as long as the service.
+    service.addRoute("POST", kActDataPath, [reports](const httplib::Request& req, httplib::Response& res) {
         tinyxml2::XMLDocument doc;
-        if (!self || !requestRoot(doc, req.body, 269)) return refuse(res);
-        res.set_content(actDataReply(self->switches()), "application/octet-stream");
+        if (!requestRoot(doc, req.body, 269)) return refuse(res);
+        answer(res, actDataReply(reports->switches()));
     });
     service.addRoute("POST", kErrorMonitorPath, [](const httplib::Request& req, httplib::Response& res) {
         tinyxml2::XMLDocument doc;
         if (!requestRoot(doc, req.body, 256)) return refuse(res);
-        res.set_content(frame(kOkDocument), "application/octet-stream");
+        answer(res, frame(kOkDocument));
     });
     service.addRoute("POST", kStatCollectPath, [](const httplib::Request& req, httplib::Response& res) {
         auto text = statDocument(req.body);
         tinyxml2::XMLDocument doc;
         if (!text || !requestRoot(doc, *text, 228)) return refuse(res);
-        res.set_content(frame(kOkDocument), "application/octet-stream");
+        answer(res, frame(kOkDocument));
     });
-    service.addRoute("POST", kReportLyricPath, [weak, svc](const httplib::Request& req, httplib::Response& res) {
-        auto self = weak.lock();
+    service.addRoute("POST", kReportLyricPath, [reports, svc](const httplib::Request& req, httplib::Response& res) {
         auto xml = XmlProtocol::of(*svc);
         tinyxml2::XMLDocument doc;
         const auto* root = requestRoot(doc, req.body, kLyricCid);
-        if (!self || !xml || !root) return refuse(res);
+        if (!xml || !root) return refuse(res);
         std::string reply = lyricReply(root, xml->catalogue(), svc->dataDir());
-        if (self->switches().lyricTwice) {
+        if (reports->switches().lyricTwice) {
             const size_t from = reply.find("<item>"), to = reply.find("</item>");
             if (from != std::string::npos && to != std::string::npos) {
                 const std::string item = reply.substr(from, to + 7 - from);
                 reply.insert(to + 7, item);
             }
         }
-        res.set_content(frame(reply), "application/octet-stream");
+        answer(res, frame(reply));
     });
     if (auto xml = XmlProtocol::of(service))
         xml->addSwitchesHook([weak](const nlohmann::json& all) {

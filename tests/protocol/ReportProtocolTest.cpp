@@ -245,9 +245,17 @@ TEST_F(ReportProtocolTest, TheLyricOfASong) {
 }
 
 TEST_F(ReportProtocolTest, TheStatisticsUploadIsAGzipDocument) {
+    std::vector<std::string> logged;
+    kit::log::setSink([&](kit::log::Level, const std::string& s) { logged.push_back(s); });
+    const auto oldLevel = kit::log::level();
+    kit::log::setLevel(kit::log::Level::Debug);
     auto upload = std::make_shared<StatProtocol>();
     upload->setStats("<item cmd=\"5\" />\r\n");
     EXPECT_EQ(run(upload), 0);
+    kit::log::setLevel(oldLevel);
+    kit::log::setSink({});
+    const std::string sid = NetworkRobot::sharedNetworkRobot()->currentSID().value_or("?");
+    for (const auto& line : logged) EXPECT_EQ(line.find(sid), std::string::npos) << "the body by its length only";
     auto sent = svc().requestsTo("/fcgi-bin/imusic_tj");
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].status, 200);
