@@ -26,6 +26,12 @@ public:
     }
 
     const std::vector<std::shared_ptr<T>>& getRecentData() const { return m_array; }
+    // The entries' descriptions, one a line, in list order.
+    std::string description() const {
+        std::string out = "(\n";
+        for (const auto& entry : m_array) out += "    " + entry->description() + "\n";
+        return out + ")";
+    }
     uint32_t maxCount() const { return m_iMaxCount; }
     const std::string& keyName() const { return m_strKeyName; }
 

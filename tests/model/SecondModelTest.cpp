@@ -383,6 +383,7 @@ TEST(SecondModelRecent, TheRecentList) {
     EXPECT_EQ(names(recent.getRecentData()), "dab");
     recent.setLastUsed(entry("b"));
     EXPECT_EQ(names(recent.getRecentData()), "bda");
+    EXPECT_NE(recent.description().find("name=d, nameIndex=, type=0"), std::string::npos);
     recent.setLastUsed(nullptr);
     EXPECT_EQ(recent.findObjectIndex(*entry("d")), 1u);
     EXPECT_EQ(recent.findObjectIndex(*entry("x")), RecentUsed<Entry>::kNotFound);
