@@ -1,4 +1,5 @@
 #include "service/Service.h"
+#include "service/Reports.h"
 #include "service/StatUpload.h"
 #include "service/TabletSession.h"
 #include "service/XmlProtocol.h"
@@ -28,6 +29,9 @@ constexpr size_t kSliceBytes = 16384;
 thread_local bool tDispatched = false;
 
 bool startsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
+bool endsWith(const std::string& s, const std::string& suffix) {
+    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
 
 bool equalsNoCase(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -101,6 +105,7 @@ Service::Service(Options options) : options_(std::move(options)) {
     XmlProtocol::install(*this);
     TabletSession::install(*this);
     installStatUpload(*this);
+    Reports::install(*this);
 }
 
 Service::~Service() { stop(); }
@@ -333,7 +338,7 @@ void Service::dispatch(const httplib::Request& req, httplib::Response& res) {
         }
         if (handler)
             handler(req, res);
-        else if (!serveFile(req, res, fault)) {
+        else if (!serveFile(req, res, fault) && !serveStream(req, res, fault)) {
             res.status = 404;
             res.set_content("not found\n", "text/plain");
         }
@@ -361,6 +366,36 @@ bool Service::serveFile(const httplib::Request& req, httplib::Response& res, con
         res.set_content("forbidden\n", "text/plain");
         return true;
     }
+    return serveRelative(req, relative, res, fault);
+}
+
+void Service::setStreamKeys(StreamKeys keys) {
+    std::lock_guard lock(mutex_);
+    streamKeys_ = std::move(keys);
+}
+
+StreamKeys Service::streamKeys() const {
+    std::lock_guard lock(mutex_);
+    return streamKeys_;
+}
+
+bool Service::serveStream(const httplib::Request& req, httplib::Response& res, const std::optional<Fault>& fault) {
+    if (req.method != "GET" || (!endsWith(req.path, ".mp3") && !endsWith(req.path, ".m4a"))) return false;
+    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    auto target = streamTargetOf(req.path, streamKeys(), now);
+    if (!target) {
+        res.status = 403;
+        res.set_content("invalid stream token\n", "text/plain");
+        return true;
+    }
+    const std::string id = std::to_string(target->songId);
+    return serveRelative(req, "music/" + id + (target->highQuality ? "_hq.mp3" : ".mp3"), res, fault);
+}
+
+bool Service::serveRelative(const httplib::Request& req, const std::string& relative, httplib::Response& res,
+                            const std::optional<Fault>& fault) {
     auto data = loadFile(relative);
     if (!data) return false;
 

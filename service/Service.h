@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "service/StreamToken.h"
+
 namespace httplib {
 class Server;
 struct Request;
@@ -99,10 +101,18 @@ public:
 
     static std::string defaultDataDir();
 
+    // The keys the stream hosts decipher tokens with (StreamToken.h).
+    void setStreamKeys(StreamKeys keys);
+    StreamKeys streamKeys() const;
+
 private:
     void dispatch(const httplib::Request& req, httplib::Response& res);
     void control(const httplib::Request& req, httplib::Response& res);
     bool serveFile(const httplib::Request& req, httplib::Response& res, const std::optional<Fault>& fault);
+    // A song stream address; false when the path is none.
+    bool serveStream(const httplib::Request& req, httplib::Response& res, const std::optional<Fault>& fault);
+    bool serveRelative(const httplib::Request& req, const std::string& relative, httplib::Response& res,
+                       const std::optional<Fault>& fault);
     std::optional<Fault> takeFault(const std::string& path);
     // Waits up to `ms` real milliseconds or until stopping; answers false when stopping.
     bool pause(int ms);
@@ -131,6 +141,7 @@ private:
     std::vector<Route> routes_;
     std::vector<std::pair<std::string, FileGate>> fileGates_;
     std::chrono::steady_clock::time_point lastRequest_;
+    StreamKeys streamKeys_;
 };
 
 }  // namespace lirvo::service

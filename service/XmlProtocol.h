@@ -50,6 +50,8 @@ public:
     // service take their own switches from it.
     void addSwitchesHook(std::function<void(const nlohmann::json&)> hook);
 
+    // The demo catalogue (loaded on first use; unchanged afterwards).
+    const nlohmann::json& catalogue();
     // The reply bytes for one request body.
     std::string answer(const std::string& requestBody);
 
@@ -60,7 +62,6 @@ public:
 private:
     void handle(const httplib::Request& req, httplib::Response& res);
     void handleSwitches(const httplib::Request& req, httplib::Response& res);
-    const nlohmann::json& catalogue();
     std::string sessionReply(const std::string& uid);
     std::string listReply(int cid, int gt, const std::string& gl, int sin, int ein, bool ranged);
     std::string songItem(const nlohmann::json& song, const std::string& id, int gt);

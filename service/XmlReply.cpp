@@ -93,24 +93,41 @@ std::optional<std::string> fromBase64(const std::string& in) {
     return out;
 }
 
-std::optional<std::string> unframe(const std::string& bytes, size_t maxText) {
-    if (bytes.size() < 5 || bytes[0] != '@') return std::nullopt;
-    const uint32_t length = (uint32_t(uint8_t(bytes[1])) << 24) | (uint32_t(uint8_t(bytes[2])) << 16) |
-                            (uint32_t(uint8_t(bytes[3])) << 8) | uint32_t(uint8_t(bytes[4]));
-    if (length > maxText) return std::nullopt;
+namespace {
+
+// Inflates into at most `room` bytes; nullopt unless the stream ends inside them.
+std::optional<std::string> inflateInto(const char* data, size_t size, size_t room) {
     z_stream zs{};
     if (inflateInit2(&zs, 31) != Z_OK) return std::nullopt;
-    std::string out(static_cast<size_t>(length) + 1, '\0');
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data() + 5));
-    zs.avail_in = static_cast<uInt>(bytes.size() - 5);
+    std::string out(room, '\0');
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+    zs.avail_in = static_cast<uInt>(size);
     zs.next_out = reinterpret_cast<Bytef*>(out.data());
     zs.avail_out = static_cast<uInt>(out.size());
     const int status = inflate(&zs, Z_FINISH);
     const size_t produced = zs.total_out;
     inflateEnd(&zs);
-    // One byte of room past the announced length tells a longer text from an exact one.
-    if (status != Z_STREAM_END || produced != length) return std::nullopt;
+    if (status != Z_STREAM_END) return std::nullopt;
     out.resize(produced);
+    return out;
+}
+
+}  // namespace
+
+std::optional<std::string> unframe(const std::string& bytes, size_t maxText) {
+    if (bytes.size() < 5 || bytes[0] != '@') return std::nullopt;
+    const uint32_t length = (uint32_t(uint8_t(bytes[1])) << 24) | (uint32_t(uint8_t(bytes[2])) << 16) |
+                            (uint32_t(uint8_t(bytes[3])) << 8) | uint32_t(uint8_t(bytes[4]));
+    if (length > maxText) return std::nullopt;
+    // One byte of room past the announced length tells a longer text from an exact one.
+    auto out = inflateInto(bytes.data() + 5, bytes.size() - 5, static_cast<size_t>(length) + 1);
+    if (!out || out->size() != length) return std::nullopt;
+    return out;
+}
+
+std::optional<std::string> gunzip(const std::string& bytes, size_t maxText) {
+    auto out = inflateInto(bytes.data(), bytes.size(), maxText + 1);
+    if (!out || out->size() > maxText) return std::nullopt;
     return out;
 }
 

@@ -20,6 +20,8 @@ std::string frame(const std::string& xml);
 // The text of a frame; nullopt when the bytes are no frame, the stream is broken, or the text
 // would pass `maxText` bytes or differ from the length the frame announces.
 std::optional<std::string> unframe(const std::string& bytes, size_t maxText);
+// The bytes a gzip stream inflates to; nullopt when it is broken or would pass `maxText` bytes.
+std::optional<std::string> gunzip(const std::string& bytes, size_t maxText);
 // The text of a request element's child `name`; "" when the element, the child or its text is
 // missing.
 std::string requestText(const tinyxml2::XMLElement* element, const char* name);

@@ -12,8 +12,8 @@ namespace {
 constexpr char16_t kFirstIdeograph = 0x4E00;
 constexpr char16_t kLastIdeograph = 0x9FA5;
 
-// The first UTF-16 unit of a UTF-8 text: a high surrogate for a character beyond the basic
-// plane, U+FFFD for a broken byte.
+}  // namespace
+
 char16_t firstUtf16Unit(std::string_view s) {
     const size_t n = kit::utf8CharBytes(s, 0);
     const auto b = [&](size_t i) { return char32_t(static_cast<unsigned char>(s[i])); };
@@ -28,8 +28,6 @@ char16_t firstUtf16Unit(std::string_view s) {
         default: return 0;
     }
 }
-
-}  // namespace
 
 char indexLetterForCharacter(char16_t c) {
     if (c >= u'A' && c <= u'Z') return char(c - u'A' + 'a');

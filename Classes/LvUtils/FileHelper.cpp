@@ -23,8 +23,9 @@ std::string FileHelper::getLirvoDirPath() {
 std::string FileHelper::getLirvoDatabaseDirPath() { return getDocumentsPath(); }
 
 std::string FileHelper::getFullFilePath(const std::string& path) {
-    // A name is always relative to the application folder and never climbs out of it.
-    if (!path.empty() && path.front() == '/') return {};
+    // A name is always relative to the application folder and never climbs out of it; an empty
+    // one names nothing (never the folder itself, which a delete would then empty).
+    if (path.empty() || path.front() == '/') return {};
     size_t start = 0;
     while (start <= path.size()) {
         size_t end = path.find('/', start);

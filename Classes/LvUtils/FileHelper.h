@@ -16,8 +16,8 @@ public:
     // The caches folder when the OS version kept at launch is below "5.0.1", else documents.
     static std::string getLirvoDirPath();
     static std::string getLirvoDatabaseDirPath();
-    // The application folder joined with a relative name; "" for an absolute name or one with a
-    // ".." component, so no name reaches outside the folder.
+    // The application folder joined with a relative name; "" for an empty or absolute name or one
+    // with a ".." component, so no name reaches outside the folder.
     static std::string getFullFilePath(const std::string& path);
 
     static bool fileIsExistWithPath(const std::string& path);

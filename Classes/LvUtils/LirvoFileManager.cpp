@@ -1,6 +1,7 @@
 #include "LvUtils/LirvoFileManager.h"
 
 #include <map>
+#include <mutex>
 
 #include "LvUtils/FileHelper.h"
 #include "kit/core/Log.h"
@@ -12,6 +13,7 @@ namespace {
 const char* const kDescription = "<LirvoFileManager>";
 
 // Paths computed once and answered for the rest of the process.
+std::mutex gKeptMutex;
 std::map<std::string, std::string>& keptPaths() {
     static auto* kept = new std::map<std::string, std::string>();
     return *kept;
@@ -30,6 +32,7 @@ std::string ensured(const std::string& name) {
 }
 
 std::string keptEnsured(const std::string& name, const std::string& also = {}) {
+    std::lock_guard lock(gKeptMutex);
     auto& kept = keptPaths();
     auto it = kept.find(name);
     if (it != kept.end()) return it->second;
@@ -56,7 +59,10 @@ std::shared_ptr<LirvoFileManager> LirvoFileManager::sharedLirvoFileManager() {
 }
 
 void LirvoFileManager::resetForTesting() {
-    keptPaths().clear();
+    {
+        std::lock_guard lock(gKeptMutex);
+        keptPaths().clear();
+    }
     kit::SharedInstance<LirvoFileManager>::reset();
 }
 

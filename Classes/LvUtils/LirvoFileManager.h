@@ -1,7 +1,8 @@
 #pragma once
 // The folder tree of the second model layer inside the application folder (songs, pictures,
-// lyrics, channels, the database file). Main thread only: the kept paths are set on first use
-// without a lock.
+// lyrics, channels, the database file). The song and picture records ask for their folders from
+// any thread: the kept paths are computed once under their own lock, and the lock is held only
+// while one is computed.
 #include <cstdint>
 #include <memory>
 #include <string>

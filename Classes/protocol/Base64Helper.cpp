@@ -34,19 +34,23 @@ std::string encode(std::string_view bytes, bool wrap) {
 
 }  // namespace
 
-size_t base64_wrapped_size(size_t n) {
+namespace {
+
+constexpr char kUrlSafeAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+constexpr size_t kVariantLineLength = 76;
+
+size_t encodedSize(size_t n, size_t lineLength) {
     size_t c = 4 * ((n + 2) / 3);
-    return (c / kLineLength) * (kLineLength + 2) + c % kLineLength;
+    return lineLength ? (c / lineLength) * (lineLength + 2) + c % lineLength : c;
 }
 
-size_t base64_decoded_estimate(size_t n) { return 3 * ((n + 3) / 4); }
-
-bool base64_encode_wrapped(const unsigned char* bytes, size_t count, char* out, size_t* length, bool wrap) {
-    if (!length || *length < base64_wrapped_size(count)) return false;
+// Groups of 3 bytes become 4 characters of `alphabet`; with a line length, CR LF follows each
+// full line. `out` holds encodedSize(count, lineLength) characters; answers how many were written.
+size_t encodeInto(const unsigned char* bytes, size_t count, const char* alphabet, size_t lineLength, char* out) {
     size_t written = 0, onLine = 0;
     auto put = [&](char c) {
         out[written++] = c;
-        if (wrap && ++onLine == kLineLength) {
+        if (lineLength && ++onLine == lineLength) {
             out[written++] = '\r';
             out[written++] = '\n';
             onLine = 0;
@@ -55,22 +59,44 @@ bool base64_encode_wrapped(const unsigned char* bytes, size_t count, char* out, 
     size_t i = 0;
     for (; i + 3 <= count; i += 3) {
         uint32_t v = (uint32_t{bytes[i]} << 16) | (uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
-        put(kAlphabet[(v >> 18) & 63]);
-        put(kAlphabet[(v >> 12) & 63]);
-        put(kAlphabet[(v >> 6) & 63]);
-        put(kAlphabet[v & 63]);
+        put(alphabet[(v >> 18) & 63]);
+        put(alphabet[(v >> 12) & 63]);
+        put(alphabet[(v >> 6) & 63]);
+        put(alphabet[v & 63]);
     }
     if (size_t rest = count - i) {
         uint32_t v = uint32_t{bytes[i]} << 16;
         if (rest == 2) v |= uint32_t{bytes[i + 1]} << 8;
-        put(kAlphabet[(v >> 18) & 63]);
-        put(kAlphabet[(v >> 12) & 63]);
-        put(rest == 2 ? kAlphabet[(v >> 6) & 63] : '=');
+        put(alphabet[(v >> 18) & 63]);
+        put(alphabet[(v >> 12) & 63]);
+        put(rest == 2 ? alphabet[(v >> 6) & 63] : '=');
         put('=');
     }
-    *length = written;
+    return written;
+}
+
+}  // namespace
+
+size_t base64_wrapped_size(size_t n) { return encodedSize(n, kLineLength); }
+
+size_t base64_decoded_estimate(size_t n) { return 3 * ((n + 3) / 4); }
+
+
+bool base64_encode_wrapped(const unsigned char* bytes, size_t count, char* out, size_t* length, bool wrap) {
+    if (!length || *length < base64_wrapped_size(count)) return false;
+    *length = encodeInto(bytes, count, kAlphabet, wrap ? kLineLength : 0, out);
     return true;
 }
+
+std::string base64_encode_variant(std::string_view bytes, bool urlSafe, bool wrap) {
+    const size_t lineLength = wrap ? kVariantLineLength : 0;
+    std::string out(encodedSize(bytes.size(), lineLength), '\0');
+    out.resize(encodeInto(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                          urlSafe ? kUrlSafeAlphabet : kAlphabet, lineLength, out.data()));
+    return out;
+}
+
+std::string base64_to_string(std::string_view bytes) { return base64_encode_variant(bytes, false, false); }
 
 bool base64_decode_skipping(const char* text, size_t count, unsigned char* out, size_t* length) {
     if (!length) return false;

@@ -20,6 +20,12 @@ bool base64_encode_wrapped(const unsigned char* bytes, size_t count, char* out, 
 // number of bytes produced. Answers false when the space is below base64_decoded_estimate(count).
 bool base64_decode_skipping(const char* text, size_t count, unsigned char* out, size_t* length);
 
+// The writer of the stream addresses: the standard alphabet, or with `urlSafe` the one whose
+// last two characters are '-' and '_'; with `wrap`, CR LF after every 76 characters.
+std::string base64_encode_variant(std::string_view bytes, bool urlSafe, bool wrap);
+// The standard alphabet without line breaks.
+std::string base64_to_string(std::string_view bytes);
+
 class Base64Helper {
 public:
     // The wrapped Base64 text of the string's UTF-8 bytes.

@@ -1,9 +1,11 @@
 #include "protocol/LirvoNetBase.h"
 
+#include "LvSetup/SetupHelper.h"
 #include "LvUtils/ComHelper.h"
 #include "kit/core/Log.h"
 #include "kit/core/Timer.h"
 #include "protocol/NetStatusManager.h"
+#include "protocol/ProtocolBaseJason.h"
 #include "protocol/ProtocolSettings.h"
 
 std::shared_ptr<LirvoNetBase> LirvoNetBase::initNetBaseWithURL(std::string url, std::optional<std::string> postData) {
@@ -26,9 +28,10 @@ void LirvoNetBase::startConnection() {
         fireErrorLater(kErrorNoNetwork);
         return;
     }
-    // Bodies go through the keep-alive proxy. (The JSON protocol objects would also send their
-    // GETs through it under a server choice other than 0; nothing here makes one.)
-    useKeepAliveAgent_ = basePostData_.has_value();
+    // Bodies go through the keep-alive proxy, and so does every exchange of a JSON protocol
+    // object under a server choice other than 0.
+    const bool json = std::dynamic_pointer_cast<ProtocolBaseJason>(delegate()) != nullptr;
+    useKeepAliveAgent_ = basePostData_.has_value() || (json && SetupHelper::getDefaultBaseBovaHost() != 0);
     kit::HttpRequest request(baseURL_);
     if (useKeepAliveAgent_) {
         // Only the address's host part changes: its path and query keep their text, and the

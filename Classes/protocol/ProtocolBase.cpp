@@ -189,15 +189,20 @@ void ProtocolBase::fireBackWithResult(int32_t result) {
     if (auto h = host()) h->hostCallBackWithWorkProtocol(*this, result);
 }
 
-bool ProtocolBase::parseCompressedData(const std::string& data) {
+std::optional<std::string> ProtocolBase::inflateReply(const std::string& data) {
     fTimer_ = Hourglass::getCurrentTime() - fTimer_;
     kit::log::debug("Procol(%s) cost time:%0.2f", className(), fTimer_);
     if (data.size() <= kShortReplyBytes) kit::log::debug("%s -- 错误的回包：(%zu bytes)", className(), data.size());
-    if (data.size() < kReplyHeadBytes + 1) return false;
+    if (data.size() < kReplyHeadBytes + 1) return std::nullopt;
     const std::string rest = data.substr(kReplyHeadBytes);
     kit::log::debug("%s -- 返回数据截取后新长度：%zu", className(), rest.size());
-    auto xml = GZIPHelper::uncompressZippedData(rest, ReplyFrame::kMaxInflated);
-    kit::log::debug("%s -- 返回数据解压后长度: %zu", className(), xml ? xml->size() : size_t{0});
+    auto inflated = GZIPHelper::uncompressZippedData(rest, ReplyFrame::kMaxInflated);
+    kit::log::debug("%s -- 返回数据解压后长度: %zu", className(), inflated ? inflated->size() : size_t{0});
+    return inflated;
+}
+
+bool ProtocolBase::parseCompressedData(const std::string& data) {
+    auto xml = inflateReply(data);
     if (!xml) return false;
     XmlDocument doc = xml_read_document(*xml);
     if (!doc) return false;

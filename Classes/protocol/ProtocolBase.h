@@ -59,7 +59,8 @@ public:
 
     void fireBackWithResult(int32_t result);
     void delayFireBackWithObject(int32_t number) { fireBackWithResult(number); }
-    bool parseCompressedData(const std::string& data);
+    // Unwraps, inflates and parses a reply; a JSON object reads JSON instead of XML.
+    virtual bool parseCompressedData(const std::string& data);
     void reloadDataFromFile();
     // The client version code of the bundle version: a.b.c gives a*10000 + b*100 + c.
     static std::string getCVStr();
@@ -105,6 +106,9 @@ protected:
     static std::string netType();
     // The carrier name as the session bodies carry it: wrapped Base64, "" without one.
     static std::string encodedNetworkName();
+    // The inflated body of a reply (its 5 head bytes skipped unread); nil when it is shorter than
+    // 6 bytes or does not inflate. Only lengths are logged: replies may carry session ids.
+    std::optional<std::string> inflateReply(const std::string& data);
     // A child element with text content, escaped by libxml2.
     static _xmlNode* addTextChild(_xmlNode* parent, const char* name, const std::string& text);
     using Elements = std::vector<std::pair<const char*, std::string>>;

@@ -9,12 +9,16 @@ namespace {
 constexpr const char* kDefaultRootAddress = "http://127.0.0.1:8080/";
 constexpr const char* kDefaultClientIdentification = "5A3C9E1F7B2D4A6C8E0F1A3B5C7D9E2F";
 constexpr const char* kDefaultTabletClientIdentification = "C4E19B07A2D853F6E0B7194C6D2A8F35";
+constexpr const char* kDefaultMp3StreamKey = "Lv3q7Rk2Zt9Wm4Xp";
+constexpr const char* kDefaultM4aStreamKey = "M4h8Jc3Vn6Bd1Fs5Gy0";
 
 std::mutex gMutex;
 std::string gRootAddress = kDefaultRootAddress;
 std::string gClientIdentification = kDefaultClientIdentification;
 std::string gTabletClientIdentification = kDefaultTabletClientIdentification;
 std::map<ProtocolSettings::Host, std::string> gHosts;
+std::string gMp3StreamKey = kDefaultMp3StreamKey;
+std::string gM4aStreamKey = kDefaultM4aStreamKey;
 }  // namespace
 
 std::string ProtocolSettings::rootAddress() {
@@ -62,8 +66,20 @@ void ProtocolSettings::setTabletClientIdentification(std::string value) {
     gTabletClientIdentification = std::move(value);
 }
 
+std::string ProtocolSettings::streamKey(StreamKey which) {
+    std::lock_guard lock(gMutex);
+    return which == StreamKey::Mp3 ? gMp3StreamKey : gM4aStreamKey;
+}
+
+void ProtocolSettings::setStreamKey(StreamKey which, std::string key) {
+    std::lock_guard lock(gMutex);
+    (which == StreamKey::Mp3 ? gMp3StreamKey : gM4aStreamKey) = std::move(key);
+}
+
 void ProtocolSettings::resetForTesting() {
     std::lock_guard lock(gMutex);
+    gMp3StreamKey = kDefaultMp3StreamKey;
+    gM4aStreamKey = kDefaultM4aStreamKey;
     gRootAddress = kDefaultRootAddress;
     gClientIdentification = kDefaultClientIdentification;
     gTabletClientIdentification = kDefaultTabletClientIdentification;

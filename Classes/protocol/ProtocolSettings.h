@@ -20,7 +20,22 @@ public:
 
     // The hosts of the protocol objects ("name" or "name:port"). Each follows the host of the
     // root address unless set on its own.
-    enum class Host { Protocol, Xml, Json, KeepAliveProxy, Alternative1, Alternative2 };
+    // The stream hosts serve the song streams by quality: 24, 48 and 96 kbps M4A, 128 and
+    // 320 kbps MP3 (token-protected) and the plain MP3 stream without a token.
+    enum class Host {
+        Protocol,
+        Xml,
+        Json,
+        KeepAliveProxy,
+        Alternative1,
+        Alternative2,
+        StreamM4a24,
+        StreamMp3128,
+        StreamPlain,
+        StreamM4a48,
+        StreamM4a96,
+        StreamMp3320,
+    };
     static std::string host(Host which);
     // nil returns the host to following the root address.
     static void setHost(Host which, std::optional<std::string> host);
@@ -28,6 +43,11 @@ public:
     // session request's.
     static std::string tabletClientIdentification();
     static void setTabletClientIdentification(std::string value);
+    // The keys that prove a stream token to the stream servers: the first 16 bytes of the text
+    // are the TEA key (a shorter text is padded with zero bytes).
+    enum class StreamKey { Mp3, M4a };
+    static std::string streamKey(StreamKey which);
+    static void setStreamKey(StreamKey which, std::string key);
     // Back to the built-in values. For tests.
     static void resetForTesting();
 };

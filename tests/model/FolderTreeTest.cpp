@@ -36,7 +36,7 @@ TEST_F(FolderTreeTest, FullPathsStayInsideTheApplicationFolder) {
         const char* name;
         bool inside;
     } cases[] = {{"a/b", true}, {"iMusic", true}, {"a..b/c", true}, {"../x", false},
-                 {"a/../../x", false}, {"a/..", false}, {"/etc/x", false}, {"..", false}};
+                 {"a/../../x", false}, {"a/..", false}, {"/etc/x", false}, {"..", false}, {"", false}};
     for (const auto& c : cases)
         EXPECT_EQ(FileHelper::getFullFilePath(c.name), c.inside ? inApp(c.name) : std::string()) << c.name;
 }

@@ -7,6 +7,7 @@
 
 #include "LvUtils/StringMD5.h"
 #include "Utils/Parser/CParseXMLDownloadKey.h"
+#include "service/Reports.h"
 #include "service/XmlProtocol.h"
 
 namespace lirvo::test {
@@ -37,11 +38,15 @@ void ServiceTest::SetUp() {
     testService().clearFaults();
     testService().clearLog();
     if (auto xml = service::XmlProtocol::of(testService())) xml->setSwitches({});
+    if (auto reports = service::Reports::of(testService())) reports->setSwitches({});
+    testService().setStreamKeys({});
 }
 
 void ServiceTest::TearDown() {
     testService().clearFaults();
     if (auto xml = service::XmlProtocol::of(testService())) xml->setSwitches({});
+    if (auto reports = service::Reports::of(testService())) reports->setSwitches({});
+    testService().setStreamKeys({});
 }
 
 std::shared_ptr<service::XmlProtocol> XmlServiceTest::xmlProtocol() { return service::XmlProtocol::of(testService()); }
