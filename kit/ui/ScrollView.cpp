@@ -81,20 +81,23 @@ void ScrollView::moveTo(Point offset) {
     tellScrolled();
 }
 
-void ScrollView::setContentOffset(Point offset) {
+void ScrollView::takeOver(Point offset) {
     if (decelerating_) stopDecelerating();
-    if (dragging_) {
-        // The finger goes on moving the content from where it now stands.
-        const Point lo = minimumContentOffset(), hi = maximumContentOffset();
-        rawStart_ = {unrubber(offset.x, lo.x, hi.x, bounces_) + translation_.x,
-                     unrubber(offset.y, lo.y, hi.y, bounces_) + translation_.y};
-    }
+    if (!dragging_) return;
+    // The finger goes on moving the content from where it now stands.
+    const Point lo = minimumContentOffset(), hi = maximumContentOffset();
+    rawStart_ = {unrubber(offset.x, lo.x, hi.x, bounces_) + translation_.x,
+                 unrubber(offset.y, lo.y, hi.y, bounces_) + translation_.y};
+}
+
+void ScrollView::setContentOffset(Point offset) {
+    takeOver(offset);
     moveTo(offset);
 }
 
 void ScrollView::setContentOffset(Point offset, bool animated) {
     if (!animated) return setContentOffset(offset);
-    if (decelerating_) stopDecelerating();
+    takeOver(offset);
     Rect b = bounds();
     if (b.origin == offset) return;
     b.origin = offset;

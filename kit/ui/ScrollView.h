@@ -70,7 +70,7 @@ public:
     // deceleration stops.
     void setContentOffset(Point offset);
     // Animated: the offset is taken at once (as every kit animation's end state) and the
-    // delegate hears the scroll when the 0.3 s move ends.
+    // delegate hears the scroll when the 0.3 s move ends; otherwise as above.
     void setContentOffset(Point offset, bool animated);
     // Room around the content: the offset runs from (−left, −top) to the content's far end plus
     // right and bottom.
@@ -143,6 +143,8 @@ private:
 
     void tellScrolled();
     void moveTo(Point offset);
+    // An offset given by the owner: a deceleration stops, a drag goes on from there.
+    void takeOver(Point offset);
     // The offset a drag reaches with the finger moved by `translation` from where it began.
     Point dragOffset(Point translation) const;
     Point releaseVelocity(double now) const;

@@ -152,7 +152,10 @@ TEST_F(ScrollViewTest, IsDraggingHoldsWhileTheFingerMovesTheContent) {
     scroll->setContentOffset({0, 500});
     driver.touchMove(at(150, 140));
     EXPECT_EQ(scroll->contentOffset(), (Point{0, 510}));
-    driver.touchUp(at(150, 140));
+    scroll->setContentOffset({0, 700}, true);
+    driver.touchMove(at(150, 130));
+    EXPECT_EQ(scroll->contentOffset(), (Point{0, 710}));
+    driver.touchUp(at(150, 130));
     EXPECT_FALSE(scroll->isDragging());
 }
 
