@@ -2,6 +2,8 @@
 // full-screen player will place them.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "kit/core/NotificationCenter.h"
 #include "kit/ui/Font.h"
 #include "player/CLyricParser.h"
@@ -454,6 +456,25 @@ TEST_F(LyricChooserTest, ItSlidesInFromBelowAndOutAgain) {
     chooser->setOrientation(orientation::Portrait);
     chooser->slideIn();
     EXPECT_EQ(chooser->frame(), (Rect{325, 150, 433, 423}));
+}
+
+TEST_F(LyricChooserTest, ASlideInStartsBelowTheScreen) {
+    // The frames the panel is given: the start at once, then the animation's end.
+    struct Recording : LyricListView {
+        using LyricListView::LyricListView;
+        std::vector<Rect> frames;
+        void setFrame(const Rect& r) override {
+            frames.push_back(r);
+            LyricListView::setFrame(r);
+        }
+    };
+    for (auto [o, start, end] : {std::tuple{orientation::LandscapeRight, Rect{395, 769, 433, 423}, Rect{485, 30, 433, 423}},
+                                 std::tuple{orientation::PortraitUpsideDown, Rect{235, 769, 433, 423}, Rect{325, 150, 433, 423}}}) {
+        auto panel = std::make_shared<Recording>(Rect{295, 769, 433, 423});
+        panel->setOrientation(o);
+        panel->slideIn();
+        EXPECT_EQ(panel->frames, (std::vector<Rect>{start, end}));
+    }
 }
 
 TEST_F(LyricChooserTest, WithoutAnOwnerForAButtonItSlidesOutByItself) {
