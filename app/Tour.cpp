@@ -41,7 +41,7 @@ bool number(const std::string& s, double& v) {
 int arity(const std::string& c) {
     if (c == "background" || c == "foreground") return 0;
     if (c == "type" || c == "tap") return -1;
-    if (c == "drag") return 4;
+    if (c == "drag" || c == "fling") return 4;
     if (c == "key" || c == "turn" || c == "wait" || c == "shot") return 1;
     return -2;
 }
@@ -106,11 +106,12 @@ std::string runTour(const std::vector<TourStep>& steps, const std::string& shots
                 done = driver.tap(a.front());
             }
             if (!done) return where + "nothing to tap for " + a.front();
-        } else if (s.command == "drag") {
+        } else if (s.command == "drag" || s.command == "fling") {
             if (!number(a[0], x) || !number(a[1], y) || !number(a[2], x2) || !number(a[3], y2))
-                return where + "drag takes four numbers";
+                return where + s.command + " takes four numbers";
             auto& d = kit::Display::shared();
-            driver.drag(d.screenToWindow({x, y}), d.screenToWindow({x2, y2}));
+            if (s.command == "drag") driver.drag(d.screenToWindow({x, y}), d.screenToWindow({x2, y2}));
+            else driver.fling(d.screenToWindow({x, y}), d.screenToWindow({x2, y2}));
         } else if (s.command == "type") {
             std::string text;
             for (auto& w : a) text += (text.empty() ? "" : " ") + (w.rfind("\"", 0) == 0 ? w.substr(1) : w);

@@ -3,7 +3,9 @@
 // command a line ("#" starts a comment):
 //   tap LABEL | tap "TEXT" | tap X Y      a tap on a view (accessibility label or shown text) or
 //                                         on the screen as the user sees it
-//   drag X1 Y1 X2 Y2                      a drag on the screen as the user sees it
+//   drag X1 Y1 X2 Y2                      a drag on the screen as the user sees it (let go
+//                                         at rest)
+//   fling X1 Y1 X2 Y2                     the same path flicked: a scroll view glides on
 //   type TEXT                             typing into the first responder
 //   key return|backspace|play|next|previous
 //   turn portrait|landscape|1-4           turning the device

@@ -18,6 +18,11 @@ void LyricLines::assign(const std::vector<LyricEntry>* lines, int32_t offset) {
     }
 }
 
+void LyricLines::take(std::vector<LyricEntry> lines, int32_t offset) {
+    entries_ = std::move(lines);
+    offset_ = offset;
+}
+
 void LyricLines::clear() {
     entries_.clear();
     offset_ = 0;

@@ -16,6 +16,8 @@ public:
 
     // Takes copies of the lines (time and text; index 0) and the lyric's offset.
     void assign(const std::vector<LyricEntry>* lines, int32_t offset);
+    // Keeps lines the view has already copied for itself (the scrolling view splits long ones).
+    void take(std::vector<LyricEntry> lines, int32_t offset);
     void clear();
 
     bool empty() const { return entries_.empty(); }

@@ -4,6 +4,7 @@
 #include "kit/ui/Button.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/Renderer.h"
+#include "kit/ui/ScrollView.h"
 #include "kit/ui/ViewController.h"
 #include "kit/ui/Window.h"
 
@@ -88,8 +89,9 @@ void Driver::send(Point p, TouchPhase phase) {
     touch_->previous_ = phase == TouchPhase::Began ? p : touch_->location_;
     touch_->location_ = p;
     touch_->phase_ = phase;
-    touch_->timestamp_ = Clock::now();
-    Event e{{touch_}, Clock::now()};
+    const double now = stamp_.value_or(Clock::now());
+    touch_->timestamp_ = now;
+    Event e{{touch_}, now};
     w->sendEvent(e);
     if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) touch_.reset();
     settle();
@@ -116,14 +118,41 @@ bool Driver::tap(const ViewPtr& view) {
     return true;
 }
 
-void Driver::drag(Point from, Point to, int steps) {
-    touchDown(from);
+void Driver::path(Point from, Point to, int steps, double start, double step) {
     steps = std::max(1, steps);
+    stamp_ = start;
+    touchDown(from);
     for (int i = 1; i <= steps; ++i) {
         double k = double(i) / steps;
+        stamp_ = start + i * step;
         touchMove({from.x + (to.x - from.x) * k, from.y + (to.y - from.y) * k});
     }
     touchUp(to);
+    stamp_.reset();
+}
+
+void Driver::drag(Point from, Point to, int steps) { path(from, to, steps, Clock::now(), 0); }
+
+void Driver::fling(Point from, Point to, int steps) {
+    steps = std::max(1, steps);
+    path(from, to, steps, Clock::now() - steps * kFlingStep, kFlingStep);
+}
+
+bool Driver::wheel(Point at, double dy) {
+    for (auto& w : Display::shared().windowsFrontToBack()) {
+        if (w->isHidden()) continue;
+        View* hit = w->hitTest(w->fromDeviceSpace(at), nullptr);
+        if (!hit) continue;
+        for (View* v = hit; v; v = v->superview()) {
+            auto* scroll = dynamic_cast<ScrollView*>(v);
+            if (!scroll || !scroll->isScrollEnabled() || !scroll->canScrollVertically()) continue;
+            scroll->scrollByWheel({0, dy});
+            settle();
+            return true;
+        }
+        return false;
+    }
+    return false;
 }
 
 bool Driver::type(const std::string& text) {

@@ -3,6 +3,7 @@
 // shown, with an index among equals, topmost screen first) and acts on them with real touches,
 // typing, turning the device, moving the manual clock and taking screenshots.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,8 +42,18 @@ public:
     // A tap at a point in window coordinates, or on the screen as the user sees it.
     void tapAt(Point windowPoint);
     void tapScreen(Point screenPoint);
-    // A drag in window coordinates: down, `steps` moves, up.
+    // A drag in window coordinates: down, `steps` moves, up, all at one instant, so the finger
+    // leaves no speed behind (a scroll view stops where it is let go).
     void drag(Point from, Point to, int steps = 5);
+    // A flick: the same path with the moves kFlingStep apart, ending now and lifting at once, so
+    // the finger leaves at (to − from) / (steps · kFlingStep) points per second and a scroll
+    // view glides on. The clock does not move.
+    void fling(Point from, Point to, int steps = 5);
+    static constexpr double kFlingStep = 1.0 / 60;
+    // A turn of the mouse wheel over a point (window coordinates): the innermost scroll view
+    // there that can move that way scrolls by `dy` points (positive: on down the content).
+    // Answers whether one did.
+    bool wheel(Point at, double dy);
     // Low-level touches (window coordinates); one finger.
     void touchDown(Point p);
     void touchMove(Point p);
@@ -67,7 +78,10 @@ public:
 
 private:
     void send(Point p, TouchPhase phase);
+    void path(Point from, Point to, int steps, double start, double step);
     ManualClock* clock_;
+    // The time stamped on the touches being sent; the clock's time when unset.
+    std::optional<double> stamp_;
     std::shared_ptr<Touch> touch_;
     Point last_;
 };

@@ -66,6 +66,9 @@ Size FrontEnd::windowSize() const {
 }
 
 namespace {
+// Points the content moves for one notch of the wheel: one row of the app's lists.
+constexpr double kWheelStep = 40;
+
 Point screenPoint(int x, int y) { return Display::shared().screenToWindow({double(x), double(y)}); }
 
 int nextOrientation(int o) {
@@ -99,6 +102,12 @@ bool FrontEnd::pumpEvents() {
                     driver_.touchUp(screenPoint(e.button.x, e.button.y));
                 }
                 break;
+            case SDL_MOUSEWHEEL: {
+                // A notch away from the user shows what lies above: the content moves down.
+                const int notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+                if (notches != 0) driver_.wheel(screenPoint(e.wheel.mouseX, e.wheel.mouseY), -notches * kWheelStep);
+                break;
+            }
             case SDL_TEXTINPUT: driver_.type(e.text.text); break;
             case SDL_KEYDOWN:
                 switch (e.key.keysym.sym) {
@@ -167,6 +176,36 @@ void FrontEnd::pushClick(Point p) {
     e.button.y = int(p.y);
     SDL_PushEvent(&e);
     e.type = SDL_MOUSEBUTTONUP;
+    SDL_PushEvent(&e);
+}
+
+void FrontEnd::pushDrag(Point from, Point to) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = int(from.x);
+    e.button.y = int(from.y);
+    SDL_PushEvent(&e);
+    e = SDL_Event{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = int(to.x);
+    e.motion.y = int(to.y);
+    SDL_PushEvent(&e);
+    e = SDL_Event{};
+    e.type = SDL_MOUSEBUTTONUP;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = int(to.x);
+    e.button.y = int(to.y);
+    SDL_PushEvent(&e);
+}
+
+void FrontEnd::pushWheel(Point p, int notches) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.y = notches;
+    e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    e.wheel.mouseX = int(p.x);
+    e.wheel.mouseY = int(p.y);
     SDL_PushEvent(&e);
 }
 

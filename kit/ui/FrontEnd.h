@@ -1,7 +1,8 @@
 #pragma once
 // The window front end: one SDL2 window showing the device in its orientation under a plain
-// 20-point status bar. The left mouse button is one finger; keys go to the first responder; F5
-// turns the device; media keys are remote-control events (play/pause 103, next 104, previous
+// 20-point status bar. The left mouse button is one finger (let go while moving, it flicks a
+// scroll view on); the wheel scrolls the scroll view under the pointer, 40 points a notch;
+// keys go to the first responder; F5 turns the device; media keys are remote-control events (play/pause 103, next 104, previous
 // 105); minimising resigns and enters the background, restoring enters the foreground and
 // becomes active; a removed sound device is handed to the audio output. Everything goes
 // through the headless driver, as the screen tests do.
@@ -38,6 +39,10 @@ public:
     // Tests: put real SDL events in the queue (screen coordinates as the user sees them), then
     // pumpEvents() handles them.
     void pushClick(Point screenPoint);
+    // The left button down at one point, moved to another and let go there.
+    void pushDrag(Point fromScreen, Point toScreen);
+    // Notches of the wheel with the pointer at the point; positive: away from the user.
+    void pushWheel(Point screenPoint, int notches);
     void pushKey(int sdlKeycode);
     void pushWindowEvent(int sdlWindowEvent);
     void pushAudioDeviceRemoved();

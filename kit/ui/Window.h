@@ -14,6 +14,11 @@ enum : int { Portrait = 1, PortraitUpsideDown = 2, LandscapeRight = 3, Landscape
 inline bool isPortrait(int o) { return o == Portrait || o == PortraitUpsideDown; }
 inline bool isLandscape(int o) { return o == LandscapeRight || o == LandscapeLeft; }
 inline bool isValid(int o) { return o >= 1 && o <= 4; }
+// Whether a layout made for `from` is to be redone for `to`: none was made yet (`from` is no
+// orientation), or one of them is portrait and the other landscape.
+inline bool changesClass(int from, int to) {
+    return !isValid(from) || (isPortrait(from) && isLandscape(to)) || (isLandscape(from) && isPortrait(to));
+}
 }  // namespace orientation
 
 inline constexpr double kScreenWidth = 768, kScreenHeight = 1024, kStatusBarHeight = 20;

@@ -6,33 +6,13 @@
 #include "player/LvAudioPlayer.h"
 #include "player/LvPlayEngine.h"
 #include "playerui/LyricLines.h"
+#include "playerui/LyricTestSupport.h"
 #include "playerui/SingleLineLyric.h"
 #include "support/UiTestSupport.h"
 
 using namespace kit;
 
-namespace {
-
-std::vector<LyricEntry> linesAt(std::vector<int32_t> times, std::vector<std::string> texts = {}) {
-    std::vector<LyricEntry> v;
-    for (size_t i = 0; i < times.size(); ++i)
-        v.push_back(LyricEntry{times[i], 7, i < texts.size() ? texts[i] : "第" + std::to_string(i) + "句"});
-    return v;
-}
-
-// The engine's player, with the state and position the test sets.
-class PositionPlayer : public LvAudioPlayer {
-public:
-    int32_t state = 2;
-    double position = 0;
-    void initPlayerWithSong(const LvMediaInfoPtr&) override {}
-    void play() override {}
-    void stop() override {}
-    int32_t playbackState() override { return state; }
-    double progressTime() override { return position; }
-};
-
-}  // namespace
+using testsupport::linesAt;
 
 TEST(LyricLinesTest, TheCurrentLineFollowsThePositionTheOffsetAndTheFirstSecond) {
     struct Case {
@@ -84,21 +64,12 @@ TEST(LyricLinesTest, AViewKeepsItsOwnCopiesWithTheirOffset) {
     EXPECT_EQ(lines.currentLine(0, 5000), 0);
 }
 
-class LyricStripTest : public testsupport::UiTest {
+class LyricStripTest : public testsupport::LyricViewFixture {
 protected:
-    void SetUp() override {
-        UiTest::SetUp();
-        LvPlayEngine::resetForTesting();
-        CLyricParser::ResetSharedForTesting();
-        player = std::make_shared<PositionPlayer>();
-        LvPlayEngine::sharePlayEngine()->setAudioPlayerForTesting(player);
-    }
     void TearDown() override {
         if (strip) strip->stopTimer();
         strip.reset();
-        UiTest::TearDown();
-        LvPlayEngine::resetForTesting();
-        CLyricParser::ResetSharedForTesting();
+        LyricViewFixture::TearDown();
     }
     // The strip where the panel puts it for the orientation.
     void makeStrip(int orientation) {
@@ -128,7 +99,6 @@ protected:
         return out;
     }
 
-    std::shared_ptr<PositionPlayer> player;
     std::shared_ptr<SingleLineLyric> strip;
 };
 

@@ -187,6 +187,12 @@ void glyph(cairo_t* cr, const std::string& g, double cx, double cy, double s, co
         cairo_set_font_size(cr, s * 0.55);
         cairo_move_to(cr, cx - h * 0.8, cy + h * 0.35);
         cairo_show_text(cr, "HQ");
+    } else if (g == "search") {
+        cairo_arc(cr, cx - h * 0.15, cy - h * 0.15, h * 0.5, 0, 2 * M_PI);
+        cairo_stroke(cr);
+        cairo_move_to(cr, cx + h * 0.2, cy + h * 0.2);
+        cairo_line_to(cr, cx + h * 0.7, cy + h * 0.7);
+        cairo_stroke(cr);
     } else if (g == "info") {
         cairo_arc(cr, cx, cy, h * 0.8, 0, 2 * M_PI);
         cairo_stroke(cr);
@@ -209,8 +215,8 @@ bool draw(const std::string& out, int w, int h, const std::string& kind, const R
         set(cr, c2);
         cairo_set_line_width(cr, 1);
         cairo_stroke(cr);
-    } else if (kind == "card" || kind == "dialog") {
-        double r = kind == "dialog" ? 14 : 8;
+    } else if (kind == "card" || kind == "dialog" || kind == "sheet") {
+        double r = kind == "card" ? 8 : 14;
         roundedRect(cr, 1, 1, w - 2, h - 2, r);
         cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, 0, h);
         cairo_pattern_add_color_stop_rgba(p, 0, std::min(1.0, c1.r + 0.04), std::min(1.0, c1.g + 0.04),
@@ -222,6 +228,12 @@ bool draw(const std::string& out, int w, int h, const std::string& kind, const R
         set(cr, c2);
         cairo_set_line_width(cr, 2);
         cairo_stroke(cr);
+        if (kind == "sheet") {
+            // A title band 48 high for a light title with a dark shadow.
+            roundedRect(cr, 1, 1, w - 2, 48, r);
+            set(cr, c2, 0.9);
+            cairo_fill(cr);
+        }
         if (kind == "dialog") {
             // A light header band (the dialogs' dark titles sit on it), above the message area
             // (which starts at y = 90), with the glyph when one is given.
@@ -241,6 +253,22 @@ bool draw(const std::string& out, int w, int h, const std::string& kind, const R
         set(cr, darker(c2, 0.7));
         cairo_set_line_width(cr, 1);
         cairo_stroke(cr);
+        // "text:WORDS": a magnifier and the words in white, for a button that says what it does.
+        if (g.rfind("text:", 0) == 0) {
+            const std::string words = g.substr(5);
+            glyph(cr, "search", h * 0.6, h / 2.0, h * 0.5, {1, 1, 1, 1});
+            cairo_select_font_face(cr, "WenQuanYi Micro Hei", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+            cairo_set_font_size(cr, h * 0.4);
+            cairo_text_extents_t ext;
+            cairo_text_extents(cr, words.c_str(), &ext);
+            const double x = h * 1.05 + (w - h * 1.05 - ext.x_advance) / 2, y = h / 2.0 + ext.height / 2;
+            cairo_set_source_rgba(cr, 0, 0, 0, 0.35);
+            cairo_move_to(cr, x, y + 1);
+            cairo_show_text(cr, words.c_str());
+            cairo_set_source_rgba(cr, 1, 1, 1, 1);
+            cairo_move_to(cr, x, y);
+            cairo_show_text(cr, words.c_str());
+        }
     } else if (kind == "icon") {
         // Transparent ground; the glyph with a soft shadow one point below.
         glyph(cr, g, w / 2.0, h / 2.0 + 1, std::min(w, h) * 0.8, c2);
