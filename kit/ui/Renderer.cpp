@@ -4,6 +4,7 @@
 
 #include "kit/core/Clock.h"
 #include "kit/store/Files.h"
+#include "kit/ui/Layer.h"
 #include "kit/ui/Text.h"
 #include "kit/ui/Window.h"
 
@@ -89,6 +90,7 @@ void drawTree(cairo_t* cr, View& v) {
     cairo_save(cr);
     v.draw(cr, b);
     cairo_restore(cr);
+    for (auto& layer : std::vector<std::shared_ptr<Layer>>(v.sublayers())) layer->draw(cr);
     for (auto& child : std::vector<ViewPtr>(v.subviews())) drawTree(cr, *child);
     if (group) {
         cairo_pop_group_to_source(cr);

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "kit/core/Clock.h"
 #include "kit/core/RunLoop.h"
 #include "kit/core/Timer.h"
 #include "kit/ui/GestureRecognizer.h"
+#include "kit/ui/Layer.h"
 #include "kit/ui/Window.h"
 
 namespace kit {
@@ -14,6 +16,22 @@ View::View(const Rect& frame) : bounds_{0, 0, frame.width(), frame.height()}, ce
 View::~View() {
     for (auto& v : subviews_) v->superview_ = nullptr;
     for (auto& g : recognizers_) g->view_ = nullptr;
+    for (auto& l : sublayers_) l->host_ = nullptr;
+}
+
+void View::addSublayer(const std::shared_ptr<Layer>& layer) {
+    if (!layer) return;
+    auto keep = layer;
+    if (layer->host_) layer->host_->removeSublayer(layer.get());
+    layer->host_ = this;
+    sublayers_.push_back(std::move(keep));
+}
+
+void View::removeSublayer(const Layer* layer) {
+    auto it = std::find_if(sublayers_.begin(), sublayers_.end(), [&](auto& l) { return l.get() == layer; });
+    if (it == sublayers_.end()) return;
+    (*it)->host_ = nullptr;
+    sublayers_.erase(it);
 }
 
 Rect View::frame() const {
@@ -311,6 +329,8 @@ struct AnimationRecord {
     double duration = 0.2;
     double delay = 0;
     AnimationCurve curve = AnimationCurve::EaseInOut;
+    AnimationTransition transition = AnimationTransition::None;
+    std::weak_ptr<View> transitionView;
     std::weak_ptr<void> delegate;
     View::WillStart willStart;
     View::DidStop didStop;
@@ -340,6 +360,10 @@ void View::commitAnimations() {
     if (openAnimations().empty()) return;
     AnimationRecord r = std::move(openAnimations().back());
     openAnimations().pop_back();
+    if (auto v = r.transitionView.lock()) {
+        v->transition_ = r.transition;
+        v->transitionEnd_ = Clock::now() + (animationsEnabledFlag() ? r.delay + r.duration : 0);
+    }
     if (!r.willStart && !r.didStop) return;
     auto rec = std::make_shared<AnimationRecord>(std::move(r));
     if (rec->willStart) {
@@ -372,6 +396,15 @@ void View::setAnimationWillStartSelector(WillStart call) {
 }
 void View::setAnimationDidStopSelector(DidStop call) {
     if (auto* r = top()) r->didStop = std::move(call);
+}
+void View::setAnimationTransition(AnimationTransition t, View* view, bool) {
+    auto* r = top();
+    if (!r || !view) return;
+    r->transition = t;
+    r->transitionView = view->self();
+}
+AnimationTransition View::runningTransition() const {
+    return Clock::now() < transitionEnd_ ? transition_ : AnimationTransition::None;
 }
 void View::setAnimationsEnabled(bool e) { animationsEnabledFlag() = e; }
 bool View::areAnimationsEnabled() { return animationsEnabledFlag(); }

@@ -18,6 +18,7 @@ namespace kit {
 class View;
 class Window;
 class GestureRecognizer;
+class Layer;
 using ViewPtr = std::shared_ptr<View>;
 
 namespace autoresizing {
@@ -33,6 +34,8 @@ enum : unsigned {
 }
 
 enum class AnimationCurve { EaseInOut = 0, EaseIn, EaseOut, Linear };
+// A view animation may turn one view over as a whole while its changes apply.
+enum class AnimationTransition { None = 0, FlipFromLeft, FlipFromRight, CurlUp, CurlDown };
 
 class View : public Responder {
 public:
@@ -99,6 +102,12 @@ public:
     View* viewWithTag(int tag);
     bool isDescendantOf(const View* view) const;
 
+    // Drawing layers placed on this view, drawn in order above its own drawing and below its
+    // subviews. A layer has one host; adding it elsewhere moves it.
+    void addSublayer(const std::shared_ptr<Layer>& layer);
+    void removeSublayer(const Layer* layer);
+    const std::vector<std::shared_ptr<Layer>>& sublayers() const { return sublayers_; }
+
     virtual void didAddSubview(View*) {}
     virtual void willRemoveSubview(View*) {}
     virtual void willMoveToSuperview(View*) {}
@@ -153,6 +162,9 @@ public:
     static void setAnimationDelegate(std::weak_ptr<void> delegate);
     static void setAnimationWillStartSelector(WillStart call);
     static void setAnimationDidStopSelector(DidStop call);
+    // The open animation turns `view` over with the transition (cache: draw it once, as a
+    // picture, while it turns).
+    static void setAnimationTransition(AnimationTransition transition, View* view, bool cache);
     static void setAnimationsEnabled(bool enabled);
     static bool areAnimationsEnabled();
     // Block form: completion(finished) runs after delay + duration.
@@ -160,6 +172,8 @@ public:
                         std::function<void(bool)> completion = {}, double delay = 0);
     // Animations begun and not yet committed.
     static int openAnimationCount();
+    // The transition turning this view over while a committed animation runs; None otherwise.
+    AnimationTransition runningTransition() const;
 
 protected:
     // Resizes subviews by their masks after this view's size changed.
@@ -189,7 +203,10 @@ private:
     View* superview_ = nullptr;
     std::vector<ViewPtr> subviews_;
     std::vector<std::shared_ptr<GestureRecognizer>> recognizers_;
+    std::vector<std::shared_ptr<Layer>> sublayers_;
     std::weak_ptr<Responder> owner_;
+    AnimationTransition transition_ = AnimationTransition::None;
+    double transitionEnd_ = 0;
 };
 
 }  // namespace kit

@@ -92,6 +92,8 @@ public:
     void setStatusBarOrientation(int orientation);
     // The size the user sees (1024 x 768 in landscape, status bar included).
     Size screenSize() const;
+    // Pixels per point of the screen: pictures and drawing are made at one pixel per point.
+    double scale() const { return 1.0; }
     // Maps a point on the screen as the user sees it to window coordinates, and back.
     Point screenToWindow(Point p) const;
     Point windowToScreen(Point p) const;

@@ -177,6 +177,13 @@ void glyph(cairo_t* cr, const std::string& g, double cx, double cy, double s, co
         cairo_move_to(cr, cx - h * 0.7, cy + h * 0.7);
         cairo_line_to(cr, cx + h * 0.7, cy + h * 0.7);
         cairo_stroke(cr);
+    } else if (g == "up" || g == "down") {
+        // A long arrow along the box's height (the pull-to-refresh arrows).
+        double d = g == "down" ? 1 : -1;
+        cairo_move_to(cr, cx, cy - d * h * 0.85);
+        cairo_line_to(cr, cx, cy + d * h * 0.35);
+        cairo_stroke(cr);
+        arrowHead(cr, cx, cy + d * h * 0.45, d * M_PI / 2, s * 0.22);
     } else if (g == "heart") {
         cairo_move_to(cr, cx, cy + h * 0.7);
         cairo_curve_to(cr, cx - h * 1.1, cy - h * 0.1, cx - h * 0.5, cy - h * 0.95, cx, cy - h * 0.35);
@@ -234,7 +241,9 @@ bool draw(const std::string& out, int w, int h, const std::string& kind, const R
             set(cr, c2, 0.9);
             cairo_fill(cr);
         }
-        if (kind == "dialog") {
+        if (kind == "card" && g != "-" && g != "check-left") {
+            glyph(cr, g, w / 2.0, h / 2.0, std::min(w, h) * 0.45, darker(c2, 0.8));
+        } else if (kind == "dialog") {
             // A light header band (the dialogs' dark titles sit on it), above the message area
             // (which starts at y = 90), with the glyph when one is given.
             roundedRect(cr, 1, 1, w - 2, 70, r);
@@ -327,6 +336,16 @@ bool draw(const std::string& out, int w, int h, const std::string& kind, const R
         set(cr, c2);
         cairo_set_line_width(cr, 1);
         cairo_stroke(cr);
+    } else if (kind == "onair") {
+        // An overlay: clear inside a coloured frame, with the glyph on a disc at the top right.
+        roundedRect(cr, 2, 2, w - 4, h - 4, 8);
+        set(cr, c1);
+        cairo_set_line_width(cr, 3);
+        cairo_stroke(cr);
+        double r = std::min(w, h) * 0.13;
+        cairo_arc(cr, w - r - 8, r + 8, r, 0, 2 * M_PI);
+        cairo_fill(cr);
+        if (g != "-") glyph(cr, g, w - r - 8, r + 8, r * 1.2, c2);
     } else if (kind == "fill") {
         set(cr, c1);
         cairo_paint(cr);

@@ -1,0 +1,119 @@
+#include "kit/ui/Layer.h"
+
+#include <algorithm>
+
+#include "kit/core/Clock.h"
+#include "kit/ui/View.h"
+
+namespace kit {
+
+namespace {
+
+struct TransactionSettings {
+    double duration = Transaction::kDefaultDuration;
+    bool disableActions = false;
+};
+
+std::vector<TransactionSettings>& openTransactions() {
+    static std::vector<TransactionSettings> s;
+    return s;
+}
+
+TransactionSettings current() { return openTransactions().empty() ? TransactionSettings{} : openTransactions().back(); }
+
+}  // namespace
+
+void Transaction::begin() { openTransactions().push_back(current()); }
+
+void Transaction::commit() {
+    if (!openTransactions().empty()) openTransactions().pop_back();
+}
+
+void Transaction::setAnimationDuration(double seconds) {
+    if (!openTransactions().empty()) openTransactions().back().duration = std::max(0.0, seconds);
+}
+
+double Transaction::animationDuration() { return current().duration; }
+
+void Transaction::setDisableActions(bool disable) {
+    if (!openTransactions().empty()) openTransactions().back().disableActions = disable;
+}
+
+bool Transaction::disableActions() { return current().disableActions; }
+
+int Transaction::openCount() { return int(openTransactions().size()); }
+
+void Layer::changed(const std::string& key) {
+    // A change with actions off adds no animation and leaves one already running alone.
+    TransactionSettings t = current();
+    if (t.disableActions || t.duration <= 0) return;
+    animations_[key] = {Clock::now(), t.duration};
+}
+
+void Layer::setFrame(const Rect& f) {
+    Rect r = f.standardized();
+    position_ = r.center();
+    size_ = r.size;
+    changed("frame");
+}
+
+void Layer::setContents(ImagePtr image) {
+    contents_ = std::move(image);
+    changed("contents");
+}
+
+void Layer::setHidden(bool hidden) {
+    hidden_ = hidden;
+    changed("hidden");
+}
+
+void Layer::setTransform(const AffineTransform& t) {
+    transform_ = t;
+    changed("transform");
+}
+
+void Layer::removeFromSuperlayer() {
+    if (host_) host_->removeSublayer(this);
+}
+
+std::optional<LayerAnimation> Layer::animationForKey(const std::string& key) const {
+    auto it = animations_.find(key);
+    if (it == animations_.end() || Clock::now() >= it->second.beginTime + it->second.duration) return std::nullopt;
+    return it->second;
+}
+
+void Layer::draw(cairo_t* cr) const {
+    if (hidden_ || !contents_ || size_.width <= 0 || size_.height <= 0) return;
+    cairo_save(cr);
+    cairo_translate(cr, position_.x, position_.y);
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, transform_.a, transform_.b, transform_.c, transform_.d, transform_.tx, transform_.ty);
+    cairo_transform(cr, &m);
+    Rect b{-size_.width / 2, -size_.height / 2, size_.width, size_.height};
+    Size s = contents_->size();
+    Rect dst = b;
+    switch (gravity_) {
+        case LayerGravity::Resize: break;
+        case LayerGravity::ResizeAspect:
+        case LayerGravity::ResizeAspectFill: {
+            if (s.width <= 0 || s.height <= 0) break;
+            double kx = b.width() / s.width, ky = b.height() / s.height;
+            double k = gravity_ == LayerGravity::ResizeAspect ? std::min(kx, ky) : std::max(kx, ky);
+            dst = {-s.width * k / 2, -s.height * k / 2, s.width * k, s.height * k};
+            break;
+        }
+        case LayerGravity::Center: {
+            double w = s.width / contentsScale_, h = s.height / contentsScale_;
+            dst = {-w / 2, -h / 2, w, h};
+            break;
+        }
+    }
+    if (gravity_ == LayerGravity::ResizeAspectFill) {
+        cairo_rectangle(cr, b.x(), b.y(), b.width(), b.height());
+        cairo_clip(cr);
+    }
+    contents_->drawInRect(cr, dst);
+    cairo_restore(cr);
+}
+
+}  // namespace kit
