@@ -200,13 +200,17 @@ TEST_F(ImageLoaderOperationTest, FailuresEachReportOnce) {
 
 TEST_F(ImageLoaderOperationTest, ATimeOutDetachesTheLateLookup) {
     openSession();
-    fault({.pathPrefix = "/", .delayMs = 300, .count = 1});
+    // The lookup alone goes to this root: a session request still on its way after the
+    // session opened takes neither the delay nor the place of the lookup below.
+    const std::string lookupRoot = "/lookup/";
+    ProtocolSettings::setRootAddress(svc().baseUrl() + lookupRoot);
+    fault({.pathPrefix = lookupRoot, .delayMs = 300, .count = 1});
     auto op = twoStep(5, song(3));
     auto requester = std::make_shared<Requester>();
     op->setDelegate(requester);
     kit::OperationQueue queue(6);
     queue.addOperation(op);
-    ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return !svc().requestsTo("/").empty(); }, 10.0));
+    ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return !svc().requestsTo(lookupRoot).empty(); }, 10.0));
     clock.advance(ImageLoaderOperation::kStepTimeout);
     ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return !requester->results.empty(); }, 10.0));
     EXPECT_EQ(requester->results[0].code, 72);
@@ -214,7 +218,7 @@ TEST_F(ImageLoaderOperationTest, ATimeOutDetachesTheLateLookup) {
     // The late answer reaches nobody and starts no download.
     kit::RunLoop::main().runFor(0.5);
     EXPECT_EQ(requester->results.size(), 1u);
-    EXPECT_TRUE(gets().empty());
+    EXPECT_TRUE(gets().empty()) << testing::PrintToString(gets());
 }
 
 TEST_F(ImageLoaderOperationTest, CancelledOrForgottenRequestersHearNothing) {
