@@ -161,14 +161,15 @@ void ImageLoaderOperation::sendLookup() {
     if (_searchRequest) _searchRequest->cancel();
     const std::string body = CActionAlbumImage::lookupBody(_userID, _sessionID, kivoNum, keyID.value_or(std::string()),
                                                            keyTitle, keyArtist, keyAlbum);
-    _searchRequest = startGet(ProtocolSettings::rootAddress(), body);
+    // Armed before the request leaves, so the step's 15 s cover everything from its send on.
     startTimer();
+    _searchRequest = startGet(ProtocolSettings::rootAddress(), body);
 }
 
 void ImageLoaderOperation::getPicture(const std::string& url) {
     if (_imageRequest) _imageRequest->cancel();
-    _imageRequest = startGet(url, std::nullopt);
     startTimer();
+    _imageRequest = startGet(url, std::nullopt);
 }
 
 void ImageLoaderOperation::startTimer() {

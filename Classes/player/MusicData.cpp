@@ -3,8 +3,12 @@
 #include <algorithm>
 
 #include "kit/core/SharedInstance.h"
+#include "kit/ui/Image.h"
 
-MusicData::MusicData() { musicArray_.reserve(10); }
+MusicData::MusicData() {
+    musicArray_.reserve(10);
+    adPicArray_.reserve(5);
+}
 
 MusicData& MusicData::getInstance() { return *kit::SharedInstance<MusicData>::get(); }
 void MusicData::resetForTesting() { kit::SharedInstance<MusicData>::reset(); }
@@ -68,3 +72,23 @@ Picture MusicData::getMusicItemImageByMusicID(const OptText& musicId) const { re
 Picture MusicData::getMusicItemImageByMusicName(const OptText& name, const OptText& singer, const OptText& album) const {
     return imageOf(findItemByMusicName(name, singer, album));
 }
+
+void MusicData::resetADPicArrayBySize(int32_t n) {
+    adPicArray_.clear();
+    if (n <= 0) return;
+    Picture placeholder;
+    if (auto image = kit::Image::named(kPlaceholderPicture)) placeholder = std::make_shared<kit::ImageData>(image->data());
+    adPicArray_.assign(static_cast<size_t>(n), placeholder);
+}
+
+Picture MusicData::getADPicByIndex(int32_t index) const {
+    if (index < 0 || index >= getADPicArrayCount()) return nullptr;
+    return adPicArray_[static_cast<size_t>(index)];
+}
+
+void MusicData::replaceADPicArrayByIndex(int32_t index, Picture image) {
+    if (index < 0 || index >= getADPicArrayCount()) return;
+    adPicArray_[static_cast<size_t>(index)] = std::move(image);
+}
+
+void MusicData::clearADPicArray() { adPicArray_.clear(); }

@@ -55,9 +55,19 @@ public:
 
     const std::vector<std::shared_ptr<MusicItem>>& musicArray() const { return musicArray_; }
 
+    // Advert pictures: a list of n placeholders ("no_artwork.png") whose slots are replaced one
+    // by one. An index outside the list reads nil and replaces nothing.
+    static constexpr const char* kPlaceholderPicture = "no_artwork.png";
+    void resetADPicArrayBySize(int32_t n);
+    Picture getADPicByIndex(int32_t index) const;
+    void replaceADPicArrayByIndex(int32_t index, Picture image);
+    void clearADPicArray();
+    int32_t getADPicArrayCount() const { return static_cast<int32_t>(adPicArray_.size()); }
+
 private:
     template <class>
     friend class kit::SharedInstance;
     MusicData();
     std::vector<std::shared_ptr<MusicItem>> musicArray_;
+    std::vector<Picture> adPicArray_;
 };

@@ -1,5 +1,6 @@
 #pragma once
-// Picture data: PNG and JPEG bytes decoded to 8-bit RGBA (straight alpha), and PNG encoding.
+// Picture data: PNG and JPEG bytes decoded to 8-bit RGBA (straight alpha), and PNG and JPEG
+// encoding.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,6 +21,8 @@ struct ImageData {
     static bool isJPEG(std::string_view bytes);
     // PNG bytes; "" when the image is empty.
     std::string encodePNG() const;
+    // JPEG bytes at a quality of 1 to 100 (alpha is dropped); "" when the image is empty.
+    std::string encodeJPEG(int quality) const;
 };
 
 }  // namespace kit

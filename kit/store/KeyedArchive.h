@@ -1,6 +1,9 @@
 #pragma once
 // Keyed archives: arrays, dictionaries, strings, numbers, data, dates and instances of
 // registered classes, by key. Written atomically; a missing or corrupt archive reads as nil.
+// A file that was there but gave nothing when read (damaged, or unreadable at the time), and
+// anything but a plain file, is kept beside as ".damaged" before the first write replaces it.
+// Thread-safe: the record of such paths has its own lock, held only to read or change it.
 #include <functional>
 #include <memory>
 #include <optional>

@@ -6,7 +6,10 @@
 #include "Utils/Parser/CCmdAlbum.h"
 #include "kit/core/Clock.h"
 #include "kit/core/RunLoop.h"
+#include "kit/ui/Image.h"
 #include "online/ImageTask.h"
+#include "kit/store/Files.h"
+#include "player/AlbumFile.h"
 #include "player/AlbumManager.h"
 #include "player/ImageCacheManager.h"
 #include "player/MusicData.h"
@@ -95,6 +98,68 @@ TEST(MusicDataTest, FindsByNamesWithNilMatchingOnlyNil) {
     EXPECT_FALSE(data.modifyMusicItemImageByKey(std::string("none"), picture(3)));
     EXPECT_EQ(data.getMusicItemImageByMusicName(std::string("S"), std::string("G"), std::string("A"))->width, 3);
     MusicData::resetForTesting();
+}
+
+TEST(MusicDataTest, AdvertPicturesStartAsPlaceholdersAndReplaceOnlyExistingSlots) {
+    MusicData::resetForTesting();
+    auto& data = MusicData::getInstance();
+    EXPECT_EQ(data.getADPicArrayCount(), 0);
+    data.resetADPicArrayBySize(3);
+    ASSERT_EQ(data.getADPicArrayCount(), 3);
+    auto placeholder = kit::Image::named(MusicData::kPlaceholderPicture);
+    ASSERT_TRUE(placeholder) << "the placeholder picture is one of the application's pictures";
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(data.getADPicByIndex(i));
+        EXPECT_EQ(data.getADPicByIndex(i)->rgba, placeholder->data().rgba);
+    }
+    EXPECT_FALSE(data.getADPicByIndex(3));
+    EXPECT_FALSE(data.getADPicByIndex(-1));
+    data.replaceADPicArrayByIndex(1, picture(5));
+    data.replaceADPicArrayByIndex(3, picture(6));
+    data.replaceADPicArrayByIndex(-1, picture(6));
+    EXPECT_EQ(data.getADPicArrayCount(), 3);
+    EXPECT_EQ(data.getADPicByIndex(1)->width, 5);
+    EXPECT_EQ(data.getADPicByIndex(2)->width, placeholder->data().width);
+    data.resetADPicArrayBySize(1);
+    EXPECT_EQ(data.getADPicArrayCount(), 1);
+    data.clearADPicArray();
+    EXPECT_EQ(data.getADPicArrayCount(), 0);
+    EXPECT_FALSE(data.getADPicByIndex(0));
+    MusicData::resetForTesting();
+}
+
+TEST(AlbumFileTest, KeepsCoversAsFilesNamedBySongAndAlbumOrSinger) {
+    testsupport::TempHome home;
+    FileManager::resetSharedForTesting();
+    const std::optional<std::string> none;
+    struct Case {
+        std::optional<std::string> title, singer, album;
+        std::optional<std::string> file;
+    };
+    const Case cases[] = {
+        {std::string("Song"), std::string("Singer"), std::string("Album"), std::string("Song-Album.jpg")},
+        {std::string("Song"), std::string("Singer"), std::string(""), std::string("Song-Singer.jpg")},
+        {std::string("Song"), std::string("Singer"), none, std::string("Song-Singer.jpg")},
+        {std::string("Song"), std::string(""), none, none},
+        {std::string("../up"), none, std::string("a/b"), std::string(".._up-a_b.jpg")},
+    };
+    for (const auto& c : cases) {
+        const auto path = AlbumFile::pathFor(c.title, c.singer, c.album);
+        EXPECT_EQ(path, c.file ? std::optional<std::string>(home.caches() + "/" + *c.file) : none);
+    }
+    EXPECT_FALSE(AlbumFile::getAlbumWithName(std::string("Song"), std::string("Singer"), std::string("Album")));
+    EXPECT_TRUE(AlbumFile::writeToFileWithData(*picture(4), std::string("Song"), std::string("Singer"), std::string("Album")));
+    EXPECT_TRUE(AlbumFile::writeToFileWithData(*picture(6), std::string("Song"), std::string("Singer"), std::string("Album")));
+    const std::string file = home.caches() + "/Song-Album.jpg";
+    EXPECT_TRUE(kit::ImageData::isJPEG(kit::Files::readFile(file).value_or("")));
+    EXPECT_TRUE(kit::Files::hasSkipBackup(file) || !kit::Files::setSkipBackup(file)) << "marked do-not-back-up";
+    auto back = AlbumFile::getAlbumWithName(std::string("Song"), std::string("Singer"), std::string("Album"));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->width, 6) << "the second write replaced the first";
+    EXPECT_FALSE(AlbumFile::writeToFileWithData(*picture(4), std::string("Song"), std::nullopt, std::nullopt));
+    EXPECT_TRUE(kit::Files::writeAtomically(home.caches() + "/Song-Broken.jpg", "not a picture"));
+    EXPECT_FALSE(AlbumFile::getAlbumWithName(std::string("Song"), std::string("Broken"), std::nullopt));
+    FileManager::resetSharedForTesting();
 }
 
 class CoverServiceTest : public ::testing::Test {

@@ -10,6 +10,7 @@
 #include "kit/core/OperationQueue.h"
 #include "kit/core/RunLoop.h"
 #include "player/ImageCacheManager.h"
+#include "player/ImageDownloader.h"
 #include "player/ImageLoaderOperation.h"
 #include "protocol/CSessionMgr.h"
 #include "protocol/LvFacade.h"
@@ -197,17 +198,19 @@ TEST_F(ImageLoaderOperationTest, FailuresEachReportOnce) {
     EXPECT_FALSE(svc().requests().empty()) << "nothing was stored for the body that was no picture";
 }
 
-// Off for now: under load the late lookup answer sometimes still starts the picture download,
-// so the detach on a time-out is not yet shown sound.
-TEST_F(ImageLoaderOperationTest, DISABLED_ATimeOutDetachesTheLateLookup) {
+TEST_F(ImageLoaderOperationTest, ATimeOutDetachesTheLateLookup) {
     openSession();
-    fault({.pathPrefix = "/", .delayMs = 300, .count = 1});
+    // The lookup alone goes to this root: a session request still on its way after the
+    // session opened takes neither the delay nor the place of the lookup below.
+    const std::string lookupRoot = "/lookup/";
+    ProtocolSettings::setRootAddress(svc().baseUrl() + lookupRoot);
+    fault({.pathPrefix = lookupRoot, .delayMs = 300, .count = 1});
     auto op = twoStep(5, song(3));
     auto requester = std::make_shared<Requester>();
     op->setDelegate(requester);
     kit::OperationQueue queue(6);
     queue.addOperation(op);
-    ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return !svc().requestsTo("/").empty(); }, 10.0));
+    ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return !svc().requestsTo(lookupRoot).empty(); }, 10.0));
     clock.advance(ImageLoaderOperation::kStepTimeout);
     ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return !requester->results.empty(); }, 10.0));
     EXPECT_EQ(requester->results[0].code, 72);
@@ -215,7 +218,7 @@ TEST_F(ImageLoaderOperationTest, DISABLED_ATimeOutDetachesTheLateLookup) {
     // The late answer reaches nobody and starts no download.
     kit::RunLoop::main().runFor(0.5);
     EXPECT_EQ(requester->results.size(), 1u);
-    EXPECT_TRUE(gets().empty());
+    EXPECT_TRUE(gets().empty()) << testing::PrintToString(gets());
 }
 
 TEST_F(ImageLoaderOperationTest, CancelledOrForgottenRequestersHearNothing) {
@@ -258,4 +261,51 @@ TEST_F(ImageLoaderOperationTest, SixteenCancelledWhileRepliesArriveEndAtOnce) {
     const size_t before = requester->results.size();
     kit::RunLoop::main().runFor(0.3);
     EXPECT_EQ(requester->results.size(), before) << "no callback after the cancel";
+}
+
+namespace {
+// Told on the main thread only.
+class DownloadListener : public imageDownloaderDelegate {
+public:
+    std::vector<std::pair<int, std::shared_ptr<void>>> pictures;
+    void imageDidFinished(const std::shared_ptr<kit::ImageData>& image, const std::shared_ptr<void>& para) override {
+        EXPECT_TRUE(kit::RunLoop::isMainThread());
+        pictures.emplace_back(image ? image->width : 0, para);
+    }
+};
+}  // namespace
+
+TEST_F(ImageLoaderOperationTest, TheSimpleDownloaderWaitsThenHandsOverOnlyPictures) {
+    const std::string good = "http://" + host() + "/" + pathOf(singer(0)["picture"].get<std::string>()) + "150.jpg";
+    const std::string missing = "http://" + host() + "/pic/c/none_150.jpg";
+    auto listener = std::make_shared<DownloadListener>();
+    auto para = std::make_shared<int>(7);
+    kit::OperationQueue queue(6);
+    auto ok = ImageDownloader::initWithURLString(good);
+    ok->delPara = para;
+    ok->setDelegate(listener);
+    auto notFound = ImageDownloader::initWithURLString(missing);
+    notFound->setDelegate(listener);
+    auto cancelled = ImageDownloader::initWithURLString(good);
+    cancelled->setDelegate(listener);
+    for (const auto& op : {ok, notFound, cancelled}) queue.addOperation(op);
+    // Nothing leaves before the three seconds.
+    kit::RunLoop::main().runFor(0.3);
+    clock.advance(ImageDownloader::kStartDelay - 0.1);
+    kit::RunLoop::main().runFor(0.2);
+    EXPECT_TRUE(svc().requests().empty());
+    cancelled->cancel();
+    // The delays are armed on the workers' own threads, perhaps after a step of the clock: it
+    // steps again until both loads have left (far below any request's own time-out).
+    for (int i = 0; i < 4 && svc().requests().size() < 2; ++i) {
+        clock.advance(ImageDownloader::kStartDelay);
+        kit::RunLoop::main().runUntil([&] { return svc().requests().size() >= 2; }, 2.0);
+    }
+    ASSERT_TRUE(kit::RunLoop::main().runUntil(
+        [&] { return ok->isFinished() && notFound->isFinished() && cancelled->isFinished(); }, 10.0));
+    kit::RunLoop::main().runFor(0.2);
+    ASSERT_EQ(listener->pictures.size(), 1u) << "only the picture that came is handed over";
+    EXPECT_GT(listener->pictures[0].first, 0);
+    EXPECT_EQ(listener->pictures[0].second, para);
+    EXPECT_EQ(svc().requests().size(), 2u) << "the cancelled download sent nothing";
 }

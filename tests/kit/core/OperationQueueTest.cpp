@@ -58,6 +58,24 @@ TEST(ImageData, PngRoundTripAndGarbageRejected) {
     EXPECT_FALSE(ImageData::decode("\xFF\xD8\xFF\xE0garbage"));
 }
 
+TEST(ImageData, JpegAtBestQualityReadsBackClose) {
+    ImageData img;
+    img.width = 16;
+    img.height = 8;
+    for (int i = 0; i < 16 * 8; ++i) img.rgba.insert(img.rgba.end(), {uint8_t(200), 60, 30, 255});
+    std::string jpeg = img.encodeJPEG(100);
+    ASSERT_TRUE(ImageData::isJPEG(jpeg));
+    auto back = ImageData::decode(jpeg);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->width, 16);
+    EXPECT_EQ(back->height, 8);
+    for (size_t i = 0; i < back->rgba.size(); i += 4) {
+        EXPECT_NEAR(back->rgba[i], 200, 3);
+        EXPECT_NEAR(back->rgba[i + 2], 30, 3);
+    }
+    EXPECT_EQ(ImageData().encodeJPEG(100), "");
+}
+
 TEST(Utf16, CountsUnitsAndNeverCutsCharacters) {
     EXPECT_EQ(utf16Length("abc"), 3u);
     EXPECT_EQ(utf16Length("我最爱听"), 4u);

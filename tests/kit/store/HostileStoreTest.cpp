@@ -88,8 +88,6 @@ TEST(HostileStore, AnythingButAPlainFileReadsAsDamagedAndIsKeptAsideBeforeReplac
         testsupport::TempHome home;
         for (const Store& s : stores(home)) {
             SCOPED_TRACE(std::string(s.name) + " / " + h.name);
-            // An archive is replaced by renaming over it, which a folder does not allow.
-            if (std::string(s.name) == "keyed archive" && h.kind == S_IFDIR) continue;
             const std::string path = s.path();
             ASSERT_TRUE(Files::createDirectories(path.substr(0, path.find_last_of('/'))));
             Files::makePrivateFolder(Sandbox::credentialsPath());
@@ -99,9 +97,7 @@ TEST(HostileStore, AnythingButAPlainFileReadsAsDamagedAndIsKeptAsideBeforeReplac
             ASSERT_TRUE(s.save());
             EXPECT_TRUE(s.readsSaved());
             EXPECT_EQ(kindAt(path), static_cast<mode_t>(S_IFREG));
-            if (std::string(s.name) != "keyed archive") {
-                EXPECT_EQ(kindAt(path + Files::kDamagedSuffix), h.kind) << "the damaged file is kept beside once";
-            }
+            EXPECT_EQ(kindAt(path + Files::kDamagedSuffix), h.kind) << "the damaged file is kept beside once";
         }
     }
 }

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "kit/store/Files.h"
 #include "kit/store/KeyedArchive.h"
@@ -77,10 +79,32 @@ TEST(KeyedArchive, MissingCorruptOrUnknownReadsAsNil) {
         {"wrong tag", "lvUD" + bytes.substr(4)},
         {"deep nesting", "lvKA" + std::string(100000, '\x81') + std::string(1, '\x01')},
     };
+    const std::string kept = path + Files::kDamagedSuffix;
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Files::removeItem(kept);
         ASSERT_TRUE(Files::writeAtomically(path, c.bytes));
-        EXPECT_TRUE(KeyedUnarchiver::unarchiveObjectWithFile(path).isNull()) << c.what;
+        EXPECT_TRUE(KeyedUnarchiver::unarchiveObjectWithFile(path).isNull());
+        // The first save keeps the damaged file beside; later saves replace only the archive.
+        ASSERT_TRUE(KeyedArchiver::archiveRootObject(Value("new"), path));
+        EXPECT_EQ(Files::readFile(kept), c.bytes);
+        ASSERT_TRUE(KeyedArchiver::archiveRootObject(Value("newer"), path));
+        EXPECT_EQ(Files::readFile(kept), c.bytes);
+        EXPECT_EQ(KeyedUnarchiver::unarchiveObjectWithFile(path), Value("newer"));
     }
+    // One that cannot be read at launch (here a link to itself) is kept too, not overwritten.
+    Files::removeItem(kept);
+    Files::removeItem(path);
+    ASSERT_EQ(::symlink(path.c_str(), path.c_str()), 0);
+    EXPECT_TRUE(KeyedUnarchiver::unarchiveObjectWithFile(path).isNull());
+    ASSERT_TRUE(KeyedArchiver::archiveRootObject(Value("new"), path));
+    struct stat st;
+    EXPECT_EQ(::lstat(kept.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    // A sound archive read and saved again leaves no copy.
+    Files::removeItem(kept);
+    ASSERT_TRUE(KeyedArchiver::archiveRootObject(Value("again"), path));
+    EXPECT_FALSE(Files::exists(kept));
     std::string renamed = bytes;
     auto pos = renamed.find("ArchiveTestSong");
     ASSERT_NE(pos, std::string::npos);
