@@ -2,11 +2,11 @@
 
 #include "LvUtils/MarkPlacement.h"
 #include "account/UserManager.h"
+#include "shell/DialogWidgets.h"
 
 using namespace kit;
 
 namespace {
-const Color kTitleColour = Color::rgb255(70, 87, 102);
 constexpr double kFieldWidth = 271;
 constexpr double kMarkOffset = 98;
 }  // namespace
@@ -34,19 +34,7 @@ std::shared_ptr<Label> AccountPanelView::makeLabel(const Rect& frame, const std:
 
 std::shared_ptr<Button> AccountPanelView::makeButton(const Rect& frame, const char* highlighted, const char* title,
                                                      const std::string& name) {
-    auto b = std::make_shared<Button>(ButtonType::Custom, frame);
-    b->setAccessibilityLabel("dcAccountPanelView" + name);
-    b->setIsAccessibilityElement(true);
-    b->setBackgroundImage(Image::named("dlg_btn.png"), control_state::Normal);
-    b->setBackgroundImage(Image::named(highlighted), control_state::Highlighted);
-    for (unsigned st : {control_state::Normal, control_state::Highlighted}) {
-        b->setTitle(title, st);
-        b->setTitleColor(kTitleColour, st);
-        b->setTitleShadowColor(Color::white(), st);
-    }
-    b->titleLabel()->setShadowOffset({0, 1});
-    b->titleLabel()->setFont(Font::system(18));
-    b->titleLabel()->setLineBreakMode(LineBreakMode::TruncateTail);
+    auto b = dialog::makeButton(frame, title, "dlg_btn.png", highlighted, 18, "dcAccountPanelView" + name);
     addSubview(b);
     return b;
 }
@@ -59,7 +47,7 @@ void AccountPanelView::build() {
     titleLabel_ = makeLabel({78, 30, 200, 24}, "titleLabel");
     titleLabel_->setText("设置Kivo帐号");
     titleLabel_->setFont(Font::system(22));
-    titleLabel_->setTextColor(kTitleColour);
+    titleLabel_->setTextColor(dialog::darkBlue());
     titleLabel_->setShadowColor(Color::white().withAlpha(0.2));
     titleLabel_->setShadowOffset({0, 1});
     titleLabel_->setTextAlignment(TextAlignment::Center);

@@ -5,6 +5,7 @@
 #include "LvModel/CMusicDB.h"
 #include "LvModel/LvMediaInfo.h"
 #include "account/AccountPanelController.h"
+#include "account/KivoGlobalLoginNC.h"
 #include "LvUtils/FileManager.h"
 #include "LvUtils/LirvoPersist.h"
 #include "kit/core/Log.h"
@@ -264,6 +265,11 @@ void LirvoPadAppDelegate::presentSmallFormSheet(const std::shared_ptr<kit::ViewC
         container->setFrame({f.x() + (f.width() - width) / 2, f.y(), width, height});
         container->setBackgroundColor(kit::Color::clear());
     }
+}
+
+void LirvoPadAppDelegate::showGlobalLoginNC() {
+    if (!iRootViewController_ || iRootViewController_->viewControllers().empty()) return;
+    presentSmallFormSheet(KivoGlobalLoginNC::create(), 356, 280);
 }
 
 void LirvoPadAppDelegate::showAccountPanel() {

@@ -66,10 +66,11 @@ public:
     // The session callback: the delegate only starts the first session request.
     void ResponseCallBack(unsigned) override {}
 
-    // Modal presenters whose screens come with their own work: the global login panel and
-    // settings. Until then they open nothing.
-    void showGlobalLoginNC() {}
+    // Settings comes with its own work; until then it opens nothing.
     void showSettings() {}
+    // The global login panel, as a 356 x 280 sheet centred horizontally; nothing without a root
+    // stack holding a controller.
+    void showGlobalLoginNC();
     // The account panel of the logged-in user, presented 0.5 s later as a 356 x 280 sheet
     // centred horizontally.
     void showAccountPanel();

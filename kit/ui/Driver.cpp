@@ -1,10 +1,12 @@
 #include "kit/ui/Driver.h"
 
 #include "kit/core/RunLoop.h"
+#include "kit/core/Utf16.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/Renderer.h"
 #include "kit/ui/ScrollView.h"
+#include "kit/ui/TextField.h"
 #include "kit/ui/ViewController.h"
 #include "kit/ui/Window.h"
 
@@ -159,7 +161,21 @@ bool Driver::type(const std::string& text) {
     auto r = Responder::firstResponder();
     auto* input = dynamic_cast<TextInput*>(r.get());
     if (!input) return false;
-    input->insertText(text);
+    for (size_t i = 0; i < text.size();) {
+        const size_t n = std::max<size_t>(1, utf8CharBytes(text, i));
+        input->insertText(text.substr(i, n));
+        i += n;
+    }
+    settle();
+    return true;
+}
+
+bool Driver::paste(const std::string& text) {
+    auto r = Responder::firstResponder();
+    auto* input = dynamic_cast<TextInput*>(r.get());
+    if (!input) return false;
+    if (auto* field = dynamic_cast<TextField*>(input)) field->paste(text);
+    else input->insertText(text);
     settle();
     return true;
 }

@@ -59,8 +59,11 @@ public:
     void touchMove(Point p);
     void touchUp(Point p);
 
-    // Typing goes to the first responder when it takes text; answers whether it did.
+    // Typing goes to the first responder when it takes text, one key press (one edit) per
+    // character; answers whether it did.
     bool type(const std::string& text);
+    // A paste: the whole text as one edit.
+    bool paste(const std::string& text);
     bool pressReturn();
     bool backspace(int count = 1);
 

@@ -1,5 +1,6 @@
 #include "kit/ui/Responder.h"
 
+#include "kit/ui/Keyboard.h"
 #include "kit/ui/View.h"
 
 namespace kit {
@@ -38,17 +39,37 @@ bool Responder::becomeFirstResponder() {
     if (!canBecomeFirstResponder()) return false;
     auto cur = first().lock();
     if (cur.get() == this) return true;
+    auto keep = weak_from_this().lock();
+    auto* hooks = dynamic_cast<FocusHooks*>(this);
+    if (hooks && !hooks->focusShouldBegin()) return false;
+    // The keyboard hears of the change once the responders have changed hands.
+    Keyboard::Hold hold;
     if (cur && !cur->resignFirstResponder()) return false;
     first() = weak_from_this();
+    if (hooks) hooks->focusDidBegin();
     return true;
 }
 
 bool Responder::resignFirstResponder() {
     if (first().lock().get() != this) return true;
     if (!canResignFirstResponder()) return false;
+    auto keep = weak_from_this().lock();
+    auto* hooks = dynamic_cast<FocusHooks*>(this);
+    if (hooks && !hooks->focusShouldEnd()) return false;
+    Keyboard::Hold hold;
     first().reset();
+    if (hooks) hooks->focusDidEnd();
     return true;
 }
+
+namespace detail {
+void forgetFirstResponder() {
+    auto cur = first().lock();
+    Keyboard::Hold hold;
+    first().reset();
+    if (auto* hooks = dynamic_cast<FocusHooks*>(cur.get())) hooks->focusDidEnd();
+}
+}  // namespace detail
 
 bool Responder::isFirstResponder() const { return first().lock().get() == this; }
 

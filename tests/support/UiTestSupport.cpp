@@ -2,11 +2,13 @@
 
 #include "kit/core/RunLoop.h"
 #include "kit/ui/AlertView.h"
+#include "kit/ui/Keyboard.h"
 
 namespace testsupport {
 
 void UiTest::SetUp() {
     kit::AlertView::resetForTesting();
+    kit::Keyboard::resetForTesting();
     kit::Display::shared().resetForTesting();
     kit::View::setAnimationsEnabled(true);
     kit::RunLoop::main().runPending();
@@ -16,6 +18,7 @@ void UiTest::TearDown() {
     // Toasts live 3 s at most, animations a second.
     driver.advance(30);
     kit::AlertView::resetForTesting();
+    kit::Keyboard::resetForTesting();
     kit::Display::shared().resetForTesting();
     root.reset();
     window.reset();

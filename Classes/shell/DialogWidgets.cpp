@@ -1,0 +1,42 @@
+#include "shell/DialogWidgets.h"
+
+using namespace kit;
+
+namespace dialog {
+
+Color darkBlue() { return Color::rgb255(70, 87, 102); }
+
+std::shared_ptr<Button> makeButton(const Rect& frame, const std::string& title, const char* normal,
+                                   const char* highlighted, double fontSize, const std::string& label) {
+    auto b = std::make_shared<Button>(ButtonType::Custom, frame);
+    if (!label.empty()) b->setAccessibilityLabel(label);
+    b->setIsAccessibilityElement(true);
+    b->setBackgroundImage(Image::named(normal), control_state::Normal);
+    b->setBackgroundImage(Image::named(highlighted), control_state::Highlighted);
+    for (unsigned st : {control_state::Normal, control_state::Highlighted}) {
+        b->setTitle(title, st);
+        b->setTitleColor(darkBlue(), st);
+        b->setTitleShadowColor(Color::white(), st);
+    }
+    b->titleLabel()->setShadowOffset({0, 1});
+    b->titleLabel()->setFont(Font::system(fontSize));
+    b->titleLabel()->setLineBreakMode(LineBreakMode::TruncateTail);
+    return b;
+}
+
+std::shared_ptr<TextField> makeField(const Rect& frame, double fontSize, const char* background,
+                                     const std::string& label, std::weak_ptr<TextFieldDelegate> delegate) {
+    auto f = std::make_shared<TextField>(frame);
+    f->setAccessibilityLabel(label);
+    f->setFont(Font::system(fontSize));
+    f->setBackground(Image::named(background));
+    f->setLeftView(std::make_shared<View>(Rect{0, 0, 20, 41}));
+    f->setLeftViewMode(TextFieldViewMode::Always);
+    f->setContentVerticalAlignment(ContentVerticalAlignment::Center);
+    f->setClearButtonMode(TextFieldViewMode::WhileEditing);
+    f->setAutocorrectionType(TextAutocorrectionType::No);
+    f->setDelegate(std::move(delegate));
+    return f;
+}
+
+}  // namespace dialog

@@ -1,0 +1,25 @@
+#pragma once
+// The pieces the small dialogs share (account panel, login panel, custom alert): their buttons
+// with dark-blue titles on a picture, and their input fields with a blank left margin.
+#include <memory>
+#include <string>
+
+#include "kit/ui/Button.h"
+#include "kit/ui/TextField.h"
+
+namespace dialog {
+
+// Dark blue, the dialogs' title and button colour.
+kit::Color darkBlue();
+
+// A button on the pictures (normal, highlighted) with the title in both states: dark blue with a
+// white shadow offset (0, 1), the system font of the size, tail truncation.
+std::shared_ptr<kit::Button> makeButton(const kit::Rect& frame, const std::string& title, const char* normal,
+                                        const char* highlighted, double fontSize, const std::string& label);
+
+// An input field on its background picture: a blank 20 x 41 left margin always shown, the text
+// centred vertically, the clear button while editing, no autocorrection.
+std::shared_ptr<kit::TextField> makeField(const kit::Rect& frame, double fontSize, const char* background,
+                                          const std::string& label, std::weak_ptr<kit::TextFieldDelegate> delegate);
+
+}  // namespace dialog
