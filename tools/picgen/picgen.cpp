@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <set>
 #include <string>
 
 namespace {
@@ -376,6 +377,8 @@ int main(int argc, char** argv) {
     }
     std::string line;
     int lineNo = 0, count = 0;
+    // A name drawn twice would leave the screens with whichever row came last.
+    std::set<std::string> seen;
     while (std::getline(table, line)) {
         ++lineNo;
         if (line.empty() || line[0] == '#') continue;
@@ -386,6 +389,10 @@ int main(int argc, char** argv) {
         if (!(in >> name >> w >> h >> kind >> s1 >> s2 >> g) || w <= 0 || h <= 0 || w > 4096 || h > 4096 ||
             !parseColour(s1, c1) || !parseColour(s2, c2) || name.find('/') != std::string::npos) {
             std::cerr << argv[1] << ":" << lineNo << ": bad row\n";
+            return 1;
+        }
+        if (!seen.insert(name).second) {
+            std::cerr << argv[1] << ":" << lineNo << ": " << name << " is drawn by an earlier row\n";
             return 1;
         }
         if (!draw(std::string(argv[2]) + "/" + name + ".png", w, h, kind, c1, c2, g)) return 1;
