@@ -3,10 +3,13 @@
 // and remaining time with a progress slider, transport, the four play-mode segments, the system
 // volume and the small list, dedication and download buttons. It has no playback logic of its
 // own: it reads the play engine on each of its notifications and on the data hub's heart beat.
+// While a user is logged in it asks, about every 300 s, how many dedications came in.
 // The main screen forwards its appear and rotation calls here. Main thread only.
 #include <memory>
 #include <vector>
 
+#include "account/OrderSongDelegate.h"
+#include "account/UserLoginDelegate.h"
 #include "kit/core/NotificationCenter.h"
 #include "kit/media/MusicPlayerController.h"
 #include "kit/ui/Button.h"
@@ -17,9 +20,14 @@
 #include "shell/ImageWallView.h"
 #include "shell/SegmentedControls.h"
 
-class PanelViewController : public kit::ViewController, public ImageWallViewObserver {
+class PanelViewController : public kit::ViewController,
+                            public ImageWallViewObserver,
+                            public OrderSongDelegate,
+                            public UserLoginDelegate {
 public:
     static constexpr int kBackgroundTag = 100020;
+    // Heart beats between two new-dedications requests.
+    static constexpr int32_t kDemandSongBeats = 600;
 
     PanelViewController();
 
@@ -45,7 +53,9 @@ public:
     void onProgressToValue(kit::Slider*);
     void onVolumeChanged(kit::Slider*);
     void onModelChanged(CustomSegmentedControl* control);
-    void onOrderSongPressed(kit::Button*) {}
+    // The dedication flow for the playing song; logged out on the my-music tab, that tab's login
+    // form takes the keyboard instead.
+    void onOrderSongPressed(kit::Button*);
     void onDownloadMedia(kit::Button*) {}
     void onShowPlayList(kit::Button*) {}
     void onClearLyricButton(kit::Button*) { enterFullScreen(); }
@@ -61,8 +71,14 @@ public:
     // Closes the current-list pop-up (the panel opens none yet).
     void closeCurrPlayListWindow() {}
     void changeAlbumImage(const kit::ImagePtr& image);
-    // The heart beat: time texts and slider follow the engine unless the slider is held.
+    // The heart beat: unless the slider is held, time texts and slider follow the engine and the
+    // new-dedications countdown runs.
     void onUpdateCurrentTime();
+    // The new-dedications answer: a count of 0 or more is stored and announced.
+    void handleResut(const OrderSongInfoPtr& info) override;
+    // Any login result makes the next beat ask for new dedications.
+    void handleUserLoginResult(const kit::Notification&, int32_t) override { demandSongCountDown_ = 0; }
+    int32_t demandSongCountDown() const { return demandSongCountDown_; }
     void handleDownloadItem();
     void handlePlaybackStateChanged();
 
@@ -113,6 +129,7 @@ private:
     std::shared_ptr<kit::MusicPlayerController> musicPlayer_;
     bool isPressProgress_ = false;
     std::weak_ptr<kit::ViewController> iParent_;
+    int32_t demandSongCountDown_ = 0;
     int orientation_ = 0;
     std::vector<kit::Observation> observations_;
 };
