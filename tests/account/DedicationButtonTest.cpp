@@ -32,6 +32,7 @@ protected:
     void SetUp() override {
         ShellTest::SetUp();
         resetProtocolSingletons();
+        ProtocolSettings::setRootAddress("http://127.0.0.1:9/");
         launch();
         LvPlayEngine::sharePlayEngine()->setAudioPlayerForTesting(std::make_shared<SilentFacade>());
         entry = OrderSongController::sharedInstanceShared();
