@@ -6,6 +6,7 @@
 #include "LvUtils/StringMD5.h"
 #include "Utils/Parser/CCmdHeaderIcon.h"
 #include "Utils/Parser/CCmdNormalList.h"
+#include "account/ListenerList.h"
 #include "kit/store/CredentialStore.h"
 #include "kit/store/KeyedArchive.h"
 #include "kit/store/UserDefaults.h"
@@ -206,14 +207,7 @@ void UserManager::registerLoginService(std::weak_ptr<UserLoginDelegate> listener
 }
 
 void UserManager::unregisterLoginService(const UserLoginDelegate* listener) {
-    // Listeners that are gone (one being freed may be unregistering now) are dropped first.
-    std::erase_if(registerList_, [](const LoginDelegateHolder& h) { return h.isGone(); });
-    for (auto it = registerList_.begin(); it != registerList_.end(); ++it) {
-        if (it->delegate().get() == listener) {
-            registerList_.erase(it);
-            return;
-        }
-    }
+    removeFirstListener(registerList_, listener);
 }
 
 void UserManager::processLoginResult(const kit::Notification& reply) {

@@ -6,6 +6,8 @@
 #include "LvUtils/LirvoPersist.h"
 #include "LvUtils/LvUtil.h"
 #include "kit/core/ImageData.h"
+#include "account/OrderSongManager.h"
+#include "account/UserManager.h"
 #include "player/LvBasicAudioPlayer.h"
 #include "player/LvIPodMediaMgr.h"
 #include "player/LvPlayEngine.h"
@@ -13,6 +15,7 @@
 #include "playerui/FullViewController.h"
 #include "protocol/AppData.h"
 #include "shell/LirvoPadAppDelegate.h"
+#include "shell/MainViewController.h"
 #include "shell/OrientationLayout.h"
 #include "shell/ToastView.h"
 
@@ -283,6 +286,11 @@ void PanelViewController::registerNotifications() {
     on(kPlayListChanged, &PanelViewController::handlePlayListChanged);
     on("dlTaskAdd", &PanelViewController::handleDownloadItem);
     on("dlTaskRomve", &PanelViewController::handleDownloadItem);
+    observations_.push_back(nc.addObserver("LoginSuccessInFavo", [weak](const kit::Notification&) {
+        if (auto self = weak.lock()) self->demandSongCountDown_ = 0;
+    }));
+    OrderSongManager::sharedInstance().registerService(std::weak_ptr<OrderSongDelegate>(me()));
+    UserManager::shareUserManager().registerLoginService(std::weak_ptr<UserLoginDelegate>(me()));
     if (musicPlayer_) {
         observations_.push_back(nc.addObserver(kit::kMusicPlayerControllerVolumeDidChangeNotification, musicPlayer_.get(),
                                                [weak](const kit::Notification&) {
@@ -293,7 +301,11 @@ void PanelViewController::registerNotifications() {
     }
 }
 
-void PanelViewController::removeNotifications() { observations_.clear(); }
+void PanelViewController::removeNotifications() {
+    observations_.clear();
+    OrderSongManager::sharedInstance().unregisterService(this);
+    UserManager::shareUserManager().unregisterLoginService(this);
+}
 
 void PanelViewController::viewWillAppear(bool) {
     reLayout(interfaceOrientation(), 0);
@@ -383,17 +395,34 @@ void PanelViewController::onProgressToValue(kit::Slider*) {
 }
 
 void PanelViewController::onUpdateCurrentTime() {
-    if (isPressProgress_ || !progressSlider_) return;
+    if (isPressProgress_) return;
     auto engine = LvPlayEngine::sharePlayEngine();
     int32_t state = engine->getPlaybackState();
-    if (state == kStateInitialized || state == kStateStopped) return;
-    try {
-        double p = engine->progressTime(), d = engine->durationTime();
-        showTimes(p, d);
-        if (d > 0) progressSlider_->setValue(static_cast<float>(std::clamp(p / d, 0.0, 1.0)));
-    } catch (const std::exception&) {
-        // A failed refresh leaves the texts as they were; the next beat tries again.
+    if (progressSlider_ && state != kStateInitialized && state != kStateStopped) {
+        try {
+            double p = engine->progressTime(), d = engine->durationTime();
+            showTimes(p, d);
+            if (d > 0) progressSlider_->setValue(static_cast<float>(std::clamp(p / d, 0.0, 1.0)));
+        } catch (const std::exception&) {
+            // A failed refresh leaves the texts as they were; the next beat tries again.
+        }
     }
+    // The countdown runs logged out too, so a login waits for no more than one round.
+    if (demandSongCountDown_ > 0) {
+        --demandSongCountDown_;
+        return;
+    }
+    if (UserManager::shareUserManager().getLoginUser()) OrderSongManager::sharedInstance().requestNewOrders();
+    demandSongCountDown_ = kDemandSongBeats;
+}
+
+void PanelViewController::handleResut(const OrderSongInfoPtr& info) {
+    constexpr int32_t kKindNewOrders = 3;
+    if (!info || info->responseState() != OrderSongInfo::kStateSuccess || info->requestType() != kKindNewOrders ||
+        info->newOrders() < 0)
+        return;
+    UserManager::shareUserManager().setOrderSongNum(info->newOrders());
+    kit::NotificationCenter::defaultCenter().post("OrderRequestGetOrders", static_cast<int>(info->newOrders()));
 }
 
 // ---- volume ----
@@ -546,6 +575,20 @@ void PanelViewController::handlePlaybackStateChanged() {
         default:
             showPlay(false);
             break;
+    }
+}
+
+// ---- dedication ----
+
+void PanelViewController::onOrderSongPressed(kit::Button*) {
+    auto main = std::dynamic_pointer_cast<MainViewController>(iParent_.lock());
+    const bool myMusicShowing = main && main->currentTabIndex() == 1;
+    if (UserManager::shareUserManager().isLogin() || !myMusicShowing) {
+        auto song = LvPlayEngine::sharePlayEngine()->getPlayItem();
+        auto app = LirvoPadAppDelegate::shareInstance();
+        if (song && app) app->showDemandNC(song);
+    } else {
+        main->showFavoriteKeyBoard();
     }
 }
 

@@ -4,11 +4,14 @@
 // volume, the one-line lyric strip and the small list, dedication and download buttons. It has
 // no playback logic of its own: it reads the play engine on each of its notifications and on the
 // data hub's heart beat, asks the lyric and cover managers for each new song and opens the
-// current-list pop-up. The main screen forwards its appear and rotation calls here. Main thread
+// current-list pop-up. While a user is logged in it asks, about every 300 s, how many
+// dedications came in. The main screen forwards its appear and rotation calls here. Main thread
 // only.
 #include <memory>
 #include <vector>
 
+#include "account/OrderSongDelegate.h"
+#include "account/UserLoginDelegate.h"
 #include "kit/core/NotificationCenter.h"
 #include "kit/media/MusicPlayerController.h"
 #include "kit/ui/Button.h"
@@ -28,9 +31,13 @@ class PanelViewController : public kit::ViewController,
                             public ImageWallViewObserver,
                             public UIPopoverBoxControllerDelegate,
                             public AlbumDelegate,
-                            public LrcDelegate {
+                            public LrcDelegate,
+                            public OrderSongDelegate,
+                            public UserLoginDelegate {
 public:
     static constexpr int kBackgroundTag = 100020;
+    // Heart beats between two new-dedications requests.
+    static constexpr int32_t kDemandSongBeats = 600;
 
     PanelViewController();
     ~PanelViewController() override;
@@ -57,7 +64,9 @@ public:
     void onProgressToValue(kit::Slider*);
     void onVolumeChanged(kit::Slider*);
     void onModelChanged(CustomSegmentedControl* control);
-    void onOrderSongPressed(kit::Button*) {}
+    // The dedication flow for the playing song; logged out on the my-music tab, that tab's login
+    // form takes the keyboard instead.
+    void onOrderSongPressed(kit::Button*);
     void onDownloadMedia(kit::Button*) {}
     // Opens the current list in the pop-up box above the panel; the box is kept for the panel's
     // life, the list is built afresh each time.
@@ -86,8 +95,14 @@ public:
     void handleResut(int32_t state, const std::optional<std::string>& musicId, const LyricLineList* lyric,
                      int32_t offset) override;
     void changeAlbumImage(const kit::ImagePtr& image);
-    // The heart beat: time texts and slider follow the engine unless the slider is held.
+    // The heart beat: unless the slider is held, time texts and slider follow the engine and the
+    // new-dedications countdown runs.
     void onUpdateCurrentTime();
+    // The new-dedications answer: a count of 0 or more is stored and announced.
+    void handleResut(const OrderSongInfoPtr& info) override;
+    // Any login result makes the next beat ask for new dedications.
+    void handleUserLoginResult(const kit::Notification&, int32_t) override { demandSongCountDown_ = 0; }
+    int32_t demandSongCountDown() const { return demandSongCountDown_; }
     void handleDownloadItem();
     void handlePlaybackStateChanged();
     // A new song: its names, then its lyric and cover requests.
@@ -151,6 +166,7 @@ private:
     std::shared_ptr<kit::MusicPlayerController> musicPlayer_;
     bool isPressProgress_ = false;
     std::weak_ptr<kit::ViewController> iParent_;
+    int32_t demandSongCountDown_ = 0;
     int orientation_ = 0;
     std::vector<kit::Observation> observations_;
     // The managers keep their listeners weakly, so the panel registers once it is shared.

@@ -6,6 +6,8 @@
 #include "LvModel/LvMediaInfo.h"
 #include "account/AccountPanelController.h"
 #include "account/KivoGlobalLoginNC.h"
+#include "account/OrderSongController.h"
+#include "account/UserManager.h"
 #include "LvUtils/FileManager.h"
 #include "LvUtils/LirvoPersist.h"
 #include "kit/core/Log.h"
@@ -279,6 +281,14 @@ void LirvoPadAppDelegate::showAccountPanel() {
     kit::performAfter(shared_from_this(), 0.5, [weak, panel] {
         if (auto me = weak.lock()) me->presentSmallFormSheet(panel, AccountPanelView::kWidth, AccountPanelView::kHeight);
     });
+}
+
+void LirvoPadAppDelegate::showDemandNC(const std::shared_ptr<LvMediaInfo>& song) {
+    auto& users = UserManager::shareUserManager();
+    if (users.isLogin())
+        OrderSongController::sharedInstance().showDemandNCWithUIViewController(iRootViewController_, song);
+    else
+        users.startLoing(song, 2);
 }
 
 void LirvoPadAppDelegate::finishTaskBeforeLogin(const std::any& pending, int32_t type) {

@@ -78,9 +78,10 @@ public:
     // After a successful login that was started for a reason: 2 opens the dedication flow for
     // the waiting song, 3 runs the download gate for it; other types resume nothing.
     void finishTaskBeforeLogin(const std::any& pending, int32_t type);
-    // The dedication flow and the download gate come with their own work; until then they do
-    // nothing.
-    virtual void showDemandNC(const std::shared_ptr<LvMediaInfo>& /*song*/) {}
+    // The dedication flow for a song: its entry, from the root stack, when someone is logged in;
+    // otherwise a dedication login that resumes it.
+    virtual void showDemandNC(const std::shared_ptr<LvMediaInfo>& song);
+    // The download gate comes with its own work; until then it does nothing.
     virtual void checkAndDownloadSong(const std::shared_ptr<LvMediaInfo>& /*song*/) {}
 
     // Builds the song's download and queues it. When it starts at once, the song's lyric and

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "account/OrderSongController.h"
+#include "account/OrderSongManager.h"
 #include "account/UserManager.h"
 #include "kit/core/Clock.h"
 #include "kit/core/NotificationCenter.h"
@@ -57,7 +59,7 @@ private:
     kit::Observation obs_;
 };
 
-// Fresh facade, session, account, statistics, data hub, protocol objects and protocol settings.
+// Fresh facade, session, account, dedication, statistics, data hub, protocol objects and protocol settings.
 inline void resetProtocolSingletons() {
     LvFacade::resetForTesting();
     CSessionMgr::resetForTesting();
@@ -65,6 +67,8 @@ inline void resetProtocolSingletons() {
     ProtocolBase::resetHostsForTesting();
     Hourglass::resetForTesting();
     UserManager::resetForTesting();
+    OrderSongManager::resetForTesting();
+    OrderSongController::resetForTesting();
     StatisticManager::resetForTesting();
     ProtocolSettings::resetForTesting();
     AppData::resetForTesting();
