@@ -308,6 +308,8 @@ private:
     AppData();
 
     void ensureAlbumImageRequestArray();
+    // The holders' delegate of the hub's own requests, made on first use.
+    const std::shared_ptr<CCmdDelegate>& hubDelegate();
 
     static bool isInScan(const IPodMusicInfoItem& item, const UserList& scanned);
     static bool isSameSong(const IPodMusicInfoItem& item, const IPodMusicInfoItem& given);

@@ -179,6 +179,11 @@ void AppData::removeAllSearchAlbumListFromCache() {
 
 // Own requests -------------------------------------------------------------------------------
 
+const std::shared_ptr<CCmdDelegate>& AppData::hubDelegate() {
+    if (!holderDelegate_) holderDelegate_ = std::make_shared<HubHolderDelegate>();
+    return holderDelegate_;
+}
+
 void AppData::ensureAlbumImageRequestArray() {
     if (albumImageRequestArray_) return;
     albumImageRequestArray_ = std::make_shared<std::vector<std::shared_ptr<CActionBase>>>();
@@ -186,11 +191,10 @@ void AppData::ensureAlbumImageRequestArray() {
 }
 
 void AppData::RequestADImageByUrl(const std::optional<std::string>& address) {
-    if (!holderDelegate_) holderDelegate_ = std::make_shared<HubHolderDelegate>();
     auto holder = std::make_unique<CCmdADPic>();
     holder->setType(2);
     holder->setUrl(address);
-    holder->setDelegate(holderDelegate_);
+    holder->setDelegate(hubDelegate());
     // Nobody keeps the action: the in-flight list holds it until it ends.
     auto action = CDownloadADPic::create();
     LvFacade::SharedInstance().appendUrlDeg(action);
@@ -199,14 +203,13 @@ void AppData::RequestADImageByUrl(const std::optional<std::string>& address) {
 
 void AppData::RequestLyricByMusicID(const std::optional<std::string>& musicId, const std::optional<std::string>& name,
                                     const std::optional<std::string>& singer, const std::optional<std::string>& album) {
-    if (!holderDelegate_) holderDelegate_ = std::make_shared<HubHolderDelegate>();
     auto holder = std::make_unique<CCmdLyric>();
     holder->setType(4);
     holder->setSongName(name);
     holder->setSingerName(singer);
     holder->setAlbumName(album);
     holder->setMusicId(musicId);
-    holder->setDelegate(holderDelegate_);
+    holder->setDelegate(hubDelegate());
     lyricRequest_ = CActionLyric::create();
     lyricRequest_->DoAsynchronousRequest(std::move(holder));
 }
@@ -232,13 +235,11 @@ std::shared_ptr<CNetMusicPage> startPage(int32_t message, const std::shared_ptr<
 }  // namespace
 
 void AppData::RequestRandomCommand() {
-    if (!holderDelegate_) holderDelegate_ = std::make_shared<HubHolderDelegate>();
-    netMusicRequest_ = startPage(kRandomPageMessage, holderDelegate_);
+    netMusicRequest_ = startPage(kRandomPageMessage, hubDelegate());
 }
 
 void AppData::RequestNetMusicCommand() {
-    if (!holderDelegate_) holderDelegate_ = std::make_shared<HubHolderDelegate>();
-    netMusicRequest_ = startPage(kNetMusicPageMessage, holderDelegate_);
+    netMusicRequest_ = startPage(kNetMusicPageMessage, hubDelegate());
 }
 
 // Both hand nil to a setter that ignores nil: the held page stays.

@@ -6,8 +6,11 @@
 
 namespace holdercopy {
 
-std::unique_ptr<CNormalListItem> copyRow(const CNormalListItem& r) {
-    auto c = std::make_unique<CNormalListItem>();
+namespace {
+// The song fields that list and search rows both carry.
+template <class Row>
+std::unique_ptr<Row> copySongFields(const Row& r) {
+    auto c = std::make_unique<Row>();
     c->setSongName(r.songName());
     c->setSingerName(r.singerName());
     c->setAlbumName(r.albumName());
@@ -20,6 +23,12 @@ std::unique_ptr<CNormalListItem> copyRow(const CNormalListItem& r) {
     c->setHqUrl(r.hqUrl());
     c->setHqType(r.hqType());
     c->setHqSize(r.hqSize());
+    return c;
+}
+}  // namespace
+
+std::unique_ptr<CNormalListItem> copyRow(const CNormalListItem& r) {
+    auto c = copySongFields(r);
     c->setCount(r.count());
     c->setListId(r.listId());
     c->setListVersion(r.listVersion());
@@ -28,21 +37,9 @@ std::unique_ptr<CNormalListItem> copyRow(const CNormalListItem& r) {
 }
 
 std::unique_ptr<CSearchItem> copyRow(const CSearchItem& r) {
-    auto c = std::make_unique<CSearchItem>();
-    c->setSongName(r.songName());
-    c->setSingerName(r.singerName());
-    c->setAlbumName(r.albumName());
-    c->setSongId(r.songId());
-    c->setAction(r.action());
-    c->setIndex(r.index());
-    c->setDuration(r.duration());
-    c->setUrl(r.url());
-    c->setSize(r.size());
+    auto c = copySongFields(r);
     c->setAlbumCount(r.albumCount());
     c->setGt(r.gt());
-    c->setHqUrl(r.hqUrl());
-    c->setHqType(r.hqType());
-    c->setHqSize(r.hqSize());
     return c;
 }
 
