@@ -281,7 +281,6 @@ void Mini_TTURLRequestQueue::resetForTesting() {
 
 bool Mini_TTURLRequestQueue::sendRequest(const std::shared_ptr<Mini_TTURLRequest>& request) {
     if (!request) return false;
-    std::lock_guard lock(_mutex);
     auto keep = shared_from_this();
     for (auto& d : request->delegates()) d->requestDidStartLoad(request);
     if (request->url().empty()) {
@@ -291,74 +290,85 @@ bool Mini_TTURLRequestQueue::sendRequest(const std::shared_ptr<Mini_TTURLRequest
     }
     request->setIsLoading(true);
     const std::string key = request->cacheKey();
-    if (request->httpMethod() != std::optional<std::string>("POST")) {
-        auto it = _loaders.find(key);
-        if (it != _loaders.end()) {
-            it->second->addRequest(request);
-            return false;
+    std::shared_ptr<Mini_TTRequestLoader> start;
+    {
+        std::lock_guard lock(_mutex);
+        if (request->httpMethod() != std::optional<std::string>("POST")) {
+            auto it = _loaders.find(key);
+            if (it != _loaders.end()) {
+                it->second->addRequest(request);
+                return false;
+            }
+        }
+        auto loader = std::make_shared<Mini_TTRequestLoader>(request, keep);
+        _loaders[key] = loader;
+        if (_suspended || _totalLoading >= kMaxConcurrentLoads) {
+            _loaderQueue.push_back(loader);
+        } else {
+            ++_totalLoading;
+            start = loader;
         }
     }
-    auto loader = std::make_shared<Mini_TTRequestLoader>(request, keep);
-    _loaders[key] = loader;
-    if (_suspended || _totalLoading >= kMaxConcurrentLoads) {
-        _loaderQueue.push_back(loader);
-    } else {
-        ++_totalLoading;
-        loader->load();
-    }
+    if (start) start->load();
     return false;
 }
 
 void Mini_TTURLRequestQueue::cancelRequest(const std::shared_ptr<Mini_TTURLRequest>& request) {
     if (!request) return;
-    std::lock_guard lock(_mutex);
     auto keep = shared_from_this();
-    auto it = _loaders.find(request->cacheKey());
-    if (it == _loaders.end()) return;
-    auto loader = it->second;
+    std::shared_ptr<Mini_TTRequestLoader> loader;
+    {
+        std::lock_guard lock(_mutex);
+        auto it = _loaders.find(request->cacheKey());
+        if (it == _loaders.end()) return;
+        loader = it->second;
+    }
     loader->cancel(request);
-    if (loader->requests().empty())
-        _loaderQueue.erase(std::remove(_loaderQueue.begin(), _loaderQueue.end(), loader), _loaderQueue.end());
+    if (!loader->requests().empty()) return;
+    std::lock_guard lock(_mutex);
+    _loaderQueue.erase(std::remove(_loaderQueue.begin(), _loaderQueue.end(), loader), _loaderQueue.end());
 }
 
 void Mini_TTURLRequestQueue::cancelRequestsWithDelegate(const Mini_TTURLRequestDelegate* delegate) {
-    std::lock_guard lock(_mutex);
     std::vector<std::shared_ptr<Mini_TTURLRequest>> matches;
-    for (auto& [key, loader] : _loaders)
-        for (auto& request : loader->requests()) {
-            bool match = request->hasDelegate(delegate);
-            if (!match)
-                if (auto info = std::any_cast<std::shared_ptr<Mini_TTUserInfo>>(&request->userInfo()))
-                    match = *info && (*info)->weakObject().get() == static_cast<const void*>(delegate);
-            if (match) matches.push_back(request);
-        }
+    {
+        std::lock_guard lock(_mutex);
+        for (auto& [key, loader] : _loaders)
+            for (auto& request : loader->requests()) {
+                bool match = request->hasDelegate(delegate);
+                if (!match)
+                    if (auto info = std::any_cast<std::shared_ptr<Mini_TTUserInfo>>(&request->userInfo()))
+                        match = *info && (*info)->weakObject().get() == static_cast<const void*>(delegate);
+                if (match) matches.push_back(request);
+            }
+    }
     for (auto& r : matches) cancelRequest(r);
 }
 
 void Mini_TTURLRequestQueue::cancelAllRequests() {
-    std::lock_guard lock(_mutex);
     auto keep = shared_from_this();
     std::vector<std::shared_ptr<Mini_TTRequestLoader>> loaders;
-    for (auto& [key, loader] : _loaders) loaders.push_back(loader);
+    {
+        std::lock_guard lock(_mutex);
+        for (auto& [key, loader] : _loaders) loaders.push_back(loader);
+    }
     for (auto& loader : loaders) loader->cancel();
 }
 
 void Mini_TTURLRequestQueue::setSuspended(bool suspended) {
-    std::lock_guard lock(_mutex);
-    _suspended = suspended;
-    if (suspended) {
-        if (_loaderQueueTimer) {
+    {
+        std::lock_guard lock(_mutex);
+        _suspended = suspended;
+        if (suspended && _loaderQueueTimer) {
             _loaderQueueTimer->invalidate();
             _loaderQueueTimer.reset();
         }
-    } else {
-        loadNextInQueue();
     }
+    if (!suspended) loadNextInQueue();
 }
 
 void Mini_TTURLRequestQueue::didLoadRecvData(Mini_TTRequestLoader* loader, const kit::HttpResponseHead&,
                                              const std::string& chunk) {
-    std::lock_guard lock(_mutex);
     auto requests = loader->requests();
     for (auto& request : requests)
         for (auto& d : request->delegates()) d->requestDidRecvData(request, chunk);
@@ -366,7 +376,6 @@ void Mini_TTURLRequestQueue::didLoadRecvData(Mini_TTRequestLoader* loader, const
 
 void Mini_TTURLRequestQueue::didLoadResponse(Mini_TTRequestLoader* loader, const kit::HttpResponseHead& response,
                                              const std::string& data) {
-    std::lock_guard lock(_mutex);
     auto keep = loader->shared_from_this();
     auto requests = loader->requests();
     for (auto& request : requests) {
@@ -385,7 +394,6 @@ void Mini_TTURLRequestQueue::didLoadResponse(Mini_TTRequestLoader* loader, const
 }
 
 void Mini_TTURLRequestQueue::loader(Mini_TTRequestLoader* loader, const kit::Error& error) {
-    std::lock_guard lock(_mutex);
     auto keep = loader->shared_from_this();
     auto requests = loader->requests();
     for (auto& request : requests) request->setIsLoading(false);
@@ -395,42 +403,49 @@ void Mini_TTURLRequestQueue::loader(Mini_TTRequestLoader* loader, const kit::Err
 }
 
 void Mini_TTURLRequestQueue::loaderDidCancel(Mini_TTRequestLoader* loader, bool wasLoading) {
+    if (wasLoading) return loadNextInQueueAfterLoader(loader);
     std::lock_guard lock(_mutex);
-    if (wasLoading) {
-        loadNextInQueueAfterLoader(loader);
-    } else {
-        auto it = _loaders.find(loader->cacheKey());
-        if (it != _loaders.end() && it->second.get() == loader) _loaders.erase(it);
-    }
+    forgetLoaderLocked(loader);
+}
+
+void Mini_TTURLRequestQueue::forgetLoaderLocked(Mini_TTRequestLoader* loader) {
+    auto it = _loaders.find(loader->cacheKey());
+    if (it != _loaders.end() && it->second.get() == loader) _loaders.erase(it);
 }
 
 void Mini_TTURLRequestQueue::loadNextInQueueAfterLoader(Mini_TTRequestLoader* loader) {
-    if (_totalLoading > 0) --_totalLoading;
-    auto it = _loaders.find(loader->cacheKey());
-    if (it != _loaders.end() && it->second.get() == loader) _loaders.erase(it);
+    {
+        std::lock_guard lock(_mutex);
+        if (_totalLoading > 0) --_totalLoading;
+        forgetLoaderLocked(loader);
+    }
     loadNextInQueue();
 }
 
 void Mini_TTURLRequestQueue::loadNextInQueue() {
-    std::lock_guard lock(_mutex);
-    if (_loaderQueueTimer) {
-        _loaderQueueTimer->invalidate();
-        _loaderQueueTimer.reset();
+    std::vector<std::shared_ptr<Mini_TTRequestLoader>> start;
+    {
+        std::lock_guard lock(_mutex);
+        if (_loaderQueueTimer) {
+            _loaderQueueTimer->invalidate();
+            _loaderQueueTimer.reset();
+        }
+        for (int i = 0; i < kMaxConcurrentLoads && _totalLoading < kMaxConcurrentLoads && !_loaderQueue.empty(); ++i) {
+            auto loader = _loaderQueue.front();
+            _loaderQueue.pop_front();
+            // A loader whose requests were all cancelled while it waited has nobody to answer.
+            if (loader->requests().empty()) continue;
+            ++_totalLoading;
+            start.push_back(std::move(loader));
+        }
+        if (!_loaderQueue.empty() && !_loaderQueueTimer) {
+            std::weak_ptr<Mini_TTURLRequestQueue> weak = shared_from_this();
+            _loaderQueueTimer = kit::Timer::schedule(kLoaderQueueDelay, false, [weak](kit::Timer&) {
+                if (auto q = weak.lock()) q->loadNextInQueueDelayed();
+            });
+        }
     }
-    for (int i = 0; i < kMaxConcurrentLoads && _totalLoading < kMaxConcurrentLoads && !_loaderQueue.empty(); ++i) {
-        auto loader = _loaderQueue.front();
-        _loaderQueue.pop_front();
-        // A loader whose requests were all cancelled while it waited has nobody to answer.
-        if (loader->requests().empty()) continue;
-        ++_totalLoading;
-        loader->load();
-    }
-    if (!_loaderQueue.empty() && !_loaderQueueTimer) {
-        std::weak_ptr<Mini_TTURLRequestQueue> weak = shared_from_this();
-        _loaderQueueTimer = kit::Timer::schedule(kLoaderQueueDelay, false, [weak](kit::Timer&) {
-            if (auto q = weak.lock()) q->loadNextInQueueDelayed();
-        });
-    }
+    for (auto& loader : start) loader->load();
 }
 
 void Mini_TTURLRequestQueue::loadNextInQueueDelayed() { loadNextInQueue(); }

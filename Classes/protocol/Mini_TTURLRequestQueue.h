@@ -3,9 +3,11 @@
 // the rest started in arrival order by a short pacing timer.
 //
 // Threads: requests are sent, cancelled and answered on one thread, whose run loop drives the
-// loaders' HTTP tasks (the main thread in the running system). _mutex (recursive) guards the
-// loaders, the waiting loaders and the counts; it is held while delegates are called, so a
-// delegate may send or cancel a request from inside its callback. Nothing blocks holding it.
+// loaders' HTTP tasks (the main thread in the running system). _mutex guards the loaders, the
+// waiting loaders, the counts and the pacing timer. It is never held while a delegate, a
+// response object or a loader is called: delegates take locks of their own (a download's) and
+// send or cancel requests from inside their callbacks, so holding it there would order the
+// queue's lock before theirs in one place and after it in another.
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -108,8 +110,10 @@ private:
     void loadNextInQueueAfterLoader(Mini_TTRequestLoader* loader);
     void loadNextInQueue();
     void loadNextInQueueDelayed();
+    // Under _mutex: forgets the loader if it is still the one registered for its key.
+    void forgetLoaderLocked(Mini_TTRequestLoader* loader);
 
-    std::recursive_mutex _mutex;
+    std::mutex _mutex;
     std::map<std::string, std::shared_ptr<Mini_TTRequestLoader>> _loaders;
     std::deque<std::shared_ptr<Mini_TTRequestLoader>> _loaderQueue;
     std::shared_ptr<kit::Timer> _loaderQueueTimer;

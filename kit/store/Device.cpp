@@ -73,9 +73,19 @@ std::string machineName() {
 std::string identifier() {
     std::lock_guard lock(gMutex);
     std::string path = Sandbox::libraryPath() + "/device-identifier";
-    if (auto stored = Files::readFile(path, 4096); stored && isIdentifier(*stored)) return *stored;
+    // One made while the file could not be read lasts for the process, so the device does not
+    // change its name from one request to the next.
+    static auto* madeInMemory = new std::pair<std::string, std::string>();
+    if (madeInMemory->first == path) return madeInMemory->second;
+    auto stored = Files::readStoredFile(path, 4096);
+    if (stored.status == Files::ReadStatus::Ok && isIdentifier(stored.bytes)) return stored.bytes;
     std::string id = newIdentifier();
-    Files::writeAtomically(path, id);
+    // A file that is there but cannot be read now is never replaced; anything else that is not
+    // an identifier (a FIFO, a link to a device, other bytes) is kept aside before the new one.
+    if (stored.status == Files::ReadStatus::Unreadable ||
+        (stored.status != Files::ReadStatus::Missing && !Files::keepDamagedCopy(path)) ||
+        !Files::writeAtomically(path, id))
+        *madeInMemory = {path, id};
     return id;
 }
 

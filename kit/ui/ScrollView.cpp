@@ -78,6 +78,7 @@ void ScrollView::moveTo(Point offset) {
     if (b.origin == offset) return;
     b.origin = offset;
     setBounds(b);
+    contentOffsetDidChange();
     tellScrolled();
 }
 
@@ -105,6 +106,7 @@ void ScrollView::setContentOffset(Point offset, bool animated) {
     animate(kScrollAnimationDuration, [this, b] { setBounds(b); }, [weak](bool) {
         if (auto v = std::static_pointer_cast<ScrollView>(weak.lock())) v->tellScrolled();
     });
+    contentOffsetDidChange();
 }
 
 void ScrollView::tellScrolled() {

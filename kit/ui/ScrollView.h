@@ -123,6 +123,13 @@ public:
     void touchesEnded(const TouchSet& touches, const Event& event) override;
     void touchesCancelled(const TouchSet& touches, const Event& event) override;
 
+protected:
+    // Whether a finger can move the content now.
+    bool scrolls() const { return scrollEnabled_ && (canScrollHorizontally() || canScrollVertically()); }
+    // Called whenever the offset has changed, before the delegate hears of it; subclasses that
+    // keep views for what is in sight (tables) follow it here.
+    virtual void contentOffsetDidChange() {}
+
 private:
     // One axis of a deceleration: a glide, an overshoot past an end, a settle onto a target.
     struct Motion {
@@ -153,7 +160,6 @@ private:
     void step();
     void stopDecelerating();
     void keepWithinEnds();
-    bool scrolls() const { return scrollEnabled_ && (canScrollHorizontally() || canScrollVertically()); }
     Point touchPoint(const Touch& t) const;
 
     Size contentSize_;

@@ -8,8 +8,8 @@ namespace {
 
 // Grouped tables inset their rows and leave a gap above each section.
 constexpr double kGroupedInset = 10, kGroupedGap = 10;
-// A touch that moves further than this scrolls instead of choosing a row.
-constexpr double kDragSlop = 10;
+// A touch that moves further than this no longer chooses a row.
+constexpr double kDragSlop = ScrollView::kDragSlop;
 constexpr double kAccessoryWidth = 20;
 
 }  // namespace
@@ -102,9 +102,14 @@ void TableViewCell::draw(cairo_t* cr, const Rect&) {
 
 // ---- TableView ----
 
-TableView::TableView(const Rect& frame, TableViewStyle style) : View(frame), style_(style) {
-    setClipsToBounds(true);
+TableView::TableView(const Rect& frame, TableViewStyle style) : ScrollView(frame), style_(style) {
+    setAlwaysBounceVertical(true);
     setBackgroundColor(style == TableViewStyle::Plain ? Color::white() : Color::rgb255(215, 217, 223));
+}
+
+void TableView::setDelegate(std::weak_ptr<TableViewDelegate> d) {
+    delegate_ = d;
+    ScrollView::setDelegate(std::move(d));
 }
 
 void TableView::setBackgroundView(ViewPtr v) {
@@ -145,6 +150,8 @@ void TableView::measure() {
     }
     contentHeight_ = y;
     measured_ = true;
+    // May bring the offset back within a shorter content, which tiles the rows in sight.
+    setContentSize({bounds().width(), contentHeight_});
 }
 
 int TableView::numberOfRowsInSection(int section) const {
@@ -199,16 +206,6 @@ void TableView::reloadData() {
     visible_.clear();
     selected_.reset();
     measure();
-    setContentOffset(contentOffset());
-    tileRows();
-}
-
-double TableView::maxOffsetY() const { return std::max(0.0, contentHeight_ - bounds().height()); }
-
-void TableView::setContentOffset(Point p, bool) {
-    Rect b = bounds();
-    b.origin = {0, std::clamp(p.y, 0.0, maxOffsetY())};
-    setBounds(b);
     tileRows();
 }
 
@@ -275,7 +272,10 @@ void TableView::tileRows() {
     }
 }
 
-void TableView::layoutSubviews() { tileRows(); }
+void TableView::layoutSubviews() {
+    if (measured_ && contentSize().width != bounds().width()) setContentSize({bounds().width(), contentHeight_});
+    tileRows();
+}
 
 void TableView::scrollToRowAtIndexPath(const IndexPath& ip, TableViewScrollPosition position, bool animated) {
     if (!measured_) measure();
@@ -292,7 +292,7 @@ void TableView::scrollToRowAtIndexPath(const IndexPath& ip, TableViewScrollPosit
             else if (r.y() + r.height() > y + h) y = r.y() + r.height() - h;
             break;
     }
-    setContentOffset({0, y}, animated);
+    setContentOffset({contentOffset().x, std::clamp(y, minimumContentOffset().y, maximumContentOffset().y)}, animated);
 }
 
 void TableView::selectRowAtIndexPath(const IndexPath& ip, bool animated, TableViewScrollPosition position) {
@@ -334,40 +334,39 @@ void TableView::highlight(bool on) {
         if (cell->isHighlighted() != on) cell->setHighlighted(on, false);
 }
 
-void TableView::touchesBegan(const TouchSet& touches, const Event&) {
+void TableView::touchesBegan(const TouchSet& touches, const Event& event) {
     if (touches.empty()) return;
-    touchStart_ = touches.front()->locationInView(this);
-    dragging_ = false;
-    touchedRow_ = allowsSelection_ ? indexPathForRowAtPoint(touchStart_) : std::nullopt;
+    touchStart_ = touches.front()->locationInView(superview());
+    touchedRow_ = allowsSelection_ ? indexPathForRowAtPoint(touches.front()->locationInView(this)) : std::nullopt;
     highlight(true);
+    // Rows are chosen even when nothing can scroll, so the touch never passes up the chain.
+    if (scrolls()) ScrollView::touchesBegan(touches, event);
 }
 
-void TableView::touchesMoved(const TouchSet& touches, const Event&) {
+void TableView::touchesMoved(const TouchSet& touches, const Event& event) {
     if (touches.empty()) return;
-    Point p = touches.front()->locationInView(this);
-    Point prev = touches.front()->previousLocationInView(this);
-    if (!dragging_ && std::hypot(p.x - touchStart_.x, p.y - touchStart_.y) > kDragSlop) {
-        dragging_ = true;
+    Point p = touches.front()->locationInView(superview());
+    if (touchedRow_ && std::hypot(p.x - touchStart_.x, p.y - touchStart_.y) > kDragSlop) {
         highlight(false);
         touchedRow_.reset();
     }
-    // Locations are in the moving bounds, so the finger's travel is measured in the superview's terms.
-    if (dragging_ && scrollEnabled_) setContentOffset({0, contentOffset().y - (p.y - prev.y)});
+    if (isTracking()) ScrollView::touchesMoved(touches, event);
 }
 
-void TableView::touchesEnded(const TouchSet&, const Event&) {
+void TableView::touchesEnded(const TouchSet& touches, const Event& event) {
     auto row = touchedRow_;
     highlight(false);
     touchedRow_.reset();
-    if (!row || dragging_) return;
+    if (isTracking()) ScrollView::touchesEnded(touches, event);
+    if (!row) return;
     selectRowAtIndexPath(*row, false, TableViewScrollPosition::None);
     if (auto dl = delegate_.lock()) dl->didSelectRowAtIndexPath(this, *row);
 }
 
-void TableView::touchesCancelled(const TouchSet&, const Event&) {
+void TableView::touchesCancelled(const TouchSet& touches, const Event& event) {
     highlight(false);
     touchedRow_.reset();
-    dragging_ = false;
+    if (isTracking()) ScrollView::touchesCancelled(touches, event);
 }
 
 }  // namespace kit

@@ -1,5 +1,5 @@
 #pragma once
-// Table views: rows in sections, laid out top to bottom in a scrolling view. Only the rows in
+// Table views: rows in sections, laid out top to bottom in a scroll view. Only the rows in
 // sight have cells; a cell scrolled away goes to a pool by its reuse identifier, from which the
 // data source takes it again. Row changes inside begin/end updates are applied at once when the
 // outermost end is reached (the fade is for the eye only).
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kit/ui/Label.h"
+#include "kit/ui/ScrollView.h"
 #include "kit/ui/View.h"
 
 namespace kit {
@@ -88,8 +89,9 @@ public:
     virtual TableViewCellPtr cellForRowAtIndexPath(TableView*, const IndexPath&) = 0;
 };
 
-// Every member is optional: an empty answer means the delegate does not answer it.
-class TableViewDelegate {
+// Every member is optional: an empty answer means the delegate does not answer it. The table is
+// a scroll view and tells its delegate of scrolling too.
+class TableViewDelegate : public ScrollViewDelegate {
 public:
     virtual ~TableViewDelegate() = default;
     virtual std::optional<double> heightForRowAtIndexPath(TableView*, const IndexPath&) { return std::nullopt; }
@@ -98,14 +100,15 @@ public:
     virtual void didSelectRowAtIndexPath(TableView*, const IndexPath&) {}
 };
 
-class TableView : public View {
+// Bounces vertically even when the rows fit, so pulls past either end reach the delegate.
+class TableView : public ScrollView {
 public:
     explicit TableView(const Rect& frame = {}, TableViewStyle style = TableViewStyle::Plain);
 
     TableViewStyle style() const { return style_; }
-    // Neither is retained.
+    // Neither is retained. The delegate is the scroll view's delegate as well.
     void setDataSource(std::weak_ptr<TableViewDataSource> ds) { dataSource_ = std::move(ds); }
-    void setDelegate(std::weak_ptr<TableViewDelegate> d) { delegate_ = std::move(d); }
+    void setDelegate(std::weak_ptr<TableViewDelegate> d);
 
     double rowHeight() const { return rowHeight_; }
     void setRowHeight(double h) { rowHeight_ = h; }
@@ -120,8 +123,6 @@ public:
     void setBackgroundView(ViewPtr v);
     bool allowsSelection() const { return allowsSelection_; }
     void setAllowsSelection(bool a) { allowsSelection_ = a; }
-    bool isScrollEnabled() const { return scrollEnabled_; }
-    void setScrollEnabled(bool e) { scrollEnabled_ = e; }
 
     // Asks the data source for everything again; the rows in sight are rebuilt now.
     void reloadData();
@@ -135,10 +136,7 @@ public:
     TableViewCellPtr cellForRowAtIndexPath(const IndexPath& ip) const;
     std::vector<TableViewCellPtr> visibleCells() const;
 
-    // Scrolling: the content offset is the bounds' origin, kept within the content.
-    Point contentOffset() const { return bounds().origin; }
-    void setContentOffset(Point p, bool animated = false);
-    Size contentSize() const { return {bounds().width(), contentHeight_}; }
+    // Kept within the content.
     void scrollToRowAtIndexPath(const IndexPath& ip, TableViewScrollPosition position, bool animated);
 
     std::optional<IndexPath> indexPathForSelectedRow() const { return selected_; }
@@ -158,6 +156,9 @@ public:
     void touchesEnded(const TouchSet& touches, const Event& event) override;
     void touchesCancelled(const TouchSet& touches, const Event& event) override;
 
+protected:
+    void contentOffsetDidChange() override { tileRows(); }
+
 private:
     struct Section {
         double top = 0, headerHeight = 0;
@@ -167,7 +168,6 @@ private:
     void measure();
     void tileRows();
     void recycle(const TableViewCellPtr& cell);
-    double maxOffsetY() const;
     // Applies a row change now, or at the outermost endUpdates.
     void changed();
     void highlight(bool on);
@@ -179,7 +179,7 @@ private:
     TableViewCellSeparatorStyle separatorStyle_ = TableViewCellSeparatorStyle::SingleLine;
     Color separatorColor_ = Color::rgb255(224, 224, 224);
     ViewPtr backgroundView_;
-    bool allowsSelection_ = true, scrollEnabled_ = true;
+    bool allowsSelection_ = true;
 
     std::vector<Section> sections_;
     double contentHeight_ = 0;
@@ -190,10 +190,10 @@ private:
     int updateDepth_ = 0;
     bool pendingChange_ = false;
 
-    // The touch in progress: where it began, and whether it became a drag.
+    // The touch in progress: where it began (superview coordinates, which stay put while the
+    // rows move), and the row it may choose until it moves too far.
     Point touchStart_;
     std::optional<IndexPath> touchedRow_;
-    bool dragging_ = false;
 };
 
 }  // namespace kit

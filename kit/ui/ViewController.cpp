@@ -279,7 +279,12 @@ void NavigationController::setNavigationBarHidden(bool hidden, bool) {
     barHidden_ = hidden;
     if (!bar_) return;
     bar_->setHidden(hidden);
-    if (auto top = topViewController(); top && top->isViewLoaded()) top->view()->setFrame(contentFrame());
+    if (auto top = topViewController(); top && top->isViewLoaded()) fillWithTop(*top->view());
+}
+
+void NavigationController::fillWithTop(View& v) {
+    placedFrame_ = contentFrame();
+    v.setFrame(placedFrame_);
 }
 
 Rect NavigationController::contentFrame() const {
@@ -294,7 +299,9 @@ void NavigationController::loadView() {
     host->onLayout = [me] {
         auto nav = me.lock();
         auto top = nav ? nav->topViewController() : nullptr;
-        if (top && top->isViewLoaded() && top->view_->superview() == nav->view_.get()) top->view_->setFrame(nav->contentFrame());
+        if (top && top->isViewLoaded() && top->view_->superview() == nav->view_.get() &&
+            top->view_->frame() == nav->placedFrame_)
+            nav->fillWithTop(*top->view_);
     };
     setView(host);
     bar_ = std::make_shared<NavigationBar>(Rect{0, 0, view_->bounds().width(), NavigationBar::kHeight});
@@ -313,7 +320,7 @@ void NavigationController::placeTop() {
     ViewPtr v = top->view();
     for (auto& c : stack_)
         if (c != top && c->isViewLoaded() && c->view_->superview() == view_.get()) c->view_->removeFromSuperview();
-    v->setFrame(contentFrame());
+    fillWithTop(*v);
     v->setAutoresizingMask(autoresizing::None);
     if (v->superview() != view_.get()) view_->insertSubviewBelow(v, bar_.get());
     const bool back = stack_.size() > 1;
@@ -325,9 +332,9 @@ void NavigationController::transition(const ViewControllerPtr& from, const ViewC
     if (auto d = delegate_.lock()) d->navigationControllerWillShowViewController(this, to.get(), animated);
     const bool calls = onScreen_;
     if (calls && from) from->viewWillDisappear(animated);
-    to->view();
-    if (calls) to->viewWillAppear(animated);
+    // Placed first, so a controller that sizes its own view when it appears keeps that size.
     placeTop();
+    if (calls) to->viewWillAppear(animated);
     if (from && from != to && from->isViewLoaded() && from->view_->superview() == view_.get())
         from->view_->removeFromSuperview();
     std::weak_ptr<NavigationController> weak = std::static_pointer_cast<NavigationController>(selfPtr());

@@ -227,8 +227,14 @@ private:
     void transition(const ViewControllerPtr& from, const ViewControllerPtr& to, bool animated);
     void placeTop();
     Rect contentFrame() const;
+    // Gives the top's view the content area, remembering it as what the view was given.
+    void fillWithTop(View& v);
 
     std::vector<ViewControllerPtr> stack_;
+    // The frame last given to the top's view. A view still at it fills the content area and
+    // follows it when the stack is resized; one its controller sized itself keeps its size, as a
+    // view without autoresizing does.
+    Rect placedFrame_;
     std::shared_ptr<NavigationBar> bar_;
     bool barHidden_ = false;
     bool onScreen_ = false;

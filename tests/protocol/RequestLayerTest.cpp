@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <future>
+
 #include "kit/core/Clock.h"
 #include "kit/core/RunLoop.h"
 #include "kit/net/NetworkActivity.h"
@@ -289,6 +291,33 @@ TEST_F(RequestLayerTest, CancelTellsOnlyTheCancel) {
     auto queue = Mini_TTURLRequestQueue::mainQueue();
     EXPECT_EQ(queue->totalLoading(), 0);
     EXPECT_EQ(queue->loaderCount(), 0u);
+}
+
+// A download's callback may wait on a lock that another thread holds while that thread sends or
+// cancels a request; the queue must not be locked around its callbacks, or the two deadlock.
+TEST_F(RequestLayerTest, CallbacksRunWithoutTheQueueLockedSoAnotherThreadCanUseIt) {
+    struct Waiter : Recorder {
+        std::shared_ptr<Mini_TTURLRequest> unsent;
+        std::vector<bool> gotThrough;
+        void wait() {
+            auto other = std::async(std::launch::async, [r = unsent] { Mini_TTURLRequestQueue::mainQueue()->cancelRequest(r); });
+            gotThrough.push_back(other.wait_for(std::chrono::seconds(5)) == std::future_status::ready);
+        }
+        void requestDidStartLoad(const std::shared_ptr<Mini_TTURLRequest>& r) override {
+            wait();
+            Recorder::requestDidStartLoad(r);
+        }
+        void requestDidFinishLoad(const std::shared_ptr<Mini_TTURLRequest>& r) override {
+            wait();
+            Recorder::requestDidFinishLoad(r);
+        }
+    };
+    auto rec = std::make_shared<Waiter>();
+    rec->unsent = get("/xml/any", rec);
+    get(song(), rec)->send();
+    ASSERT_TRUE(runUntilEnded({rec}));
+    EXPECT_EQ(rec->events, (std::vector<std::string>{"start", "data", "finish"}));
+    EXPECT_EQ(rec->gotThrough, (std::vector<bool>{true, true}));
 }
 
 TEST_F(RequestLayerTest, PicturesDecodeAndOtherBytesGiveNoPicture) {

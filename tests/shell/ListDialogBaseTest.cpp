@@ -213,6 +213,13 @@ TEST_F(ListDialogBaseTest, ClosingASubclassLetsTheOpenerGoThenPopsItsTabStack) {
     stack->showSongList(dialog, {});
     driver.advance(NavigationController::kPushDuration);
     ASSERT_EQ(stack->viewControllers().size(), 2u);
+    // On a stack the dialog keeps its own size, not the stack's content area, through turns.
+    EXPECT_EQ(dialog->getRootView()->frame().size, (Size{1024, 546}));
+    driver.turn(orientation::Portrait);
+    EXPECT_EQ(dialog->getRootView()->frame().size, (Size{768, 806}));
+    EXPECT_EQ(backdrop()->frame().size, (Size{768, 806}));
+    driver.turn(orientation::LandscapeRight);
+    EXPECT_EQ(dialog->getRootView()->frame().size, (Size{1024, 546}));
     size_t stackAtExitEnd = 0;
     opener->onExitEnd = [&] { stackAtExitEnd = stack->viewControllers().size(); };
     dialog->onClose();

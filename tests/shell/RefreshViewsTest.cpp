@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "kit/ui/Label.h"
+#include "kit/ui/TableView.h"
 #include "shell/CustomUINavigationController.h"
 #include "shell/RefreshBottomView.h"
 #include "shell/RefreshHeaderView.h"
@@ -202,26 +203,35 @@ TEST_F(RefreshViewsTest, FooterGoesBackOnlyBelow50AndShowsAllLoadedAfterTheFinis
 
 namespace {
 
-// A list dialog as the song lists are made: a white list of song rows over the base's dimmed
+// A list dialog as the song lists are made: a white table of song rows over the base's dimmed
 // backdrop, with the load-more footer below its last row.
+struct SongRows : TableViewDataSource {
+    int numberOfRowsInSection(TableView*, int) override { return 12; }
+    TableViewCellPtr cellForRowAtIndexPath(TableView* t, const IndexPath& ip) override {
+        auto cell = t->dequeueReusableCellWithIdentifier("song");
+        if (!cell) cell = View::make<TableViewCell>(TableViewCellStyle::Default, "song");
+        Label* text = cell->textLabel();
+        text->setText("第 " + std::to_string(ip.row + 1) + " 首歌    歌手 " + std::to_string(ip.row + 1));
+        text->setFont(Font::system(16));
+        text->setTextColor(Color::rgb255(34, 34, 34));
+        const Color ground = ip.row % 2 ? Color::rgb255(244, 246, 248) : Color::white();
+        cell->setBackgroundColor(ground);
+        text->setBackgroundColor(ground);
+        return cell;
+    }
+};
+
 class FooterDialog : public Rotate3dAnimationView {
 public:
-    std::shared_ptr<ScrollView> list;
+    std::shared_ptr<SongRows> rows = std::make_shared<SongRows>();
+    std::shared_ptr<TableView> list;
     std::shared_ptr<RefreshBottomView> footer;
     void loadView() override {
         Rotate3dAnimationView::loadView();
-        list = View::make<ScrollView>(Rect{60, 20, 904, 506});
-        list->setBackgroundColor(Color::white());
-        for (int i = 0; i < 12; ++i) {
-            auto row = std::make_shared<Label>(Rect{0, i * 44.0, 904, 44});
-            row->setText("  第 " + std::to_string(i + 1) + " 首歌    歌手 " + std::to_string(i + 1));
-            row->setFont(Font::system(16));
-            row->setTextColor(Color::rgb255(34, 34, 34));
-            row->setBackgroundColor(i % 2 ? Color::rgb255(244, 246, 248) : Color::white());
-            list->addSubview(row);
-        }
-        list->setContentSize({904, 12 * 44});
-        footer = View::make<RefreshBottomView>(Rect{0, 12 * 44, 904, 80});
+        list = View::make<TableView>(Rect{60, 20, 904, 506});
+        list->setDataSource(rows);
+        list->reloadData();
+        footer = View::make<RefreshBottomView>(Rect{0, list->contentSize().height, 904, 80});
         list->addSubview(footer);
         getRootView()->addSubview(list);
     }

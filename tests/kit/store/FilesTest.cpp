@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "kit/store/Device.h"
 #include "kit/store/Files.h"
@@ -74,4 +76,22 @@ TEST(Device, FactsAndStableIdentifier) {
     testsupport::TempHome other;
     EXPECT_NE(Device::identifier(), id) << "a new install gets a new identifier";
     EXPECT_FALSE(Device::appVersion().empty());
+}
+
+// Whatever stands where the identifier is kept, the device gets a stable one and nothing that was
+// there is lost: a FIFO or a link to /dev/zero neither blocks nor grows, and is kept aside.
+TEST(Device, AnythingButAnIdentifierFileIsKeptAsideAndReplaced) {
+    for (std::string kind : {"fifo", "zero", "text"}) {
+        testsupport::TempHome home;
+        std::string path = Sandbox::libraryPath() + "/device-identifier";
+        if (kind == "fifo") ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+        if (kind == "zero") ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0);
+        if (kind == "text") ASSERT_TRUE(Files::writeAtomically(path, "not an identifier"));
+        std::string id = Device::identifier();
+        EXPECT_EQ(id.size(), 36u) << kind;
+        EXPECT_EQ(Device::identifier(), id) << kind;
+        EXPECT_EQ(Files::readFile(path), id) << kind;
+        struct stat st {};
+        EXPECT_EQ(::lstat((path + Files::kDamagedSuffix).c_str(), &st), 0) << kind;
+    }
 }

@@ -157,3 +157,46 @@ TEST_F(TableViewTest, GroupedTablesInsetRowsAndGapSections) {
     EXPECT_EQ(t->rectForRowAtIndexPath({0, 0}), (Rect{10, 10, 280, 44}));
     EXPECT_EQ(t->rectForRowAtIndexPath({1, 0}), (Rect{10, 64, 280, 44}));
 }
+
+// Owners of tables hear the scrolling (pull-to-refresh, load-more, fetching what came into sight),
+// also when every row fits, and rows are still chosen when nothing can scroll.
+TEST_F(TableViewTest, ATableTellsItsDelegateOfScrollingAndBouncesWhenItsRowsFit) {
+    struct Heard : Rows {
+        std::vector<std::string> calls;
+        void scrollViewWillBeginDragging(ScrollView&) override { calls.push_back("begin"); }
+        void scrollViewDidEndDragging(ScrollView& s, bool) override {
+            calls.push_back("end at " + std::to_string(int(s.contentOffset().y)));
+        }
+        void scrollViewDidEndDecelerating(ScrollView& s) override {
+            calls.push_back("rest at " + std::to_string(int(s.contentOffset().y)));
+        }
+    };
+    auto heard = std::make_shared<Heard>();
+    rows = heard;
+    rows->counts = {2};
+    auto t = table();
+    ASSERT_TRUE(static_cast<ScrollView*>(t.get()));
+    driver.drag({150, 150}, {150, 70});  // 80 up, past the end of two rows: half of it shows
+    clock.advance(2);
+    EXPECT_EQ(heard->calls, (std::vector<std::string>{"begin", "end at 40", "rest at 0"}));
+    EXPECT_EQ(t->visibleCells().size(), 2u);
+
+    t->setScrollEnabled(false);
+    driver.tapAt({150, 20 + 60});  // below the status bar
+    EXPECT_EQ(rows->chosen, (std::vector<IndexPath>{{0, 1}}));
+}
+
+// Rows follow the offset wherever it comes from, a glide on the clock included.
+TEST_F(TableViewTest, RowsComeIntoSightAsAFlingGlides) {
+    rows->counts = {100};
+    auto t = table();
+    driver.fling({150, 190}, {150, 10});
+    clock.advance(10);
+    double y = t->contentOffset().y;
+    EXPECT_GT(y, 180);
+    auto first = t->indexPathForRowAtPoint({10, y + 1});
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(t->cellForRowAtIndexPath(*first));
+    EXPECT_EQ(t->cellForRowAtIndexPath(*first)->textLabel()->text(), "0:" + std::to_string(first->row));
+    EXPECT_LE(t->visibleCells().size(), 6u);
+}
