@@ -17,10 +17,10 @@ namespace kit {
 
 class TextView;
 
-// Answers default to yes; the notices do nothing.
-class TextViewDelegate {
+// A text view's delegate is its scroll view's delegate too. Answers default to yes; the notices
+// do nothing.
+class TextViewDelegate : public ScrollViewDelegate {
 public:
-    virtual ~TextViewDelegate() = default;
     virtual bool textViewShouldBeginEditing(TextView*) { return true; }
     virtual void textViewDidBeginEditing(TextView*) {}
     virtual bool textViewShouldEndEditing(TextView*) { return true; }
@@ -60,8 +60,11 @@ public:
     void setKeyboardType(KeyboardType k) { keyboardType_ = k; }
     ReturnKeyType returnKeyType() const { return returnKeyType_; }
     void setReturnKeyType(ReturnKeyType r) { returnKeyType_ = r; }
-    // Not retained.
-    void setDelegate(std::weak_ptr<TextViewDelegate> d) { delegate_ = std::move(d); }
+    // Not retained; it hears the scrolling as well.
+    void setDelegate(std::weak_ptr<TextViewDelegate> d) {
+        ScrollView::setDelegate(d);
+        delegate_ = std::move(d);
+    }
     bool isEditing() const { return editing_; }
 
     bool canBecomeFirstResponder() const override { return editable_; }
