@@ -5,21 +5,10 @@
 
 #include "kit/core/Utf16.h"
 #include "kit/ui/Text.h"
+#include "kit/ui/TextCaret.h"
 
 namespace kit {
 
-namespace {
-// Beyond this many bytes the caret is not placed (finding its line measures the text per character).
-constexpr size_t kCaretTextLimit = 4000;
-
-// The byte offsets where each character of the text begins, and the text's end.
-std::vector<size_t> characterStarts(const std::string& s) {
-    std::vector<size_t> starts;
-    for (size_t i = 0; i < s.size(); i += std::max<size_t>(1, utf8CharBytes(s, i))) starts.push_back(i);
-    starts.push_back(s.size());
-    return starts;
-}
-}  // namespace
 
 TextView::TextView(const Rect& frame) : ScrollView(frame) {
     setBackgroundColor(Color::white());
@@ -141,30 +130,10 @@ void TextView::draw(cairo_t* cr, const Rect& rect) {
     const double width = std::max(0.0, bounds().width() - 2 * kTextInset);
     const Rect area{kTextInset, kTextInset, width, std::max(0.0, contentSize().height - 2 * kTextInset)};
     if (!text_.empty()) text::draw(cr, text_, area, textStyle(), 0, bounds());
-    if (!editing_ || text_.size() > kCaretTextLimit) return;
-    // The caret: on the last line of the text before it, after that line's characters.
-    const std::string head = utf16Prefix(text_, selected_.location);
-    const double lineH = font_.lineHeight();
-    double x = area.x(), y = area.y();
-    if (!head.empty() && width > 0) {
-        const int lines = text::lineCount(head, font_, width);
-        const bool breakEnds = head.back() == '\n';
-        size_t lineStart = 0;
-        if (breakEnds) {
-            lineStart = head.size();
-        } else if (lines > 1) {
-            const auto starts = characterStarts(head);
-            for (size_t k = starts.size() - 1; k-- > 0;)
-                if (text::lineCount(std::string_view(head).substr(0, starts[k]), font_, width) < lines ||
-                    head[starts[k]] == '\n') {
-                    lineStart = starts[k] + (head[starts[k]] == '\n' ? 1 : 0);
-                    break;
-                }
-        }
-        const std::string_view lastLine = std::string_view(head).substr(lineStart);
-        x += std::min(width, lastLine.empty() ? 0.0 : text::sizeOf(lastLine, font_).width);
-        y += (breakEnds ? lines : lines - 1) * lineH;
-    }
+    if (!editing_) return;
+    // The caret, where the text before it ends.
+    const Point at = text::caretPoint(text_, font_, width, utf16Prefix(text_, selected_.location).size());
+    const double lineH = font_.lineHeight(), x = area.x() + std::min(width, at.x), y = area.y() + at.y;
     cairo_set_source_rgba(cr, 0.26, 0.42, 0.86, 1);
     cairo_rectangle(cr, x, y + 2, 2, lineH - 4);
     cairo_fill(cr);

@@ -22,6 +22,9 @@ protected:
         DedicationTest::SetUp();
         user = logIn("10001");
         presenter = std::make_shared<kit::ViewController>();
+        presenter->view()->setBackgroundColor(kit::Color::white());
+        // The presenter's view takes the plain root's place.
+        root->removeFromSuperview();
         window->setRootViewController(presenter);
         driver.settle();
     }
