@@ -1,6 +1,8 @@
 #include "account/OrderSongController.h"
 
+#include "account/DemandSongNC.h"
 #include "account/OrderSongManager.h"
+#include "account/OrderSongStateText.h"
 #include "account/UserManager.h"
 #include "kit/core/Timer.h"
 #include "shell/ToastView.h"
@@ -8,19 +10,6 @@
 namespace {
 constexpr int32_t kKindAvaliable = 8;
 constexpr int32_t kLastState = 11;
-
-// What the user is told when a start cannot open the buddy list, by answer state.
-const char* failureText(int32_t state) {
-    switch (state) {
-        case 1: return "请先登录，再给好友点歌吧。";
-        case 2:
-        case 6: return "点歌服务器忙，休息一下，等会再点吧。";
-        case 3:
-        case 4: return "很抱歉，没找到您要点播的歌曲。";
-        case 5: return "很抱歉，TA还不是您的好友，不能给TA点歌。";
-        default: return state >= 7 && state <= kLastState ? "网络连接异常，请检查网络后重试。" : nullptr;
-    }
-}
 }  // namespace
 
 OrderSongController& OrderSongController::sharedInstance() { return *sharedInstanceShared(); }
@@ -52,7 +41,7 @@ void OrderSongController::handleResut(const OrderSongInfoPtr& info) {
     const int32_t state = info->responseState();
     if (state > kLastState) return;
     if (state != OrderSongInfo::kStateSuccess) {
-        if (const char* text = failureText(state)) showErrorTip(std::string(text));
+        if (const char* text = orderSongStateText(state)) showErrorTip(std::string(text));
         return;
     }
     if (auto user = UserManager::shareUserManager().getLoginUser()) {
@@ -66,6 +55,11 @@ void OrderSongController::handleResut(const OrderSongInfoPtr& info) {
     }
     // The delayed call keeps the entry alive until it runs.
     kit::performAfter(shared_from_this(), 0.1, [this] { handleDemadRequest(); });
+}
+
+void OrderSongController::handleDemadRequest() {
+    if (!attachedController_ || !mediaObject_) return;
+    attachedController_->presentViewController(DemandSongNC::createForMedia(mediaObject_), true);
 }
 
 void OrderSongController::showErrorTip(const std::optional<std::string>& text) {

@@ -25,9 +25,8 @@ public:
     void showDemandNCWithUIViewController(std::shared_ptr<kit::ViewController> controller, LvMediaInfoPtr media);
     // Acts on the answer to its own dedications-left request.
     void handleResut(const OrderSongInfoPtr& info) override;
-    // Presents the buddy list for the kept song from the kept controller; the buddy list comes
-    // with its own work, until then nothing opens.
-    virtual void handleDemadRequest() {}
+    // Presents the dedication flow (the buddy list for the kept song) from the kept controller.
+    virtual void handleDemadRequest();
     // A text toast; nil shows nothing.
     void showErrorTip(const std::optional<std::string>& text);
 

@@ -6,6 +6,7 @@
 
 #include "kit/ui/Font.h"
 #include "kit/ui/Text.h"
+#include "kit/ui/TextCaret.h"
 
 namespace kit {
 namespace {
@@ -160,6 +161,20 @@ int lineCount(std::string_view str, const Font& font, double width) {
     if (str.empty()) return 0;
     LayoutPtr l = makeLayout(measuringContext(), str, font, width, LineBreakMode::WordWrap, 0, -1);
     return pango_layout_get_line_count(l.get());
+}
+
+Point caretPoint(std::string_view str, const Font& font, double width, size_t index) {
+    if (str.empty()) return {};
+    LayoutPtr l = makeLayout(measuringContext(), str, font, width, LineBreakMode::WordWrap, 0, -1);
+    int line = 0, x = 0;
+    pango_layout_index_to_line_x(l.get(), static_cast<int>(std::min(index, str.size())), FALSE, &line, &x);
+    double y = 0;
+    for (int i = 0; i < line; ++i) {
+        PangoRectangle logical;
+        pango_layout_line_get_pixel_extents(pango_layout_get_line_readonly(l.get(), i), nullptr, &logical);
+        y += logical.height;
+    }
+    return {double(x) / PANGO_SCALE, y};
 }
 
 namespace {

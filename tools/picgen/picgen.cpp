@@ -178,6 +178,14 @@ void glyph(cairo_t* cr, const std::string& g, double cx, double cy, double s, co
         cairo_move_to(cr, cx - h * 0.7, cy + h * 0.7);
         cairo_line_to(cr, cx + h * 0.7, cy + h * 0.7);
         cairo_stroke(cr);
+    } else if (g == "caret-up" || g == "caret-down") {
+        // A filled triangle pointing up or down, as wide as the box allows (disclosure marks).
+        double d = g == "caret-down" ? 1 : -1;
+        cairo_move_to(cr, cx - s * 0.75, cy - d * s * 0.45);
+        cairo_line_to(cr, cx + s * 0.75, cy - d * s * 0.45);
+        cairo_line_to(cr, cx, cy + d * s * 0.45);
+        cairo_close_path(cr);
+        cairo_fill(cr);
     } else if (g == "up" || g == "down") {
         // A long arrow along the box's height (the pull-to-refresh arrows).
         double d = g == "down" ? 1 : -1;

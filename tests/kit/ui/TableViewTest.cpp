@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "kit/ui/GestureRecognizer.h"
 #include "kit/ui/TableView.h"
 #include "support/UiTestSupport.h"
 
@@ -199,4 +200,54 @@ TEST_F(TableViewTest, RowsComeIntoSightAsAFlingGlides) {
     ASSERT_TRUE(t->cellForRowAtIndexPath(*first));
     EXPECT_EQ(t->cellForRowAtIndexPath(*first)->textLabel()->text(), "0:" + std::to_string(first->row));
     EXPECT_LE(t->visibleCells().size(), 6u);
+}
+
+namespace {
+// Sections that open and close under header views the owner makes once and keeps; a tap on a
+// header turns its section over.
+struct Folding : Rows {
+    std::map<int, ViewPtr> headers;
+    std::vector<bool> open{false, false};
+    int headersMade = 0;
+    int numberOfRowsInSection(TableView* t, int s) override { return open[s] ? Rows::numberOfRowsInSection(t, s) : 0; }
+    std::optional<double> heightForHeaderInSection(TableView*, int) override { return 42.0; }
+    ViewPtr viewForHeaderInSection(TableView* t, int s) override {
+        auto& h = headers[s];
+        if (!h) {
+            ++headersMade;
+            h = View::make(Rect{0, 0, 300, 42});
+            h->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([this, s, t](GestureRecognizer&) {
+                open[s] = !open[s];
+                t->reloadData();
+            }));
+        }
+        return h;
+    }
+};
+}  // namespace
+
+TEST_F(TableViewTest, OwnersHeaderViewsAreKeptAcrossReloadsAndTakeTheirOwnTaps) {
+    auto folding = std::make_shared<Folding>();
+    folding->counts = {2, 3};
+    rows = folding;
+    auto t = table({0, 0, 300, 400});
+    ASSERT_EQ(folding->headersMade, 2);
+    const ViewPtr first = folding->headers[0], second = folding->headers[1];
+    EXPECT_EQ(first->superview(), t.get());
+    EXPECT_EQ(first->frame(), (Rect{0, 0, 300, 42}));
+    EXPECT_EQ(second->frame(), (Rect{0, 42, 300, 42}));
+    EXPECT_EQ(t->numberOfRowsInSection(0), 0) << "a closed section has no rows";
+    ASSERT_TRUE(driver.tap(first));
+    EXPECT_EQ(folding->headersMade, 2) << "reloading keeps the owner's headers";
+    EXPECT_EQ(folding->headers[0], first);
+    EXPECT_EQ(t->numberOfRowsInSection(0), 2);
+    EXPECT_EQ(second->frame(), (Rect{0, 42 + 2 * 44, 300, 42}));
+    EXPECT_TRUE(folding->chosen.empty()) << "a header tap chooses no row";
+    ASSERT_TRUE(driver.tap(second));
+    EXPECT_EQ(t->numberOfRowsInSection(1), 3) << "both sections open";
+    EXPECT_EQ(t->visibleCells().size(), 5u);
+    ASSERT_TRUE(driver.tap(first));
+    EXPECT_EQ(t->numberOfRowsInSection(0), 0);
+    EXPECT_EQ(second->frame().y(), 42);
+    EXPECT_EQ(second->superview(), t.get());
 }

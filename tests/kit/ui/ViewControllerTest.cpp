@@ -132,6 +132,29 @@ TEST_F(ControllerTest, FormSheetIsCentredOverADimmedGroundAndDismissesFromEither
     EXPECT_EQ(sheet->view()->superview(), nullptr);
 }
 
+TEST_F(ControllerTest, StackInAFormSheetShowsItsBarAndTheScreensBarButtons) {
+    auto a = make("a");
+    showStack(a);
+    auto page = make("page");
+    page->navigationItem().rightItem = View::make(Rect{0, 0, 76, 32});
+    page->navigationItem().leftItem = View::make(Rect{0, 0, 65, 32});
+    auto flow = NavigationController::withRoot(page);
+    flow->setNavigationBarHidden(false);
+    flow->setModalPresentationStyle(ModalPresentationStyle::FormSheet);
+    a->presentViewController(flow, false);
+    driver.settle();
+    EXPECT_EQ(flow->view()->frame(), (Rect{0, 0, 540, 620}));
+    EXPECT_EQ(flow->navigationBar()->frame(), (Rect{0, 0, 540, 44}));
+    EXPECT_EQ(page->view()->frame(), (Rect{0, 44, 540, 576})) << "the content area under the bar";
+    EXPECT_EQ(page->navigationItem().rightItem->frame(), (Rect{459, 6, 76, 32}));
+    EXPECT_EQ(page->navigationItem().leftItem->frame(), (Rect{5, 6, 65, 32}));
+    EXPECT_TRUE(flow->navigationBar()->backButton()->isHidden()) << "the screen's own left button stands instead";
+    // A page pushed inside keeps the same area.
+    auto next = make("next");
+    flow->pushViewController(next, false);
+    EXPECT_EQ(next->view()->frame(), (Rect{0, 44, 540, 576}));
+}
+
 TEST_F(ControllerTest, ResizedSheetStaysCentredAcrossWhenTheDeviceTurns) {
     auto a = make("a");
     showStack(a);
