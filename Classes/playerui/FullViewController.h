@@ -1,9 +1,64 @@
 #pragma once
 // The full-screen player: the container the root stack shows above the main screen while the
-// user looks at the song now playing. A new one is made each time the screen opens.
-#include "kit/ui/ViewController.h"
+// user looks at the song now playing. It hosts the upper part (cover, names, buttons, lyric),
+// the control bar and, when the list was a radio channel at its making, the channel dial; it adds
+// the back button and the lyric-search button. A new one is made each time the screen opens, so
+// nothing of an earlier opening carries over. It forwards its appear and rotation calls to the
+// parts it hosts. Main thread only.
+#include <memory>
+#include <vector>
 
-class FullViewController : public kit::ViewController {
+#include "kit/core/NotificationCenter.h"
+#include "kit/ui/Button.h"
+#include "kit/ui/ViewController.h"
+#include "shell/KivoLoginAlertView.h"
+
+class FullMainViewController;
+class FullPanelViewController;
+class CycleViewController;
+
+class FullViewController : public kit::ViewController, public KivoLoginAlertViewDelegate {
 public:
     static constexpr int kViewTag = 2004;
+    static constexpr int kBackgroundTag = 100060;
+
+    FullViewController();
+    ~FullViewController() override;
+
+    void loadView() override;
+    void viewDidLoad() override;
+    void viewDidUnload() override;
+    void viewWillAppear(bool animated) override;
+    void willRotateToInterfaceOrientation(int orientation, double duration) override;
+    unsigned supportedInterfaceOrientations() const override { return 30; }
+    // Lays out the container's own views when no layout was made yet or the orientation class changes.
+    void reLayout(int orientation, double duration);
+
+    void onBack(kit::Button*);
+    void searchLyric(kit::Button*) { searchLyricByUser(); }
+    // Opens the lyric-search dialog pre-filled with the playing song; nothing while no player has
+    // been set up or the region is refused.
+    void searchLyricByUser();
+    void requestLyricByUser(const std::string& song, const std::string& singer);
+    // The custom alert's song-and-singer variant (nothing opens it from this screen): OK asks
+    // for the lyric by its words; every button closes it.
+    bool leftBtnPressedInAlertView(KivoLoginAlertView* alert) override;
+    bool rightBtnPressedInAlertView(KivoLoginAlertView* alert) override;
+    bool centerBtnPressedInAlertView(KivoLoginAlertView* alert) override { return rightBtnPressedInAlertView(alert); }
+
+    FullMainViewController* mainViewController() const { return mainViewController_.get(); }
+    FullPanelViewController* panelViewController() const { return panelViewController_.get(); }
+    CycleViewController* cycleViewController() const { return cycleViewController_.get(); }
+    kit::Button* backButton() const { return backButton_.lock().get(); }
+    kit::Button* searchLyricBtn() const { return searchLyricBtn_.get(); }
+
+private:
+    std::shared_ptr<FullMainViewController> mainViewController_;
+    std::shared_ptr<FullPanelViewController> panelViewController_;
+    std::shared_ptr<CycleViewController> cycleViewController_;
+    // Held by the view tree only.
+    std::weak_ptr<kit::Button> backButton_;
+    kit::ButtonPtr searchLyricBtn_;
+    int orientation_ = 0;
+    kit::Observation searchObservation_;
 };
