@@ -5,7 +5,7 @@
 #include "kit/ui/Bitmap.h"
 #include "player/LvBasicAudioPlayer.h"
 #include "player/LvPlayEngine.h"
-#include "playerui/PlayerControls.h"
+#include "playerui/DownloadOffer.h"
 #include "shell/LirvoPadAppDelegate.h"
 #include "shell/OrientationLayout.h"
 
@@ -206,7 +206,7 @@ void FullMainViewController::setMusicInfoLabel() {
 void FullMainViewController::updateBtnsState() {
     auto song = LvPlayEngine::sharePlayEngine()->getPlayItem();
     if (!song || !downloadBtn_) return;
-    downloadBtn_->setEnabled(songMayBeDownloaded(*song));
+    downloadBtn_->setEnabled(offersDownload(*song));
     orderSongBtn_->setEnabled(song->hasCopyRight());
 }
 
@@ -216,13 +216,13 @@ void FullMainViewController::handleDownloadItem() {
     if (!song || song->musicType() != 0) return;
     downloadBtn_->setAlpha(1.0);
     // The rights count here too: a download-list change never offers a song without them.
-    downloadBtn_->setEnabled(songMayBeDownloaded(*song));
+    downloadBtn_->setEnabled(offersDownload(*song));
 }
 
 void FullMainViewController::onDownloadPressed(kit::Button*) {
     auto song = LvPlayEngine::sharePlayEngine()->getPlayItem();
     auto app = LirvoPadAppDelegate::shareInstance();
-    if (song && app) app->checkAndDownloadSong(song);
+    if (song && app) app->downloadSong(song);
 }
 
 void FullMainViewController::onOrderSongPressed(kit::Button*) {

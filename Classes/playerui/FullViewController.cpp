@@ -135,7 +135,27 @@ bool FullViewController::rightBtnPressedInAlertView(KivoLoginAlertView* alert) {
     return true;
 }
 
+bool FullViewController::leftBtnPressed(LvGlobalDlg* dialog) {
+    if (!dialog) return true;
+    if (dialog->type() == kLyricSearchVariant) requestLyricByUser(dialog->inputContent(), dialog->getSingerName());
+    dialog->close();
+    return true;
+}
+
+bool FullViewController::rightBtnPressed(LvGlobalDlg* dialog) {
+    if (dialog) dialog->close();
+    return true;
+}
+
 void FullViewController::searchLyricByUser() {
     auto engine = LvPlayEngine::sharePlayEngine();
     if (engine->getPlaybackState() == kStateInitialized || AppData::getInstance().IsForbiddenIP()) return;
+    auto song = engine->getPlayItem();
+    auto dialog = LvGlobalDlg::initInputFieldWithDelegate(
+        std::weak_ptr<LvGlobalDlgDelegate>(std::static_pointer_cast<FullViewController>(selfPtr())),
+        song ? song->songName() : "", song ? song->singerName() : "");
+    dialog->setModalPresentationStyle(kit::ModalPresentationStyle::FormSheet);
+    setModalPresentationStyle(kit::ModalPresentationStyle::CurrentContext);
+    presentViewController(dialog, true);
+    dialog->resizeAfterAll();
 }

@@ -12,12 +12,13 @@
 #include "kit/ui/Button.h"
 #include "kit/ui/ViewController.h"
 #include "shell/KivoLoginAlertView.h"
+#include "shell/LvGlobalDlg.h"
 
 class FullMainViewController;
 class FullPanelViewController;
 class CycleViewController;
 
-class FullViewController : public kit::ViewController, public KivoLoginAlertViewDelegate {
+class FullViewController : public kit::ViewController, public LvGlobalDlgDelegate, public KivoLoginAlertViewDelegate {
 public:
     static constexpr int kViewTag = 2004;
     static constexpr int kBackgroundTag = 100060;
@@ -40,6 +41,10 @@ public:
     // been set up or the region is refused.
     void searchLyricByUser();
     void requestLyricByUser(const std::string& song, const std::string& singer);
+    // The lyric-search dialog: OK asks for the lyric by its words; every button closes it.
+    bool leftBtnPressed(LvGlobalDlg* dialog) override;
+    bool rightBtnPressed(LvGlobalDlg* dialog) override;
+    bool centerBtnPressed(LvGlobalDlg* dialog) override { return rightBtnPressed(dialog); }
     // The custom alert's song-and-singer variant (nothing opens it from this screen): OK asks
     // for the lyric by its words; every button closes it.
     bool leftBtnPressedInAlertView(KivoLoginAlertView* alert) override;

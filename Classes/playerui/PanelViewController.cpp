@@ -11,7 +11,7 @@
 #include "player/LvBasicAudioPlayer.h"
 #include "player/LvIPodMediaMgr.h"
 #include "player/LvPlayEngine.h"
-#include "player/MusicDownloadManager.h"
+#include "playerui/DownloadOffer.h"
 #include "playerui/FullViewController.h"
 #include "protocol/AppData.h"
 #include "shell/LirvoPadAppDelegate.h"
@@ -312,7 +312,7 @@ void PanelViewController::setCurrPlayInfo() {
         return;
     }
     for (auto& b : {downloadButton_, curPlayListButton_, orderSongButton_}) b->setAlpha(1.0);
-    downloadButton_->setEnabled(songMayBeDownloaded(*song));
+    downloadButton_->setEnabled(offersDownload(*song));
     orderSongButton_->setEnabled(song->hasCopyRight());
     // A song without a name shows none rather than the previous song's.
     musicNameLabel_->setText(song->songName());
@@ -325,8 +325,8 @@ void PanelViewController::handleDownloadItem() {
     auto song = LvPlayEngine::sharePlayEngine()->getPlayItem();
     if (!song || song->musicType() != 0) return;
     downloadButton_->setAlpha(1.0);
-    downloadButton_->setEnabled(
-        MusicDownloadManager::getInstance().canDownloadAble(song->musicId().value_or(""), song->hqType1()));
+    // A change of the download lists never makes a song without rights downloadable.
+    downloadButton_->setEnabled(offersDownload(*song));
 }
 
 void PanelViewController::changeAlbumImage(const kit::ImagePtr& image) {
@@ -350,6 +350,12 @@ void PanelViewController::handlePlaybackStateChanged() {
 }
 
 // ---- dedication ----
+
+void PanelViewController::onDownloadMedia(kit::Button*) {
+    auto song = LvPlayEngine::sharePlayEngine()->getPlayItem();
+    auto app = LirvoPadAppDelegate::shareInstance();
+    if (song && app) app->downloadSong(song);
+}
 
 void PanelViewController::onOrderSongPressed(kit::Button*) {
     auto main = std::dynamic_pointer_cast<MainViewController>(iParent_.lock());

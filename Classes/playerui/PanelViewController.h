@@ -62,7 +62,8 @@ public:
     // The dedication flow for the playing song; logged out on the my-music tab, that tab's login
     // form takes the keyboard instead.
     void onOrderSongPressed(kit::Button*);
-    void onDownloadMedia(kit::Button*) {}
+    // The playing song to the application delegate's download entry.
+    void onDownloadMedia(kit::Button*);
     // Opens the current list in the pop-up box above the panel; the box is kept for the panel's
     // life, the list is built afresh each time.
     void onShowPlayList(kit::Button*);

@@ -3,22 +3,14 @@
 #include <algorithm>
 #include <exception>
 
-#include "LvModel/LvMediaInfo.h"
 #include "LvUtils/LirvoPersist.h"
 #include "LvUtils/LvUtil.h"
 #include "player/LvBasicAudioPlayer.h"
 #include "player/LvIPodMediaMgr.h"
 #include "player/LvPlayEngine.h"
-#include "player/MusicDownloadManager.h"
 
 namespace cs = kit::control_state;
 namespace ce = kit::control_event;
-
-bool songMayBeDownloaded(const LvMediaInfo& song) {
-    return song.musicType() == 0 &&
-           MusicDownloadManager::getInstance().canDownloadAble(song.musicId().value_or(""), song.hqType1()) &&
-           song.hasCopyRight();
-}
 
 const PlayModeSegment PlayerControlsViewController::kSegments[4] = {
     {"full_playmode_none", 2, "tips_order_play.png", "顺序播放"},

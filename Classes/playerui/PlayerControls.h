@@ -16,12 +16,6 @@
 #include "kit/ui/ViewController.h"
 #include "shell/SegmentedControls.h"
 
-class LvMediaInfo;
-
-// Whether the player screens offer a song for download: an online song the download manager
-// takes in its quality, with the rights to it.
-bool songMayBeDownloaded(const LvMediaInfo& song);
-
 // One play-mode segment: its picture names, the engine's own mode number and the tip.
 struct PlayModeSegment {
     const char* picture;

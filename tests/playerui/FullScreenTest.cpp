@@ -21,6 +21,7 @@
 #include "playerui/FullViewController.h"
 #include "playerui/PanelViewController.h"
 #include "playerui/PlayerScreenSupport.h"
+#include "shell/LvGlobalDlg.h"
 #include "shell/ShellFixture.h"
 #include "support/FakeProtocolPost.h"
 
@@ -36,6 +37,10 @@ public:
     std::vector<std::string> calls;
     void showDemandNC(const std::shared_ptr<LvMediaInfo>& s) override {
         calls.push_back("showDemandNC " + (s ? s->musicId().value_or("") : ""));
+    }
+    bool downloadSong(const LvMediaInfoPtr& s) override {
+        calls.push_back("downloadSong " + (s ? s->musicId().value_or("") : ""));
+        return true;
     }
 };
 
@@ -397,6 +402,49 @@ TEST_F(FullScreenTest, UseAfterASongChangeAsksForTheNewSongsLyric) {
     EXPECT_EQ(LrcManager::sharedInstance()->cacheTask(), nullptr);
 }
 
+TEST_F(FullScreenTest, LyricSearchOpensPrefilledAndEveryButtonClosesIt) {
+    load({song("1", "夜曲", "")});
+    auto p = open();
+    AppData::getInstance().SetForbiddenIP(true);  // the region lock: no dialog
+    ASSERT_TRUE(driver.tap("dcFullViewControllersearchLyricBtn"));
+    EXPECT_EQ(rootStack()->presentedViewController(), nullptr);
+    AppData::getInstance().SetForbiddenIP(false);
+    struct Case {
+        const char* what;
+        bool byNotification;
+        const char* button;
+        bool asks;
+    };
+    const Case cases[] = {{"OK", false, "确定", true},
+                          {"cancel", false, "取消", false},
+                          {"OK, opened from the lyric view", true, "确定", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LrcManager::resetForTesting();
+        if (c.byNotification)
+            kit::NotificationCenter::defaultCenter().post(LyricViewNew::kSearchLyricByUser);
+        else
+            ASSERT_TRUE(driver.tap("dcFullViewControllersearchLyricBtn"));
+        driver.advance(1);
+        auto dialog = std::dynamic_pointer_cast<LvGlobalDlg>(rootStack()->presentedViewController());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->type(), 4);
+        EXPECT_EQ(dialog->view()->superview()->frame().size, (kit::Size{356, 280}));
+        EXPECT_EQ(dialog->verifyCodetextField()->text(), "夜曲");
+        EXPECT_EQ(dialog->singerNameField()->text(), "");
+        ASSERT_TRUE(driver.tapText(c.button));
+        driver.advance(1);
+        EXPECT_EQ(rootStack()->presentedViewController(), nullptr);
+        auto task = LrcManager::sharedInstance()->keyWordTask();
+        ASSERT_EQ(task != nullptr, c.asks);
+        if (task) {
+            EXPECT_EQ(task->key1(), std::optional<std::string>("夜曲"));
+            EXPECT_EQ(task->key2(), std::optional<std::string>(""));
+        }
+    }
+    EXPECT_EQ(player(), p);
+}
+
 // ---- download and dedication ----
 
 TEST_F(FullScreenTest, DownloadAndDedicationFollowTheSongAndTheDownloadLists) {
@@ -439,7 +487,8 @@ TEST_F(FullScreenTest, DownloadAndDedicationFollowTheSongAndTheDownloadLists) {
     open();
     watching->calls.clear();
     ASSERT_TRUE(driver.tap("dcFullMainViewController_orderSongBtn"));
-    EXPECT_EQ(watching->calls, std::vector<std::string>{"showDemandNC 7"});
+    ASSERT_TRUE(driver.tap("dcFullMainViewController_downloadBtn"));
+    EXPECT_EQ(watching->calls, (std::vector<std::string>{"showDemandNC 7", "downloadSong 7"}));
 }
 
 // ---- the control bar ----

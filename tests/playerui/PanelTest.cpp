@@ -17,6 +17,7 @@
 #include "player/MusicDownloadManager.h"
 #include "playerui/PanelViewController.h"
 #include "protocol/AppData.h"
+#include "shell/LirvoPadAppDelegate.h"
 #include "shell/ToastView.h"
 #include "support/FakeProtocolPost.h"
 #include "support/TempHome.h"
@@ -357,22 +358,52 @@ TEST_F(PanelTest, NamesAndButtonsFollowTheSong) {
     }
 }
 
-TEST_F(PanelTest, DownloadButtonNeedsTheManagerAndTheCopyright) {
-    auto s = song("1");
-    ASSERT_TRUE(s->hasCopyRight());
-    // A standard-quality copy of the song is already downloaded.
-    ASSERT_TRUE(testsupport::holdDownloaded("1"));
-    ASSERT_FALSE(MusicDownloadManager::getInstance().canDownloadAble("1", 0));
-    load({s});
+TEST_F(PanelTest, DownloadButtonNeedsAnOnlineSongTheManagerAndTheRights) {
+    // A standard-quality copy of "held" is already downloaded.
+    ASSERT_TRUE(testsupport::holdDownloaded("held"));
+    ASSERT_FALSE(MusicDownloadManager::getInstance().canDownloadAble("held", 0));
     show();
-    EXPECT_FALSE(panel->downloadButton()->isEnabled());
-    s->setHqType1(1);  // a high-quality copy is not held yet
-    panel->setCurrPlayInfo();
+    for (int type : {0, 1, 2})
+        for (bool held : {false, true})
+            for (bool rights : {true, false}) {
+                SCOPED_TRACE("type " + std::to_string(type) + (held ? " held" : " free") + (rights ? " rights" : ""));
+                auto s = song(held ? "held" : "free");
+                s->setMusicType(type);
+                if (!rights) s->setNetMediaAction(0);
+                const bool offered = type == 0 && !held && rights;
+                load({s});
+                EXPECT_EQ(panel->downloadButton()->isEnabled(), offered) << "on a song change";
+                // A change of the download lists decides again for an online song only, with the
+                // rights as well as the manager.
+                panel->downloadButton()->setEnabled(!offered);
+                kit::NotificationCenter::defaultCenter().post(held ? "dlTaskAdd" : "dlTaskRomve");
+                EXPECT_EQ(panel->downloadButton()->isEnabled(), type == 0 ? offered : !offered);
+            }
+    // A high-quality copy of a held song is still offered.
+    auto hq = song("held");
+    hq->setHqType1(1);
+    load({hq});
     EXPECT_TRUE(panel->downloadButton()->isEnabled());
-    // A change of the download lists follows the manager alone.
-    s->setHqType1(0);
-    kit::NotificationCenter::defaultCenter().post("dlTaskRomve");
-    EXPECT_FALSE(panel->downloadButton()->isEnabled());
+}
+
+TEST_F(PanelTest, DownloadButtonHandsThePlayingSongToTheDownloadEntry) {
+    struct App : LirvoPadAppDelegate {
+        std::vector<LvMediaInfoPtr> songs;
+        bool downloadSong(const LvMediaInfoPtr& s) override {
+            songs.push_back(s);
+            return true;
+        }
+    };
+    auto app = std::make_shared<App>();
+    LirvoPadAppDelegate::setShareInstance(app);
+    show();
+    panel->onDownloadMedia(panel->downloadButton());
+    EXPECT_TRUE(app->songs.empty()) << "no song, nothing";
+    auto s = song("1");
+    load({s});
+    ASSERT_TRUE(driver.tap("dcPanelViewControllerdownloadButton"));
+    EXPECT_EQ(app->songs, std::vector<LvMediaInfoPtr>{s});
+    LirvoPadAppDelegate::resetForTesting();
 }
 
 TEST_F(PanelTest, VolumeSliderAndSystemVolumeFollowEachOther) {
