@@ -19,9 +19,10 @@ const ControlsLayout kControlsLandscape{{10, 10, 60, 20},   {960, 10, 60, 20},  
                                         {25, 50, 239, 42},  {395, 38, 66, 66},  {478, 33, 66, 77},
                                         {559, 38, 66, 66},  {784, 52, 233, 41}, "full_progress_max",
                                         "full_progress_min"};
+// In portrait the volume slider ends 8 points inside the screen, so its thumb at full volume shows whole.
 const ControlsLayout kControlsPortrait{{-10, 3, 60, 20},   {713, 3, 60, 20},  {43, 0, 678, 24},
                                        {5, 54, 219, 42},   {271, 41, 66, 66}, {352, 36, 66, 77},
-                                       {435, 42, 66, 66},  {559, 58, 213, 41}, "full_progress_max",
+                                       {435, 42, 66, 66},  {559, 58, 201, 41}, "full_progress_max",
                                        "full_progress_min"};
 
 }  // namespace
@@ -39,6 +40,9 @@ void FullPanelViewController::loadView() {
     buildPlayModeControl(v, &FullPanelViewController::onModelChanged);
     buildTransportButtons(v);
     buildVolumeSlider(v, true);
+    // In portrait the time texts reach over the ends of the slider's track: they are drawn above it.
+    v.bringSubviewToFront(progressTimeLabel_.get());
+    v.bringSubviewToFront(durationTimeLabel_.get());
     orientation_ = 0;
 }
 

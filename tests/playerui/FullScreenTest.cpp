@@ -208,7 +208,7 @@ TEST_F(FullScreenTest, TurningAcrossClassesMovesEveryItemAndWithinAClassNothing)
         {"play", bar().playButton(), {478, 33, 66, 77}, {352, 36, 66, 77}},
         {"pause", bar().pauseButton(), {478, 33, 66, 77}, {352, 36, 66, 77}},
         {"next", bar().nextButton(), {559, 38, 66, 66}, {435, 42, 66, 66}},
-        {"volume", bar().volumeSlider(), {784, 52, 233, 41}, {559, 58, 213, 41}},
+        {"volume", bar().volumeSlider(), {784, 52, 233, 41}, {559, 58, 201, 41}},
         {"modes", bar().playModeControl(), {25, 50, 239, 42}, {5, 54, 219, 42}},
     };
     for (const auto& i : items) EXPECT_EQ(i.view->frame(), i.land) << i.what;
@@ -459,7 +459,7 @@ TEST_F(FullScreenTest, DownloadAndDedicationFollowTheSongAndTheDownloadLists) {
         {"online", 0, false, true, true, true},
         {"online, no rights", 0, false, false, false, false},
         {"downloaded song", 1, false, true, false, true},
-        {"device song", 2, false, true, false, true},
+        {"device song", 2, false, true, false, false},  // device songs carry no rights
         {"online, downloaded", 0, true, true, false, true},  // last: the held list stays on disk
     };
     for (const auto& c : cases) {
