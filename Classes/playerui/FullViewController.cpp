@@ -123,27 +123,10 @@ void FullViewController::requestLyricByUser(const std::string& song, const std::
     mainViewController_->requestLyricByUser(song, singer);
 }
 
-bool FullViewController::leftBtnPressedInAlertView(KivoLoginAlertView* alert) {
-    if (!alert) return true;
-    if (alert->type() == kLyricSearchVariant) requestLyricByUser(alert->inputContent(), alert->GetSingerName());
-    alert->close();
-    return true;
-}
-
-bool FullViewController::rightBtnPressedInAlertView(KivoLoginAlertView* alert) {
-    if (alert) alert->close();
-    return true;
-}
-
-bool FullViewController::leftBtnPressed(LvGlobalDlg* dialog) {
+bool FullViewController::answerLyricSearch(VariantDialog* dialog, bool ok) {
     if (!dialog) return true;
-    if (dialog->type() == kLyricSearchVariant) requestLyricByUser(dialog->inputContent(), dialog->getSingerName());
+    if (ok && dialog->type() == kLyricSearchVariant) requestLyricByUser(dialog->inputContent(), dialog->secondFieldText());
     dialog->close();
-    return true;
-}
-
-bool FullViewController::rightBtnPressed(LvGlobalDlg* dialog) {
-    if (dialog) dialog->close();
     return true;
 }
 

@@ -41,15 +41,14 @@ public:
     // been set up or the region is refused.
     void searchLyricByUser();
     void requestLyricByUser(const std::string& song, const std::string& singer);
-    // The lyric-search dialog: OK asks for the lyric by its words; every button closes it.
-    bool leftBtnPressed(LvGlobalDlg* dialog) override;
-    bool rightBtnPressed(LvGlobalDlg* dialog) override;
-    bool centerBtnPressed(LvGlobalDlg* dialog) override { return rightBtnPressed(dialog); }
-    // The custom alert's song-and-singer variant (nothing opens it from this screen): OK asks
-    // for the lyric by its words; every button closes it.
-    bool leftBtnPressedInAlertView(KivoLoginAlertView* alert) override;
-    bool rightBtnPressedInAlertView(KivoLoginAlertView* alert) override;
-    bool centerBtnPressedInAlertView(KivoLoginAlertView* alert) override { return rightBtnPressedInAlertView(alert); }
+    // The lyric-search dialog, and the custom alert's song-and-singer variant (nothing opens it
+    // from this screen): OK asks for the lyric by the dialog's words; every button closes it.
+    bool leftBtnPressed(LvGlobalDlg* dialog) override { return answerLyricSearch(dialog, true); }
+    bool rightBtnPressed(LvGlobalDlg* dialog) override { return answerLyricSearch(dialog, false); }
+    bool centerBtnPressed(LvGlobalDlg* dialog) override { return answerLyricSearch(dialog, false); }
+    bool leftBtnPressedInAlertView(KivoLoginAlertView* alert) override { return answerLyricSearch(alert, true); }
+    bool rightBtnPressedInAlertView(KivoLoginAlertView* alert) override { return answerLyricSearch(alert, false); }
+    bool centerBtnPressedInAlertView(KivoLoginAlertView* alert) override { return answerLyricSearch(alert, false); }
 
     FullMainViewController* mainViewController() const { return mainViewController_.get(); }
     FullPanelViewController* panelViewController() const { return panelViewController_.get(); }
@@ -58,6 +57,8 @@ public:
     kit::Button* searchLyricBtn() const { return searchLyricBtn_.get(); }
 
 private:
+    bool answerLyricSearch(VariantDialog* dialog, bool ok);
+
     std::shared_ptr<FullMainViewController> mainViewController_;
     std::shared_ptr<FullPanelViewController> panelViewController_;
     std::shared_ptr<CycleViewController> cycleViewController_;
