@@ -60,6 +60,9 @@ public:
 
     const LvMediaInfoPtr& currentMedia() const { return currentMedia_; }
     const std::shared_ptr<LyricTask>& songTask() const { return lyricTask_; }
+    // The tasks of a chosen candidate and of a search by words.
+    const std::shared_ptr<LyricTask>& cacheTask() const { return cacheLyricTask_; }
+    const std::shared_ptr<LyricTask>& keyWordTask() const { return keyWordLyricTask_; }
 
 private:
     template <class>

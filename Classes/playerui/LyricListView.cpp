@@ -176,4 +176,7 @@ void LyricListView::slideOut() {
 
 void LyricListView::beforeSlideIn() { setHidden(false); }
 
-void LyricListView::afterSlideOut() { setHidden(true); }
+// A slide-out that ends after the panel slid in again leaves it shown.
+void LyricListView::afterSlideOut() {
+    if (!iIsShowing_) setHidden(true);
+}

@@ -11,7 +11,7 @@
 #include "player/LvBasicAudioPlayer.h"
 #include "player/LvIPodMediaMgr.h"
 #include "player/LvPlayEngine.h"
-#include "player/MusicDownloadManager.h"
+#include "playerui/DownloadOffer.h"
 #include "playerui/FullViewController.h"
 #include "protocol/AppData.h"
 #include "shell/LirvoPadAppDelegate.h"
@@ -24,24 +24,6 @@ namespace {
 using kit::Rect;
 namespace cs = kit::control_state;
 namespace ce = kit::control_event;
-
-constexpr int kRadioListType = 9;
-
-// One play-mode segment: its picture names, the engine's own mode number and the tip.
-struct PlayModeSegment {
-    const char* picture;
-    int32_t engineMode;
-    const char* tipPicture;
-    const char* tipText;
-};
-constexpr PlayModeSegment kSegments[4] = {
-    {"full_playmode_none", 2, "tips_order_play.png", "顺序播放"},
-    {"full_playmode_cycle", 3, "tips_circle_play.png", "循环列表"},
-    {"full_playmode_cycleone", 1, "tips_single_play.png", "单曲循环"},
-    {"full_playmode_shuffle", 4, "tips_random_play.png", "随机播放"},
-};
-
-kit::ImagePtr picture(const std::string& name) { return kit::Image::named(name); }
 
 // Frames of the views that move with the orientation: landscape, portrait.
 struct Place {
@@ -56,67 +38,30 @@ const Place kImage{{27, 20, 60, 61}, {25, 22, 60, 61}};
 const Place kSong{{105, 21, 150, 20}, {103, 21, 100, 20}};
 const Place kSinger{{105, 45, 150, 18}, {103, 45, 100, 18}};
 const Place kAlbum{{105, 66, 150, 18}, {103, 66, 100, 18}};
-const Place kElapsed{{247, 66, 64, 20}, {196, 66, 64, 20}};
-const Place kRemaining{{727, 66, 65, 20}, {557, 66, 65, 20}};
-const Place kProgress{{313, 64, 408, 23}, {264, 64, 289, 23}};
 const Place kBtnBg{{826, 20, 182, 36}, {593, 20, 162, 36}};
 const Place kOrderSong{{835, 15, 46, 46}, {599, 15, 46, 46}};
 const Place kList{{894, 15, 46, 46}, {650, 15, 46, 46}};
 const Place kDownload{{955, 15, 46, 46}, {703, 15, 46, 46}};
-const Place kPlayMode{{0, 106, 244, 42}, {6, 106, 244, 42}};
-const Place kPre{{400, 95, 66, 66}, {272, 92, 66, 66}};
-const Place kPlay{{479, 89, 66, 77}, {351, 86, 66, 77}};
-const Place kNext{{554, 95, 66, 66}, {426, 92, 66, 66}};
 const Place kVolumeIcon{{765, 125, 19, 14}, {540, 123, 19, 14}};
-// In portrait the volume slider ends 8 points inside the screen, so its thumb at full volume shows whole.
-const Place kVolume{{785, 112, 233, 41}, {560, 110, 200, 41}};
 const Place kLyric{{268, 20, 503, 43}, {230, 20, 356, 43}};
 const Place kLyricButton{{268, 10, 503, 53}, {230, 10, 356, 53}};
+// In portrait the volume slider ends 8 points inside the screen, so its thumb at full volume shows whole.
+const ControlsLayout kControlsLandscape{{247, 66, 64, 20},  {727, 66, 65, 20},  {313, 64, 408, 23},
+                                        {0, 106, 244, 42},  {400, 95, 66, 66},  {479, 89, 66, 77},
+                                        {554, 95, 66, 66},  {785, 112, 233, 41}, "panel_progress_max",
+                                        "panel_progress_min"};
+const ControlsLayout kControlsPortrait{{196, 66, 64, 20},  {557, 66, 65, 20},  {264, 64, 289, 23},
+                                       {6, 106, 244, 42},  {272, 92, 66, 66},  {351, 86, 66, 77},
+                                       {426, 92, 66, 66},  {560, 110, 200, 41}, "panel_progress_max",
+                                       "panel_progress_min"};
 // The current-list pop-up: its size and where its arrow points in each orientation.
 constexpr kit::Size kPlayListSize{370, 560};
 constexpr kit::Point kPlayListAnchorPortrait{395, 895}, kPlayListAnchorLandscape{631, 640};
 constexpr unsigned kArrowBelowContent = 2;
 
-std::shared_ptr<kit::Label> makeLabel(double fontSize, const kit::Color& color, double shadowAlpha) {
-    auto l = std::make_shared<kit::Label>();
-    l->setBackgroundColor(kit::Color::clear());
-    l->setTextColor(color);
-    l->setShadowColor(kit::Color::white(1.0, shadowAlpha));
-    l->setShadowOffset({0, 1});
-    l->setAdjustsFontSizeToFitWidth(true);
-    l->setNumberOfLines(0);
-    l->setFont(kit::Font::system(fontSize));
-    return l;
-}
-
-std::shared_ptr<kit::Slider> makeSlider(const char* thumb) {
-    auto s = std::make_shared<kit::Slider>();
-    s->setThumbImage(picture(thumb), cs::Normal);
-    s->setBackgroundColor(kit::Color::clear());
-    return s;
-}
-
-void setTrackPictures(kit::Slider* s, const std::string& played, const std::string& rest, int cap) {
-    if (auto img = picture(played)) s->setMinimumTrackImage(img->stretchable(cap, 0), cs::Normal);
-    s->setMaximumTrackImage(picture(rest), cs::Normal);
-}
-
-void setButtonPictures(kit::Button* b, const std::string& normal, const std::string& highlighted) {
-    b->setBackgroundImage(picture(normal), cs::Normal);
-    b->setBackgroundImage(picture(highlighted), cs::Highlighted);
-}
-
-// A segment outside 0 to 3 (never stored, or not one the panel stores) counts as 0.
-int storedSegment() {
-    int32_t s = LirvoPersist::sharePersist()->getPlayMode();
-    return s >= 0 && s <= 3 ? s : 0;
-}
-
 }  // namespace
 
-PanelViewController::PanelViewController() {
-    if (auto mgr = LvIPodMediaMgr::shareLvIPodMediaMgr()) musicPlayer_ = mgr->musicPlayer();
-}
+PanelViewController::PanelViewController() : PlayerControlsViewController("PanelViewController") {}
 
 PanelViewController::~PanelViewController() {
     if (registeredWithManagers_) {
@@ -131,17 +76,6 @@ void PanelViewController::dropLyricStrip() {
     if (!iSingleLineLyric_) return;
     iSingleLineLyric_->stopTimer();
     iSingleLineLyric_.reset();
-}
-
-kit::ButtonPtr PanelViewController::makeButton(const std::string& ivar, const char* normal, const char* highlighted,
-                                               const char* disabled, void (PanelViewController::*action)(kit::Button*)) {
-    auto b = kit::Button::create();
-    b->setIsAccessibilityElement(true);
-    b->setAccessibilityLabel("dcPanelViewController" + ivar);
-    if (normal) setButtonPictures(b.get(), normal, highlighted);
-    if (disabled) b->setBackgroundImage(picture(disabled), cs::Disabled);
-    b->addTarget(me(), action, ce::TouchUpInside);
-    return b;
 }
 
 void PanelViewController::loadView() {
@@ -175,21 +109,9 @@ void PanelViewController::loadView() {
     albumNameLabel_ = makeLabel(14, nameColor, 0.6);
     for (auto& l : {musicNameLabel_, singerNameLabel_, albumNameLabel_}) v->addSubview(l);
 
-    const auto timeColor = kit::Color::rgb255(60, 60, 60);
-    progressTimeLabel_ = makeLabel(16, timeColor, 0.5);
-    progressTimeLabel_->setTextAlignment(kit::TextAlignment::Right);
-    durationTimeLabel_ = makeLabel(16, timeColor, 0.5);
-    for (auto& l : {progressTimeLabel_, durationTimeLabel_}) {
-        l->setText("00:00");
-        v->addSubview(l);
-    }
-
-    progressSlider_ = makeSlider("panel_progress_hover");
+    buildTimeLabels(*v);
+    buildProgressSlider(*v, "panel_progress_hover");
     progressSlider_->setUserInteractionEnabled(false);
-    progressSlider_->addTarget(me(), &PanelViewController::onProgressBegin, ce::TouchDown);
-    progressSlider_->addTarget(me(), &PanelViewController::onProgressMove, ce::ValueChanged);
-    progressSlider_->addTarget(me(), &PanelViewController::onProgressToValue, ce::TouchUpInside | ce::TouchUpOutside);
-    v->addSubview(progressSlider_);
 
     btnBGImage_ = std::make_shared<kit::ImageView>();
     v->addSubview(btnBGImage_);
@@ -207,28 +129,13 @@ void PanelViewController::loadView() {
     clearLyricButton_->setBackgroundColor(kit::Color::clear());
     v->addSubview(clearLyricButton_);
 
-    playModeControl_ = std::make_shared<CustomSegmentedControl>();
-    playModeControl_->setBackgroundColor(kit::Color::clear());
-    for (unsigned i = 0; i < 4; ++i)
-        playModeControl_->setImage(picture(std::string(kSegments[i].picture) + ".png"), i);
-    playModeControl_->addTarget(me(), &PanelViewController::onModelChanged);
-    v->addSubview(playModeControl_);
-
-    preButton_ = makeButton("preButton", "full_playpre_btn", "full_playpre_btn_hl", nullptr, &PanelViewController::onPlayPre);
-    pauseButton_ =
-        makeButton("pauseButton", "full_pause_btn", "full_pause_btn_hl", nullptr, &PanelViewController::onPlayOrPause);
-    playButton_ = makeButton("playButton", "full_play_btn", "full_play_btn_hl", nullptr, &PanelViewController::onPlayOrPause);
-    nextButton_ =
-        makeButton("nextButton", "full_playnext_btn", "full_playnext_btn_hl", nullptr, &PanelViewController::onPlayNext);
-    for (auto& b : {preButton_, pauseButton_, playButton_, nextButton_}) v->addSubview(b);
+    buildPlayModeControl(*v, &PanelViewController::onModelChanged);
+    buildTransportButtons(*v);
 
     volumeIcon_ = std::make_shared<kit::ImageView>();
     volumeIcon_->setImage(picture("full_volume_icon"));
     v->addSubview(volumeIcon_);
-    volumeSlider_ = makeSlider("full_volume_hover");
-    volumeSlider_->addTarget(me(), &PanelViewController::onVolumeChanged, ce::ValueChanged);
-    if (musicPlayer_) volumeSlider_->setValue(musicPlayer_->volume());
-    v->addSubview(volumeSlider_);
+    buildVolumeSlider(*v, false);
     orientation_ = 0;
 }
 
@@ -254,21 +161,13 @@ void PanelViewController::viewDidUnload() {
     musicNameLabel_.reset();
     singerNameLabel_.reset();
     albumNameLabel_.reset();
-    progressTimeLabel_.reset();
-    durationTimeLabel_.reset();
-    progressSlider_.reset();
+    dropControls();
     btnBGImage_.reset();
     orderSongButton_.reset();
     curPlayListButton_.reset();
     downloadButton_.reset();
     clearLyricButton_.reset();
-    playModeControl_.reset();
-    preButton_.reset();
-    playButton_.reset();
-    pauseButton_.reset();
-    nextButton_.reset();
     volumeIcon_.reset();
-    volumeSlider_.reset();
     dropLyricStrip();
 }
 
@@ -291,14 +190,7 @@ void PanelViewController::registerNotifications() {
     }));
     OrderSongManager::sharedInstance().registerService(std::weak_ptr<OrderSongDelegate>(me()));
     UserManager::shareUserManager().registerLoginService(std::weak_ptr<UserLoginDelegate>(me()));
-    if (musicPlayer_) {
-        observations_.push_back(nc.addObserver(kit::kMusicPlayerControllerVolumeDidChangeNotification, musicPlayer_.get(),
-                                               [weak](const kit::Notification&) {
-                                                   auto self = weak.lock();
-                                                   if (self && self->volumeSlider_ && self->musicPlayer_)
-                                                       self->volumeSlider_->setValue(self->musicPlayer_->volume(), true);
-                                               }));
-    }
+    observeVolume(observations_);
 }
 
 void PanelViewController::removeNotifications() {
@@ -327,25 +219,13 @@ void PanelViewController::reLayout(int o, double) {
         musicNameLabel_->setFrame(kSong.of(p));
         singerNameLabel_->setFrame(kSinger.of(p));
         albumNameLabel_->setFrame(kAlbum.of(p));
-        progressTimeLabel_->setFrame(kElapsed.of(p));
-        durationTimeLabel_->setFrame(kRemaining.of(p));
-        progressSlider_->setFrame(kProgress.of(p));
-        setTrackPictures(progressSlider_.get(), p ? "panel_progress_max_sp.png" : "panel_progress_max.png",
-                         p ? "panel_progress_min_sp.png" : "panel_progress_min.png", 12);
+        placeControls(p ? kControlsPortrait : kControlsLandscape, p);
         btnBGImage_->setFrame(kBtnBg.of(p));
         btnBGImage_->setImage(picture(p ? "panel_btn_bg_sp" : "panel_btn_bg"));
         orderSongButton_->setFrame(kOrderSong.of(p));
         curPlayListButton_->setFrame(kList.of(p));
         downloadButton_->setFrame(kDownload.of(p));
-        playModeControl_->setFrame(kPlayMode.of(p));
-        preButton_->setFrame(kPre.of(p));
-        playButton_->setFrame(kPlay.of(p));
-        pauseButton_->setFrame(kPlay.of(p));
-        nextButton_->setFrame(kNext.of(p));
         volumeIcon_->setFrame(kVolumeIcon.of(p));
-        volumeSlider_->setFrame(kVolume.of(p));
-        setTrackPictures(volumeSlider_.get(), p ? "full_volume_max_sp.png" : "full_volume_max.png",
-                         p ? "full_volume_min_sp.png" : "full_volume_min.png", 18);
         iSingleLineLyric_->setFrame(kLyric.of(p));
         clearLyricButton_->setFrame(kLyricButton.of(p));
         iSingleLineLyric_->reLayout(o);
@@ -354,59 +234,16 @@ void PanelViewController::reLayout(int o, double) {
     handlePlayListChanged();
 }
 
-// ---- transport ----
-
-void PanelViewController::onPlayPre(kit::Button*) { LvPlayEngine::sharePlayEngine()->playPre(); }
-
-void PanelViewController::onPlayNext(kit::Button*) { LvPlayEngine::sharePlayEngine()->playNext(); }
-
-void PanelViewController::onPlayOrPause(kit::Button*) {
-    auto engine = LvPlayEngine::sharePlayEngine();
-    if (engine->isPlaying())
-        engine->pause();
-    else if (engine->getPlaybackState() == kStatePaused)
-        engine->resume();
-    else
-        engine->play();
-}
-
 // ---- progress ----
 
-void PanelViewController::showTimes(double elapsed, double duration) {
-    progressTimeLabel_->setText(LvUtil::formainterval(elapsed));
-    double left = elapsed - duration;
-    durationTimeLabel_->setText(LvUtil::formainterval(left <= 0 ? left : 0));
-}
-
-void PanelViewController::onProgressBegin(kit::Slider*) { isPressProgress_ = true; }
-
-void PanelViewController::onProgressMove(kit::Slider*) {
-    isPressProgress_ = true;
-    double d = LvPlayEngine::sharePlayEngine()->durationTime();
-    showTimes(progressSlider_->value() * d, d);
-}
-
-void PanelViewController::onProgressToValue(kit::Slider*) {
-    auto engine = LvPlayEngine::sharePlayEngine();
-    int32_t state = engine->getPlaybackState();
-    if (state == kStatePlaying || state == kStatePaused) engine->seekToTime(progressSlider_->value() * engine->durationTime());
-    isPressProgress_ = false;
+void PanelViewController::onProgressToValue(kit::Slider* slider) {
+    PlayerControlsViewController::onProgressToValue(slider);
     if (iSingleLineLyric_) iSingleLineLyric_->adjustCurrentLyric();
 }
 
 void PanelViewController::onUpdateCurrentTime() {
     if (isPressProgress_) return;
-    auto engine = LvPlayEngine::sharePlayEngine();
-    int32_t state = engine->getPlaybackState();
-    if (progressSlider_ && state != kStateInitialized && state != kStateStopped) {
-        try {
-            double p = engine->progressTime(), d = engine->durationTime();
-            showTimes(p, d);
-            if (d > 0) progressSlider_->setValue(static_cast<float>(std::clamp(p / d, 0.0, 1.0)));
-        } catch (const std::exception&) {
-            // A failed refresh leaves the texts as they were; the next beat tries again.
-        }
-    }
+    refreshProgress();
     // The countdown runs logged out too, so a login waits for no more than one round.
     if (demandSongCountDown_ > 0) {
         --demandSongCountDown_;
@@ -425,60 +262,26 @@ void PanelViewController::handleResut(const OrderSongInfoPtr& info) {
     kit::NotificationCenter::defaultCenter().post("OrderRequestGetOrders", static_cast<int>(info->newOrders()));
 }
 
-// ---- volume ----
-
-void PanelViewController::onVolumeChanged(kit::Slider*) {
-    if (musicPlayer_ && volumeSlider_) musicPlayer_->setVolume(volumeSlider_->value());
-}
-
 // ---- play modes ----
-
-void PanelViewController::setModePictures(int segment) {
-    for (int i = 0; i < 4; ++i)
-        playModeControl_->setImage(picture(std::string(kSegments[i].picture) + (i == segment ? "_hl.png" : ".png")),
-                                   static_cast<unsigned>(i));
-}
 
 void PanelViewController::showPlayModelTip(const std::string& pictureName, const std::string& text) {
     ToastView::popToastWithIcon(picture(pictureName), text);
 }
 
 void PanelViewController::onModelChanged(CustomSegmentedControl* control) {
-    int segment = control ? control->selectedSegmentIndex() : 0;
-    if (segment < 0 || segment > 3) return;
-    LirvoPersist::sharePersist()->savePlayMode(segment);
-    setModePictures(segment);
-    playModeControl_->calFocus();
-    showPlayModelTip(kSegments[segment].tipPicture, kSegments[segment].tipText);
-    LvPlayEngine::sharePlayEngine()->setPlayMode(kSegments[segment].engineMode);
+    int segment = choosePlayMode(control);
+    if (segment >= 0) showPlayModelTip(kSegments[segment].tipPicture, kSegments[segment].tipText);
 }
 
 void PanelViewController::handlePlayListChanged() {
     setCurrPlayInfo();
     if (!playModeControl_) return;
-    auto engine = LvPlayEngine::sharePlayEngine();
-    if (engine->playListType() != kRadioListType) {
-        setButtonPictures(curPlayListButton_.get(), "panel_pl_btn", "panel_pl_btn_hl");
-        curPlayListButton_->setEnabled(true);
-        curPlayListButton_->setAlpha(1.0);
-        setButtonPictures(preButton_.get(), "full_playpre_btn", "full_playpre_btn_hl");
-        preButton_->setEnabled(true);
-        playModeControl_->setEnabled(true);
-        int segment = storedSegment();
-        setModePictures(segment);
-        playModeControl_->calFocus();
-        engine->setPlayMode(kSegments[segment].engineMode);
-        return;
-    }
-    for (unsigned i = 0; i < 4; ++i)
-        playModeControl_->setImage(picture(std::string(kSegments[i].picture) + "_dis.png"), i);
-    playModeControl_->setEnabled(false);
-    playModeControl_->calFocus();
-    setButtonPictures(curPlayListButton_.get(), "panel_pl_btn_dis", "panel_pl_btn_dis");
-    curPlayListButton_->setEnabled(false);
+    const bool radio = LvPlayEngine::sharePlayEngine()->playListType() == kRadioListType;
+    setButtonPictures(curPlayListButton_.get(), radio ? "panel_pl_btn_dis" : "panel_pl_btn",
+                      radio ? "panel_pl_btn_dis" : "panel_pl_btn_hl");
+    curPlayListButton_->setEnabled(!radio);
     curPlayListButton_->setAlpha(1.0);
-    setButtonPictures(preButton_.get(), "full_playpre_btn_dis", "full_playpre_btn_dis");
-    preButton_->setEnabled(false);
+    applyRadioRule();
 }
 
 void PanelViewController::synPlayMode() {
@@ -509,10 +312,7 @@ void PanelViewController::setCurrPlayInfo() {
         return;
     }
     for (auto& b : {downloadButton_, curPlayListButton_, orderSongButton_}) b->setAlpha(1.0);
-    const bool online = song->musicType() == 0;
-    downloadButton_->setEnabled(
-        online && MusicDownloadManager::getInstance().canDownloadAble(song->musicId().value_or(""), song->hqType1()) &&
-        song->hasCopyRight());
+    downloadButton_->setEnabled(offersDownload(*song));
     orderSongButton_->setEnabled(song->hasCopyRight());
     // A song without a name shows none rather than the previous song's.
     musicNameLabel_->setText(song->songName());
@@ -525,8 +325,8 @@ void PanelViewController::handleDownloadItem() {
     auto song = LvPlayEngine::sharePlayEngine()->getPlayItem();
     if (!song || song->musicType() != 0) return;
     downloadButton_->setAlpha(1.0);
-    downloadButton_->setEnabled(
-        MusicDownloadManager::getInstance().canDownloadAble(song->musicId().value_or(""), song->hqType1()));
+    // A change of the download lists never makes a song without rights downloadable.
+    downloadButton_->setEnabled(offersDownload(*song));
 }
 
 void PanelViewController::changeAlbumImage(const kit::ImagePtr& image) {
@@ -535,50 +335,27 @@ void PanelViewController::changeAlbumImage(const kit::ImagePtr& image) {
 
 void PanelViewController::handlePlaybackStateChanged() {
     if (!playButton_) return;
-    auto engine = LvPlayEngine::sharePlayEngine();
-    auto showPlay = [this](bool play) {
-        playButton_->setHidden(!play);
-        pauseButton_->setHidden(play);
-    };
-    auto resetTimes = [this] {
-        progressTimeLabel_->setText(LvUtil::formainterval(0));
-        durationTimeLabel_->setText(LvUtil::formainterval(0));
-        progressSlider_->setValue(0);
-    };
-    switch (engine->getPlaybackState()) {
-        case kStateInitialized:
-            progressSlider_->setUserInteractionEnabled(false);
-            showPlay(true);
-            break;
+    switch (showPlaybackState()) {
         case kStateStarting: {
-            progressSlider_->setUserInteractionEnabled(true);
             changeAlbumImage(nullptr);
-            auto song = engine->getPlayItem();
+            auto song = LvPlayEngine::sharePlayEngine()->getPlayItem();
             hqImageView_->setHidden(!(song && song->hqType1() > 0));
-            resetTimes();
-            showPlay(false);
             break;
         }
         case kStatePlaying:
-            showPlay(false);
-            progressSlider_->setUserInteractionEnabled(true);
             if (iSingleLineLyric_) iSingleLineLyric_->adjustCurrentLyric();
             break;
-        case kStateStopped:
-            resetTimes();
-            progressSlider_->setUserInteractionEnabled(false);
-            showPlay(true);
-            break;
-        case kStatePaused:
-            showPlay(true);
-            break;
-        default:
-            showPlay(false);
-            break;
+        default: break;
     }
 }
 
 // ---- dedication ----
+
+void PanelViewController::onDownloadMedia(kit::Button*) {
+    auto song = LvPlayEngine::sharePlayEngine()->getPlayItem();
+    auto app = LirvoPadAppDelegate::shareInstance();
+    if (song && app) app->downloadSong(song);
+}
 
 void PanelViewController::onOrderSongPressed(kit::Button*) {
     auto main = std::dynamic_pointer_cast<MainViewController>(iParent_.lock());

@@ -18,16 +18,16 @@
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/Slider.h"
-#include "kit/ui/ViewController.h"
 #include "player/AlbumManager.h"
 #include "player/LrcManager.h"
 #include "playerui/PLPopoverViewController.h"
+#include "playerui/PlayerControls.h"
 #include "playerui/SingleLineLyric.h"
 #include "shell/ImageWallView.h"
 #include "shell/SegmentedControls.h"
 #include "shell/UIPopupBoxViewController.h"
 
-class PanelViewController : public kit::ViewController,
+class PanelViewController : public PlayerControlsViewController,
                             public ImageWallViewObserver,
                             public UIPopoverBoxControllerDelegate,
                             public AlbumDelegate,
@@ -55,19 +55,15 @@ public:
     std::weak_ptr<kit::ViewController> iParent() const { return iParent_; }
     void setIParent(std::weak_ptr<kit::ViewController> p) { iParent_ = std::move(p); }
 
-    void onPlayPre(kit::Button*);
-    void onPlayNext(kit::Button*);
-    // Pause while playing, resume while paused, otherwise play the queue's current song.
-    void onPlayOrPause(kit::Button*);
-    void onProgressBegin(kit::Slider*);
-    void onProgressMove(kit::Slider*);
-    void onProgressToValue(kit::Slider*);
-    void onVolumeChanged(kit::Slider*);
+    // The seek, then the strip catches up with the new position.
+    void onProgressToValue(kit::Slider*) override;
+    // The shared choice, with its tip.
     void onModelChanged(CustomSegmentedControl* control);
     // The dedication flow for the playing song; logged out on the my-music tab, that tab's login
     // form takes the keyboard instead.
     void onOrderSongPressed(kit::Button*);
-    void onDownloadMedia(kit::Button*) {}
+    // The playing song to the application delegate's download entry.
+    void onDownloadMedia(kit::Button*);
     // Opens the current list in the pop-up box above the panel; the box is kept for the panel's
     // life, the list is built afresh each time.
     void onShowPlayList(kit::Button*);
@@ -112,35 +108,20 @@ public:
     kit::Label* musicNameLabel() const { return musicNameLabel_.get(); }
     kit::Label* singerNameLabel() const { return singerNameLabel_.get(); }
     kit::Label* albumNameLabel() const { return albumNameLabel_.get(); }
-    kit::Label* progressTimeLabel() const { return progressTimeLabel_.get(); }
-    kit::Label* durationTimeLabel() const { return durationTimeLabel_.get(); }
-    kit::Slider* progressSlider() const { return progressSlider_.get(); }
-    kit::Slider* volumeSlider() const { return volumeSlider_.get(); }
-    kit::Button* playButton() const { return playButton_.get(); }
-    kit::Button* pauseButton() const { return pauseButton_.get(); }
-    kit::Button* preButton() const { return preButton_.get(); }
-    kit::Button* nextButton() const { return nextButton_.get(); }
     kit::Button* curPlayListButton() const { return curPlayListButton_.get(); }
     kit::Button* downloadButton() const { return downloadButton_.get(); }
     kit::Button* orderSongButton() const { return orderSongButton_.get(); }
-    CustomSegmentedControl* playModeControl() const { return playModeControl_.get(); }
     ImageWallView* musicImageView() const { return musicImageView_.get(); }
     kit::ImageView* hqImageView() const { return hqImageView_.get(); }
     SingleLineLyric* iSingleLineLyric() const { return iSingleLineLyric_.get(); }
     kit::Button* clearLyricButton() const { return clearLyricButton_.get(); }
     PLPopoverViewController* playlistViewController() const { return playlistViewController_.get(); }
     UIPopupBoxViewController* spopoverController() const { return spopoverController_.get(); }
-    bool isPressProgress() const { return isPressProgress_; }
 
 private:
     std::shared_ptr<PanelViewController> me() {
         return std::static_pointer_cast<PanelViewController>(selfPtr());
     }
-    kit::ButtonPtr makeButton(const std::string& ivar, const char* normal, const char* highlighted,
-                              const char* disabled, void (PanelViewController::*action)(kit::Button*));
-    // Shows the segment's pictures: highlighted for the chosen one, plain for the others.
-    void setModePictures(int segment);
-    void showTimes(double elapsed, double duration);
     void registerNotifications();
     void removeNotifications();
     // Whether a manager's reply is for another song than the engine's, when it holds one.
@@ -152,19 +133,12 @@ private:
     std::shared_ptr<ImageWallView> musicImageView_;
     std::shared_ptr<kit::ImageView> hqImageView_;
     std::shared_ptr<kit::Label> musicNameLabel_, singerNameLabel_, albumNameLabel_;
-    std::shared_ptr<kit::Label> progressTimeLabel_, durationTimeLabel_;
-    std::shared_ptr<kit::Slider> progressSlider_;
     std::shared_ptr<kit::ImageView> btnBGImage_;
     kit::ButtonPtr orderSongButton_, curPlayListButton_, downloadButton_, clearLyricButton_;
-    std::shared_ptr<CustomSegmentedControl> playModeControl_;
-    kit::ButtonPtr preButton_, playButton_, pauseButton_, nextButton_;
     std::shared_ptr<kit::ImageView> volumeIcon_;
-    std::shared_ptr<kit::Slider> volumeSlider_;
     std::shared_ptr<PLPopoverViewController> playlistViewController_;
     std::shared_ptr<UIPopupBoxViewController> spopoverController_;
     std::shared_ptr<SingleLineLyric> iSingleLineLyric_;
-    std::shared_ptr<kit::MusicPlayerController> musicPlayer_;
-    bool isPressProgress_ = false;
     std::weak_ptr<kit::ViewController> iParent_;
     int32_t demandSongCountDown_ = 0;
     int orientation_ = 0;

@@ -18,8 +18,8 @@ public:
     static std::string clientIdentification();
     static void setClientIdentification(std::string value);
 
-    // The hosts of the protocol objects ("name" or "name:port"). Each follows the host of the
-    // root address unless set on its own.
+    // The hosts of the protocol objects and of the service's web pages ("name" or "name:port").
+    // Each follows the host of the root address unless set on its own.
     // The stream hosts serve the song streams by quality: 24, 48 and 96 kbps M4A, 128 and
     // 320 kbps MP3 (token-protected) and the plain MP3 stream without a token.
     enum class Host {
@@ -35,6 +35,8 @@ public:
         StreamM4a48,
         StreamM4a96,
         StreamMp3320,
+        // The service's web pages (the membership download page).
+        Web,
     };
     static std::string host(Host which);
     // nil returns the host to following the root address.

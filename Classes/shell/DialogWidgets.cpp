@@ -39,4 +39,14 @@ std::shared_ptr<TextField> makeField(const Rect& frame, double fontSize, const c
     return f;
 }
 
+void fitSheet(View& presented, double width, double height) {
+    presented.setBackgroundColor(Color::clear());
+    View* container = presented.superview();
+    if (!container) return;
+    container->setAutoresizingMask(autoresizing::FlexibleTopMargin | autoresizing::FlexibleBottomMargin);
+    const Rect f = container->frame();
+    container->setFrame({f.x() + (f.width() - width) / 2, f.y(), width, height});
+    container->setBackgroundColor(Color::clear());
+}
+
 }  // namespace dialog

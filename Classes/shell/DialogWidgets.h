@@ -1,6 +1,7 @@
 #pragma once
-// The pieces the small dialogs share (account panel, login panel, custom alert): their buttons
-// with dark-blue titles on a picture, and their input fields with a blank left margin.
+// The pieces the small dialogs share (account panel, login panel, custom alert, global dialog):
+// their buttons with dark-blue titles on a picture, their input fields with a blank left margin,
+// and the size of the form sheet they are presented in.
 #include <memory>
 #include <string>
 
@@ -21,5 +22,10 @@ std::shared_ptr<kit::Button> makeButton(const kit::Rect& frame, const std::strin
 // centred vertically, the clear button while editing, no autocorrection.
 std::shared_ptr<kit::TextField> makeField(const kit::Rect& frame, double fontSize, const char* background,
                                           const std::string& label, std::weak_ptr<kit::TextFieldDelegate> delegate);
+
+// Makes the form sheet holding a presented view `width` x `height`: its container keeps its y,
+// is centred horizontally on its old frame and follows the top and bottom margins; the
+// container and the view get a clear background. Nothing for a view that is not presented.
+void fitSheet(kit::View& presented, double width, double height);
 
 }  // namespace dialog

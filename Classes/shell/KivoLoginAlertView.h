@@ -15,6 +15,7 @@
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/TextField.h"
+#include "shell/VariantDialog.h"
 
 class KivoLoginAlertView;
 
@@ -28,10 +29,9 @@ public:
     virtual bool centerBtnPressedInAlertView(KivoLoginAlertView*) { return false; }
 };
 
-class KivoLoginAlertView : public kit::AlertView, public kit::TextFieldDelegate {
+class KivoLoginAlertView : public kit::AlertView, public VariantDialog {
 public:
-    // The verification picture keeps this tag, so it stays visible among the hidden pictures.
-    static constexpr int kVerifyPictureTag = 1000001;
+    using VariantDialog::kVerifyPictureTag;
     // Variants 2, 3 and 4 stand this much taller, their content this much lower.
     static constexpr double kRaise = 55;
 
@@ -63,44 +63,27 @@ public:
     // Variant 5: shown in the size of its list picture.
     void showList();
     // Gives up the keyboard and dismisses without animation; no delegate is told.
-    void close();
+    void close() override;
 
-    // The first field's text, trimmed of white space and line ends at both ends.
-    std::string inputContent() const;
-    // The second field's text, trimmed the same way.
-    std::string GetSingerName() const;
+    std::string GetSingerName() const { return secondFieldText(); }
+    using VariantDialog::setMessage;
 
-    int type() const { return type_; }
     const kit::ImagePtr& bgImage() const { return bgImage_; }
     void setBgImage(kit::ImagePtr p) { bgImage_ = std::move(p); }
-    kit::TextField* verifyCodetextField() const { return verifyCodetextField_.get(); }
-    kit::TextField* iSingerNameField() const { return iSingerNameField_.get(); }
-    kit::Label* contentLabel() const { return contentLabel_.get(); }
-    kit::Label* loginErrorInfo() const { return loginErrorInfo_.get(); }
-    kit::Button* leftBtn() const { return leftBtn_.get(); }
-    kit::Button* rightBtn() const { return rightBtn_.get(); }
-    int iIndex() const { return iIndex_; }
-    bool savePwdChecked() const { return savePwdChecked_; }
+    kit::TextField* verifyCodetextField() const { return firstField(); }
+    kit::TextField* iSingerNameField() const { return secondField(); }
+    int iIndex() const { return selectedRow(); }
     Delegate loginAlertDelegate() const { return loginAlertDelegate_; }
     void setLoginAlertDelegate(Delegate d) { loginAlertDelegate_ = std::move(d); }
 
-    void leftBtnPressed(kit::Control* sender);
-    void rightBtnPressed(kit::Control* sender);
-    void centerBtnPressed(kit::Control* sender);
-    void SelectBtnPressed(kit::Control* sender);
-    void savePwdBtnPressed(kit::Control* sender);
+    void SelectBtnPressed(kit::Control* sender) { selectBtnPressed(sender); }
 
     // Offered as the class offers them; nothing opens them.
-    void setMessage(const std::optional<std::string>& text);
     void changeTitle();
     // Variant 5: one row of the list, for a song and a singer (nil: unknown).
-    void SetLyricLabel(const std::optional<std::string>& song, const std::optional<std::string>& singer, int row);
-
-    // Text-field delegate.
-    bool textFieldShouldChangeCharactersInRange(kit::TextField* field, kit::TextRange range,
-                                                const std::string& replacement) override;
-    bool textFieldShouldReturn(kit::TextField* field) override;
-    bool textFieldShouldClear(kit::TextField* field) override;
+    void SetLyricLabel(const std::optional<std::string>& song, const std::optional<std::string>& singer, int row) {
+        addLyricRow(song, singer, row);
+    }
 
     void layoutSubviews() override;
     void didAddSubview(kit::View* view) override;
@@ -108,39 +91,20 @@ public:
 
     explicit KivoLoginAlertView(int type);
 
-private:
-    void start(Delegate delegate);
-    // The variant's picture (reset at each show and layout).
-    kit::ImagePtr variantPicture() const;
-    void sizeToPicture(bool atLayout);
-    std::shared_ptr<kit::Label> addTitle(const std::string& text);
-    std::shared_ptr<kit::Label> addLabel(const kit::Rect& frame, const std::string& text, const kit::Font& font,
-                                         const kit::Color& colour, const std::string& name = "");
-    std::shared_ptr<kit::TextField> addField(const kit::Rect& frame, const kit::Font& font, const char* background,
-                                             const std::string& name);
-    void addOkCancel(const std::string& okTitle = "确定", const char* okHighlighted = "dlg_btn_hl.png");
-    std::shared_ptr<kit::Button> addPictureButton(const kit::Rect& frame, const std::string& name);
-    void buildVerify(kit::ImagePtr picture);
-    void buildLogoutConfirm(const std::string& msg);
-    void buildMessage(const std::string& msg);
-    void buildNewList();
-    void buildLyricSearch(const std::string& song, const std::string& singer);
-    void buildLyricList();
-    void buildForbidden();
-    void buildAccountForm();
-    void goBackground();
-    void showSpinnerIn(kit::Button* button);
+protected:
+    bool delegateTakes(Press which) override;
+    bool hasDelegate() const override { return !loginAlertDelegate_.expired(); }
+    std::shared_ptr<VariantDialog> dialogPtr() override;
+    kit::View& contentHost() override { return *this; }
 
-    int type_;
+private:
+    static std::shared_ptr<KivoLoginAlertView> make(int type, Delegate delegate, kit::ImagePtr picture = nullptr,
+                                                    const std::string& message = "", const std::string& song = "",
+                                                    const std::string& singer = "");
+    void sizeToPicture(bool atLayout);
+    void goBackground();
+
     kit::ImagePtr bgImage_;
-    std::shared_ptr<kit::Label> contentLabel_;
-    std::shared_ptr<kit::TextField> verifyCodetextField_;
-    std::shared_ptr<kit::TextField> iSingerNameField_;
-    std::shared_ptr<kit::Label> loginErrorInfo_;
-    std::shared_ptr<kit::Button> leftBtn_;
-    std::shared_ptr<kit::Button> rightBtn_;
-    bool savePwdChecked_ = false;
-    int iIndex_ = 0;
     Delegate loginAlertDelegate_;
     kit::Observation background_;
 };

@@ -21,6 +21,7 @@
 #include "protocol/AppData.h"
 #include "protocol/CSessionMgr.h"
 #include "protocol/ReachabilityManager.h"
+#include "shell/DialogWidgets.h"
 #include "shell/LvGlobals.h"
 #include "shell/MainViewController.h"
 #include "shell/PopDialog.h"
@@ -252,21 +253,18 @@ void LirvoPadAppDelegate::notifyNetworkAbilityChanged(const kit::Notification& n
     ToastView::popToastWithText(std::string(text));
 }
 
-void LirvoPadAppDelegate::presentSmallFormSheet(const std::shared_ptr<kit::ViewController>& vc, double width,
-                                                double height) {
-    if (!iRootViewController_ || iRootViewController_->viewControllers().empty() || !vc) return;
+bool LirvoPadAppDelegate::presentAsSheet(const std::shared_ptr<kit::ViewController>& vc) {
+    if (!iRootViewController_ || iRootViewController_->viewControllers().empty() || !vc) return false;
     auto presenter = iRootViewController_->viewControllers().front();
     presenter->setModalPresentationStyle(kit::ModalPresentationStyle::CurrentContext);
     vc->setModalPresentationStyle(kit::ModalPresentationStyle::FormSheet);
     presenter->presentViewController(vc, true);
-    auto view = vc->view();
-    view->setBackgroundColor(kit::Color::clear());
-    if (auto container = view->superview() ? view->superview()->self() : nullptr) {
-        container->setAutoresizingMask(kit::autoresizing::FlexibleTopMargin | kit::autoresizing::FlexibleBottomMargin);
-        const kit::Rect f = container->frame();
-        container->setFrame({f.x() + (f.width() - width) / 2, f.y(), width, height});
-        container->setBackgroundColor(kit::Color::clear());
-    }
+    return true;
+}
+
+void LirvoPadAppDelegate::presentSmallFormSheet(const std::shared_ptr<kit::ViewController>& vc, double width,
+                                                double height) {
+    if (presentAsSheet(vc)) dialog::fitSheet(*vc->view(), width, height);
 }
 
 void LirvoPadAppDelegate::showGlobalLoginNC() {

@@ -17,17 +17,23 @@
 #include "LvModel/LvMediaInfo.h"
 #include "kit/core/Application.h"
 #include "kit/core/NotificationCenter.h"
+#include "kit/ui/AlertView.h"
 #include "kit/ui/Window.h"
 #include "protocol/MCheckSession.h"
+#include "shell/LvGlobalDlg.h"
 
 class LvMediaInfo;
+class MVItem;
 class RootViewController;
+class VoiceInputVCDelegate;
 namespace kit {
 class ViewController;
 }
 
 class LirvoPadAppDelegate : public kit::ApplicationDelegate,
                             public MCheckSession,
+                            public LvGlobalDlgDelegate,
+                            public kit::AlertViewDelegate,
                             public std::enable_shared_from_this<LirvoPadAppDelegate> {
 public:
     // The delegate stored during launching; nullptr before that.
@@ -81,8 +87,14 @@ public:
     // The dedication flow for a song: its entry, from the root stack, when someone is logged in;
     // otherwise a dedication login that resumes it.
     virtual void showDemandNC(const std::shared_ptr<LvMediaInfo>& song);
-    // The download gate comes with its own work; until then it does nothing.
-    virtual void checkAndDownloadSong(const std::shared_ptr<LvMediaInfo>& /*song*/) {}
+    // The one entry for downloading a song: the gate at once when everyone may download or
+    // someone is logged in; otherwise a download login (type 3) that runs the gate afterwards.
+    // Answers YES. Virtual so that tests can watch the calls.
+    virtual bool downloadSong(const LvMediaInfoPtr& song);
+    // The download gate: a nil song does nothing; when everyone may download or a member
+    // (membership level 1) is logged in, the song is queued at standard quality; otherwise the
+    // membership download page opens.
+    virtual void checkAndDownloadSong(const std::shared_ptr<LvMediaInfo>& song);
 
     // Builds the song's download and queues it. When it starts at once, the song's lyric and
     // cover are fetched to go with it and a toast says so; a refusal shows only the download
@@ -90,6 +102,41 @@ public:
     // Answers YES. Virtual so that tests can watch the calls.
     virtual bool doDownloadSong(const LvMediaInfoPtr& song, int32_t qualityType,
                                 const std::optional<std::string>& tokenKey, int32_t left);
+
+    // The new-list name dialog (global dialog variant 3) as a 356 x 280 sheet; nothing without
+    // a root stack holding a controller.
+    void showNewListDlg();
+    // The new-list dialog's OK: the trimmed name, cut to 10 characters, closes the dialog when
+    // empty; a name taken by one of the user's lists or by "本地歌曲" or "下载歌曲" closes it
+    // after a 2 s toast; any other name closes it without animation and opens the song picker
+    // with it. Other variants only close. Cancel and the centre button close.
+    bool leftBtnPressed(LvGlobalDlg* dialog) override;
+    bool rightBtnPressed(LvGlobalDlg* dialog) override;
+    bool centerBtnPressed(LvGlobalDlg* dialog) override;
+    // The song picker that fills a new list of that name; nothing unless the root stack holds
+    // the main screen. The picker presented before is let go. Virtual so that tests can watch.
+    virtual void showPicker(const std::string& listName);
+    // Voice input for the search screen; nothing without a root stack holding a controller.
+    void showPeltoAudioSearchController(std::weak_ptr<VoiceInputVCDelegate> resultDelegate);
+
+    // A music video: at once on Wi-Fi; on a mobile network after the user agrees; without a
+    // network only a toast.
+    void presentMVVCWithMVItem(const std::shared_ptr<MVItem>& item);
+    // Pauses the song playing and shows the video in the held music-video player.
+    void doPresentMVVCWithMVItem(const std::shared_ptr<MVItem>& item);
+    // The mobile-network question: "确定" (1) shows the waiting video; "取消" (0) nothing.
+    void alertViewClickedButtonAtIndex(kit::AlertView* alert, int index) override;
+    // From the music-video player once dismissed: it is let go.
+    void removemvVC() { mvVC_.reset(); }
+    const std::shared_ptr<MVItem>& mvItem() const { return mvItem_; }
+
+    // The membership download page: "/i/vip_download.html" on the web host setting.
+    static std::string vipDownloadPageAddress();
+    // The in-app web page for an address, presented 0.5 s later by delayshowWebPage.
+    virtual void showWebPage(const std::string& address);
+    // Presents the web page's navigation controller as a 360 x 510 sheet centred horizontally,
+    // transparent, without the sheet's own frame pictures. Nothing for a nil controller.
+    virtual void delayshowWebPage(const std::shared_ptr<kit::ViewController>& webPageNC);
 
     // Observer handlers.
     void setCurItem(const kit::Notification& n);
@@ -112,9 +159,11 @@ public:
 private:
     // A new main screen, tagged 2002, pushed without animation.
     void pushMainScreen();
-    // Presents from the root stack's first controller as a small form sheet: the container
-    // flexible at top and bottom, width x height, centred horizontally, its y kept, clear
-    // backgrounds. Nothing without a root stack holding a controller.
+    // Presents from the root stack's first controller (current context) as a form sheet,
+    // animated; false, presenting nothing, without a root stack holding a controller.
+    bool presentAsSheet(const std::shared_ptr<kit::ViewController>& vc);
+    // presentAsSheet, then the container flexible at top and bottom, width x height, centred
+    // horizontally, its y kept, clear backgrounds.
     void presentSmallFormSheet(const std::shared_ptr<kit::ViewController>& vc, double width, double height);
 
     std::shared_ptr<kit::Window> window_;
@@ -123,4 +172,7 @@ private:
     bool cacheIsCleared_ = false;
     bool needSwizzlingNaviBar_ = false;
     std::vector<kit::Observation> observers_;
+    std::shared_ptr<kit::ViewController> pickerNC_;
+    std::shared_ptr<MVItem> mvItem_;
+    std::shared_ptr<kit::ViewController> mvVC_;
 };

@@ -1,12 +1,60 @@
-// The application delegate's one entry for building and queueing a song's download.
+// The application delegate's download entry: who may download (the gate), the membership page
+// for those who may not, and building and queueing a song's download.
+#include "LvSetup/SetupHelper.h"
 #include "account/UserManager.h"
+#include "kit/core/Timer.h"
 #include "kit/ui/Image.h"
+#include "kit/ui/ImageView.h"
 #include "player/AlbumManager.h"
 #include "player/DownloadTask.h"
 #include "player/LrcManager.h"
 #include "player/MusicDownloadManager.h"
+#include "protocol/ProtocolSettings.h"
 #include "shell/LirvoPadAppDelegate.h"
 #include "shell/ToastView.h"
+
+bool LirvoPadAppDelegate::downloadSong(const LvMediaInfoPtr& song) {
+    if (SetupHelper::getCanEveryoneDownload() || UserManager::shareUserManager().isLogin())
+        checkAndDownloadSong(song);
+    else
+        UserManager::shareUserManager().startLoing(std::any(song), 3);
+    return true;
+}
+
+void LirvoPadAppDelegate::checkAndDownloadSong(const std::shared_ptr<LvMediaInfo>& song) {
+    if (!song) return;
+    auto user = UserManager::shareUserManager().getLoginUser();
+    if (SetupHelper::getCanEveryoneDownload() || (user && user->vipflag() == 1)) {
+        doDownloadSong(song, 0, std::nullopt, -1);
+        return;
+    }
+    if (auto app = shareInstance()) app->showWebPage(vipDownloadPageAddress());
+}
+
+std::string LirvoPadAppDelegate::vipDownloadPageAddress() {
+    return "http://" + ProtocolSettings::host(ProtocolSettings::Host::Web) + "/i/vip_download.html";
+}
+
+void LirvoPadAppDelegate::showWebPage([[maybe_unused]] const std::string& address) {
+    // The web page's own screen is made here once it exists; until then nothing is presented.
+    std::shared_ptr<kit::ViewController> webPageNC;
+    std::weak_ptr<LirvoPadAppDelegate> weak = shared_from_this();
+    // The presentation happens even when the screen changed meanwhile.
+    kit::performAfter(shared_from_this(), 0.5, [weak, webPageNC] {
+        if (auto me = weak.lock()) me->delayshowWebPage(webPageNC);
+    });
+}
+
+void LirvoPadAppDelegate::delayshowWebPage(const std::shared_ptr<kit::ViewController>& webPageNC) {
+    if (!webPageNC) return;
+    presentSmallFormSheet(webPageNC, 360, 510);
+    auto view = webPageNC->view();
+    view->setOpaque(false);
+    // The page draws its own frame: the sheet's pictures stay hidden.
+    if (kit::View* container = view->superview())
+        for (const auto& v : container->subviews())
+            if (dynamic_cast<kit::ImageView*>(v.get())) v->setHidden(true);
+}
 
 bool LirvoPadAppDelegate::doDownloadSong(const LvMediaInfoPtr& song, int32_t qualityType,
                                          const std::optional<std::string>& tokenKey, int32_t /*left*/) {

@@ -150,6 +150,8 @@ ImageData view(View& v, double scale) {
     return out;
 }
 
+ImageData imageDataOf(cairo_surface_t* surface) { return toImageData(surface); }
+
 bool writePNG(const ImageData& image, const std::string& path) {
     std::string bytes = image.encodePNG();
     if (bytes.empty()) return false;

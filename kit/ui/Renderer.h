@@ -19,6 +19,8 @@ void drawScreen(cairo_surface_t* target, double scale = 1.0);
 ImageData view(View& v, double scale = 1.0);
 // Draws a view and its subviews in the context's present coordinates (the view's superview's).
 void drawTree(cairo_t* cr, View& v);
+// The pixels of a Cairo image surface as picture data (straight alpha, rows top to bottom).
+ImageData imageDataOf(cairo_surface_t* surface);
 // Writes PNG; answers false when the file cannot be written.
 bool writePNG(const ImageData& image, const std::string& path);
 

@@ -17,60 +17,24 @@
 #include "player/MusicDownloadManager.h"
 #include "playerui/PanelViewController.h"
 #include "protocol/AppData.h"
+#include "shell/LirvoPadAppDelegate.h"
 #include "shell/ToastView.h"
 #include "support/FakeProtocolPost.h"
 #include "support/TempHome.h"
 #include "support/UiTestSupport.h"
+#include "playerui/PlayerScreenSupport.h"
 
 namespace {
 
-// An audio facade whose state, position and length the test sets; it records what it is asked.
-class FakeFacade : public LvAudioPlayer {
-public:
-    int32_t state = 0;
-    double progress = 0, duration = 0;
-    std::vector<std::string> calls;
-
-    void initPlayerWithSong(const LvMediaInfoPtr&) override { calls.push_back("init"); }
-    void play() override { calls.push_back("play"); }
-    void pause() override { calls.push_back("pause"); }
-    void resume() override { calls.push_back("resume"); }
-    void stop() override { calls.push_back("stop"); }
-    void seekToTime(double s) override { calls.push_back("seek " + std::to_string(int(s))); }
-    int32_t playbackState() override { return state; }
-    double progressTime() override { return progress; }
-    double durationTime() override { return duration; }
-};
-
-LvMediaInfoPtr song(const std::string& id, const std::string& name = "歌", const std::string& singer = "singer",
-                    const std::string& album = "album") {
-    auto s = std::make_shared<LvMediaInfo>();
-    s->setMusicId(id);
-    s->setSongName(name);
-    s->setSingerName(singer);
-    s->setAlbumName(album);
-    s->setDuration(200);
-    s->setNetMediaAction(1);  // may be played and downloaded
-    return s;
-}
+using testsupport::FakeFacade;
+using testsupport::cover;
+using testsupport::song;
 
 std::vector<LyricEntry> linesAt(std::vector<int32_t> times, std::vector<std::string> texts = {}) {
     std::vector<LyricEntry> v;
     for (size_t i = 0; i < times.size(); ++i)
         v.push_back(LyricEntry{times[i], 0, i < texts.size() ? texts[i] : "第" + std::to_string(i) + "句"});
     return v;
-}
-
-// A cover: a vertical blue-to-orange gradient.
-std::shared_ptr<kit::ImageData> cover(int size = 60) {
-    auto img = std::make_shared<kit::ImageData>();
-    img->width = img->height = size;
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) {
-            const int t = y * 255 / (size - 1);
-            img->rgba.insert(img->rgba.end(), {uint8_t(40 + t * 3 / 4), uint8_t(90 + x), uint8_t(200 - t * 3 / 5), 255});
-        }
-    return img;
 }
 
 class PanelTest : public testsupport::UiTest {
@@ -394,27 +358,52 @@ TEST_F(PanelTest, NamesAndButtonsFollowTheSong) {
     }
 }
 
-TEST_F(PanelTest, DownloadButtonNeedsTheManagerAndTheCopyright) {
-    auto s = song("1");
-    ASSERT_TRUE(s->hasCopyRight());
-    // A standard-quality copy of the song is already downloaded.
-    auto task = std::make_shared<DownloadTask>();
-    task->setDlId(std::string("1"));
-    DownloadTask::registerArchiveClass();
-    ASSERT_TRUE(kit::KeyedArchiver::archiveRootObject(kit::Value(kit::Array{std::static_pointer_cast<kit::Codable>(task)}),
-                                                      FileManager::sharedFileManager()->getConfigFileDir() + "dlFinishTask"));
-    MusicDownloadManager::resetForTesting();
-    ASSERT_FALSE(MusicDownloadManager::getInstance().canDownloadAble("1", 0));
-    load({s});
+TEST_F(PanelTest, DownloadButtonNeedsAnOnlineSongTheManagerAndTheRights) {
+    // A standard-quality copy of "held" is already downloaded.
+    ASSERT_TRUE(testsupport::holdDownloaded("held"));
+    ASSERT_FALSE(MusicDownloadManager::getInstance().canDownloadAble("held", 0));
     show();
-    EXPECT_FALSE(panel->downloadButton()->isEnabled());
-    s->setHqType1(1);  // a high-quality copy is not held yet
-    panel->setCurrPlayInfo();
+    for (int type : {0, 1, 2})
+        for (bool held : {false, true})
+            for (bool rights : {true, false}) {
+                SCOPED_TRACE("type " + std::to_string(type) + (held ? " held" : " free") + (rights ? " rights" : ""));
+                auto s = song(held ? "held" : "free");
+                s->setMusicType(type);
+                if (!rights) s->setNetMediaAction(0);
+                const bool offered = type == 0 && !held && rights;
+                load({s});
+                EXPECT_EQ(panel->downloadButton()->isEnabled(), offered) << "on a song change";
+                // A change of the download lists decides again for an online song only, with the
+                // rights as well as the manager.
+                panel->downloadButton()->setEnabled(!offered);
+                kit::NotificationCenter::defaultCenter().post(held ? "dlTaskAdd" : "dlTaskRomve");
+                EXPECT_EQ(panel->downloadButton()->isEnabled(), type == 0 ? offered : !offered);
+            }
+    // A high-quality copy of a held song is still offered.
+    auto hq = song("held");
+    hq->setHqType1(1);
+    load({hq});
     EXPECT_TRUE(panel->downloadButton()->isEnabled());
-    // A change of the download lists follows the manager alone.
-    s->setHqType1(0);
-    kit::NotificationCenter::defaultCenter().post("dlTaskRomve");
-    EXPECT_FALSE(panel->downloadButton()->isEnabled());
+}
+
+TEST_F(PanelTest, DownloadButtonHandsThePlayingSongToTheDownloadEntry) {
+    struct App : LirvoPadAppDelegate {
+        std::vector<LvMediaInfoPtr> songs;
+        bool downloadSong(const LvMediaInfoPtr& s) override {
+            songs.push_back(s);
+            return true;
+        }
+    };
+    auto app = std::make_shared<App>();
+    LirvoPadAppDelegate::setShareInstance(app);
+    show();
+    panel->onDownloadMedia(panel->downloadButton());
+    EXPECT_TRUE(app->songs.empty()) << "no song, nothing";
+    auto s = song("1");
+    load({s});
+    ASSERT_TRUE(driver.tap("dcPanelViewControllerdownloadButton"));
+    EXPECT_EQ(app->songs, std::vector<LvMediaInfoPtr>{s});
+    LirvoPadAppDelegate::resetForTesting();
 }
 
 TEST_F(PanelTest, VolumeSliderAndSystemVolumeFollowEachOther) {

@@ -323,6 +323,17 @@ bool draw(const std::string& out, int w, int h, const std::string& kind, const R
             cairo_rectangle(cr, 0, 0, w, 38);
             cairo_fill(cr);
             cairo_pattern_destroy(band);
+        } else if (g == "barband") {
+            // The full-screen player's light strip under its control bar: the bottom 112 points in
+            // landscape, 126 in portrait, so the bar's dark time texts read on it.
+            const double band = w > h ? 112 : 126;
+            cairo_pattern_t* strip = cairo_pattern_create_linear(0, h - band, 0, h);
+            cairo_pattern_add_color_stop_rgba(strip, 0, 0.90, 0.92, 0.95, 1);
+            cairo_pattern_add_color_stop_rgba(strip, 1, 0.74, 0.79, 0.84, 1);
+            cairo_set_source(cr, strip);
+            cairo_rectangle(cr, 0, h - band, w, band);
+            cairo_fill(cr);
+            cairo_pattern_destroy(strip);
         } else if (g != "-") {
             glyph(cr, g, w / 2.0, h / 2.0, std::min(w, h) * 0.3, {1, 1, 1, 0.85});
         }

@@ -1,0 +1,100 @@
+// The application delegate's presenters of the new-list dialog with its name rule, the song
+// picker, voice input and the music-video player.
+#include "Utils/Parser/MVItem.h"
+#include "kit/core/Utf16.h"
+#include "player/LvPlayEngine.h"
+#include "protocol/AppData.h"
+#include "protocol/ReachabilityManager.h"
+#include "shell/LirvoPadAppDelegate.h"
+#include "shell/RootViewController.h"
+#include "shell/ToastView.h"
+
+namespace {
+constexpr size_t kListNameLimit = 10;
+constexpr const char* kNameTaken = "播放列表重名了，再换一个名称吧。";
+
+// A name the user's own lists or the two built-in lists already carry.
+bool listNameTaken(const std::string& name) {
+    if (name == "本地歌曲" || name == "下载歌曲") return true;
+    const auto& lists = AppData::getInstance().customListDictionary();
+    return lists && lists->count(name) > 0;
+}
+}  // namespace
+
+void LirvoPadAppDelegate::showNewListDlg() {
+    if (!iRootViewController_ || iRootViewController_->viewControllers().empty()) return;
+    auto dialog = LvGlobalDlg::initInputFieldWithDelegate(std::weak_ptr<LvGlobalDlgDelegate>(shared_from_this()));
+    if (presentAsSheet(dialog)) dialog->resizeAfterAll();
+}
+
+bool LirvoPadAppDelegate::leftBtnPressed(LvGlobalDlg* dialog) {
+    if (!dialog) return true;
+    if (dialog->type() != 3) {
+        dialog->close();
+        return true;
+    }
+    std::string name = dialog->inputContent();
+    if (kit::utf16Length(name) > kListNameLimit) name = kit::utf16Prefix(name, kListNameLimit);
+    if (name.empty()) {
+        dialog->close();
+        return true;
+    }
+    if (listNameTaken(name)) {
+        auto toast = std::make_shared<ToastView>();
+        toast->initToastWithText(std::string(kNameTaken));
+        toast->show(2000);
+        dialog->close();
+        return true;
+    }
+    dialog->closeWithoutAnimation();
+    if (auto app = shareInstance()) app->showPicker(name);
+    return true;
+}
+
+bool LirvoPadAppDelegate::rightBtnPressed(LvGlobalDlg* dialog) {
+    if (dialog) dialog->close();
+    return true;
+}
+
+bool LirvoPadAppDelegate::centerBtnPressed(LvGlobalDlg* dialog) {
+    if (dialog) dialog->close();
+    return true;
+}
+
+void LirvoPadAppDelegate::showPicker([[maybe_unused]] const std::string& listName) {
+    if (!iRootViewController_ || iRootViewController_->viewControllers().size() <= 1) return;
+    pickerNC_.reset();
+    // The picker for the list, with the local-music screen as its delegate, is made, kept in
+    // pickerNC_ and presented from the root stack here once the song picker exists.
+}
+
+void LirvoPadAppDelegate::showPeltoAudioSearchController(std::weak_ptr<VoiceInputVCDelegate>) {
+    if (!iRootViewController_ || iRootViewController_->viewControllers().empty()) return;
+    // The voice input dialog is made for the delegate, started and presented here once it exists.
+}
+
+void LirvoPadAppDelegate::presentMVVCWithMVItem(const std::shared_ptr<MVItem>& item) {
+    const auto& network = ReachabilityManager::sharedInstance();
+    if (network.isThroughWifi()) {
+        doPresentMVVCWithMVItem(item);
+    } else if (network.isNetWorkAvailable()) {
+        mvItem_ = item;
+        auto alert = std::make_shared<kit::AlertView>("提示", "非WiFi网络，是否继续播放？",
+                                                      std::weak_ptr<kit::AlertViewDelegate>(shared_from_this()),
+                                                      std::vector<std::string>{"取消", "确定"});
+        alert->show();
+    } else {
+        ToastView::popToastWithText(std::string("无网络，请检查网络设置！"));
+    }
+}
+
+void LirvoPadAppDelegate::alertViewClickedButtonAtIndex(kit::AlertView*, int index) {
+    if (index == 1) doPresentMVVCWithMVItem(mvItem_);
+}
+
+void LirvoPadAppDelegate::doPresentMVVCWithMVItem([[maybe_unused]] const std::shared_ptr<MVItem>& item) {
+    auto engine = LvPlayEngine::sharePlayEngine();
+    if (engine && engine->isPlaying()) engine->pause();
+    // The music-video player (made once into mvVC_ and reused) is given the item, starts its
+    // stream and is presented from the root stack here once it exists.
+}
