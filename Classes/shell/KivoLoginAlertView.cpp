@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "account/LoginInput.h"
 #include "account/UserManager.h"
 #include "kit/core/StringValue.h"
 #include "kit/core/Utf16.h"
@@ -17,7 +18,6 @@ const Color kDarkBlue = dialog::darkBlue();
 const Color kSlate = Color::rgb255(58, 75, 91);
 constexpr size_t kVerifyCodeLimit = 30;
 constexpr size_t kNameLimit = 10;
-constexpr size_t kAccountLimit = 10;
 constexpr size_t kPasswordLimit = 20;
 constexpr const char* kName = "dcKivoLoginAlertView";
 
@@ -429,11 +429,9 @@ bool KivoLoginAlertView::textFieldShouldChangeCharactersInRange(TextField* field
             return true;
         case 7:
             loginErrorInfo_->setHidden(true);
-            if (field == verifyCodetextField_.get()) {
-                if (range.length == 0 && leadingInteger(replacement) == 0 && replacement != "0") return false;
-                return replacement.empty() || length < kAccountLimit;
-            }
-            return replacement.empty() || length < kPasswordLimit;
+            if (field == verifyCodetextField_.get())
+                return login_input::accountFieldAccepts(field->text(), range, replacement);
+            return login_input::passwordFieldAccepts(field->text(), replacement, kPasswordLimit);
         default: {
             const size_t after = length - range.length + utf16Length(replacement);
             return after <= length || after <= kNameLimit;
