@@ -1,6 +1,7 @@
 #include "account/KivoLoginViewController.h"
 
 #include "LvUtils/StringMD5.h"
+#include "account/LoginFormLayout.h"
 #include "account/LoginInput.h"
 #include "account/UserManager.h"
 #include "kit/core/StringValue.h"
@@ -10,28 +11,12 @@
 #include "kit/ui/Keyboard.h"
 #include "kit/ui/Window.h"
 #include "library/FavoriteViewController.h"
-#include "shell/OrientationLayout.h"
 
 using namespace kit;
 
 namespace {
 constexpr const char* kName = "dcKivoLoginViewController";
-const Color kFieldText = Color::rgb255(102, 118, 135);
-constexpr double kSlide = 0.3;
 }  // namespace
-
-std::shared_ptr<TextField> KivoLoginViewController::addField(const Rect& frame, const std::string& name) {
-    auto f = std::make_shared<TextField>(frame);
-    f->setAccessibilityLabel(kName + name);
-    f->setFont(Font::system(24));
-    f->setTextColor(kFieldText);
-    f->setContentVerticalAlignment(ContentVerticalAlignment::Center);
-    f->setClearButtonMode(TextFieldViewMode::WhileEditing);
-    f->setAutocorrectionType(TextAutocorrectionType::No);
-    f->setDelegate(std::static_pointer_cast<KivoLoginViewController>(shared_from_this()));
-    subView_->addSubview(f);
-    return f;
-}
 
 void KivoLoginViewController::loadView() {
     auto v = View::make(kLandscapeRect);
@@ -40,16 +25,8 @@ void KivoLoginViewController::loadView() {
     subView_ = View::make(Rect{0, 0, kLandscapeRect.width(), kLandscapeRect.height()});
     subView_->setBackgroundColor(Color::clear());
     v->addSubview(subView_);
-    bkIV_ = std::make_shared<ImageView>(Rect{0, 0, kLandscapeRect.width(), kLandscapeRect.height()});
-    bkIV_->setImage(Image::named("favorite_login_bg.png"));
-    subView_->addSubview(bkIV_);
-
-    m_idEdit_ = addField({214, 132, 311, 26}, "m_idEdit");
-    m_idEdit_->setKeyboardType(KeyboardType::NumberPad);
-    m_pwEdit_ = addField({214, 200, 311, 29}, "m_pwEdit");
-    m_pwEdit_->setSecureTextEntry(true);
-    m_pwEdit_->setKeyboardType(KeyboardType::ASCIICapable);
-    m_pwEdit_->setReturnKeyType(ReturnKeyType::Done);
+    auto me = std::static_pointer_cast<KivoLoginViewController>(shared_from_this());
+    form_ = login_form::build(*subView_, kName, {"m_idEdit", "m_pwEdit", "m_loginBtn"}, me);
 
     loginErrorInfo_ = std::make_shared<Label>(Rect{202, 244, 220, 16});
     loginErrorInfo_->setAccessibilityLabel(std::string(kName) + "loginErrorInfo");
@@ -62,30 +39,10 @@ void KivoLoginViewController::loadView() {
     loginErrorInfo_->setHidden(true);
     subView_->addSubview(loginErrorInfo_);
 
-    auto normal = Image::named("favorite_agree.png");
-    const Size size = normal ? normal->size() : Size{};
-    m_loginBtn_ = std::make_shared<Button>(ButtonType::Custom, Rect{{196, 268}, size});
-    m_loginBtn_->setIsAccessibilityElement(true);
-    m_loginBtn_->setAccessibilityLabel(std::string(kName) + "m_loginBtn");
-    m_loginBtn_->setBackgroundImage(normal, control_state::Normal);
-    m_loginBtn_->setBackgroundImage(Image::named("favorite_agree_hl.png"), control_state::Highlighted);
-    m_loginBtn_->setBackgroundImage(Image::named("favorite_agree_disable.png"), control_state::Disabled);
-    for (unsigned state : {control_state::Normal, control_state::Highlighted, control_state::Disabled})
-        m_loginBtn_->setTitle("登录", state);
-    m_loginBtn_->titleLabel()->setFont(Font::system(22));
-    m_loginBtn_->titleLabel()->setLineBreakMode(LineBreakMode::TruncateTail);
-    std::weak_ptr<KivoLoginViewController> weak = std::static_pointer_cast<KivoLoginViewController>(shared_from_this());
-    m_loginBtn_->addTarget(weak, [weak](Control* c) {
+    std::weak_ptr<KivoLoginViewController> weak = me;
+    form_.login->addTarget(weak, [weak](Control* c) {
         if (auto me = weak.lock()) me->onLoginBtnPressed(c);
     }, control_event::TouchUpInside);
-    subView_->addSubview(m_loginBtn_);
-
-    indicatorView_ = std::make_shared<ActivityIndicatorView>(ActivityIndicatorStyle::Gray);
-    indicatorView_->sizeToFit();
-    const Size spinner = indicatorView_->bounds().size;
-    indicatorView_->setFrame({size.width - 20 - spinner.width, (size.height - spinner.height) / 2, spinner.width,
-                              spinner.height});
-    m_loginBtn_->addSubview(indicatorView_);
 
     savePwdChecked_ = true;
     checkSavePassword();
@@ -106,12 +63,8 @@ void KivoLoginViewController::viewDidAppear(bool) { view()->setFrame(loginRect_)
 void KivoLoginViewController::viewDidUnload() {
     keyboardShow_ = {};
     keyboardHide_ = {};
-    m_idEdit_.reset();
-    m_pwEdit_.reset();
-    m_loginBtn_.reset();
-    bkIV_.reset();
+    form_ = {};
     subView_.reset();
-    indicatorView_.reset();
     loginErrorInfo_.reset();
 }
 
@@ -119,7 +72,7 @@ void KivoLoginViewController::willRotateToInterfaceOrientation(int o, double dur
 
 void KivoLoginViewController::reLayout(int o, double) {
     if (orientationClassChanges(orientation_, o)) {
-        loginRect_ = orientation::isPortrait(o) ? kPortraitRect : kLandscapeRect;
+        loginRect_ = login_form::restingFrame(o);
         view()->setFrame(loginRect_);
         subView_->setFrame({0, 0, loginRect_.width(), loginRect_.height()});
     }
@@ -128,27 +81,19 @@ void KivoLoginViewController::reLayout(int o, double) {
 
 void KivoLoginViewController::checkSavePassword() {
     if (auto account = login_input::remembered(kKivoIDKEY); account && !account->empty())
-        m_idEdit_->setText(*account);
+        form_.account->setText(*account);
     originPwd_ = login_input::remembered(kKivoPEDKEY);
     originPwdLength_ = login_input::kShownDigest;
-    if (originPwd_ && !originPwd_->empty()) m_pwEdit_->setText(login_input::shownDigest(*originPwd_));
+    if (originPwd_ && !originPwd_->empty()) form_.password->setText(login_input::shownDigest(*originPwd_));
 }
 
-void KivoLoginViewController::setBusy(bool busy) {
-    for (auto* field : {m_idEdit_.get(), m_pwEdit_.get()}) {
-        if (busy && field->isFirstResponder()) field->resignFirstResponder();
-        field->setEnabled(!busy);
-    }
-    m_loginBtn_->setEnabled(!busy);
-    if (busy) indicatorView_->startAnimating();
-    else indicatorView_->stopAnimating();
-}
+void KivoLoginViewController::setBusy(bool busy) { login_form::setBusy(form_, busy); }
 
 void KivoLoginViewController::onLoginBtnPressed(Control*) {
     if (!isViewLoaded()) return;
     auto keep = shared_from_this();
-    const std::string account = trimWhitespaceAndNewlines(m_idEdit_->text());
-    const std::string password = trimWhitespaceAndNewlines(m_pwEdit_->text());
+    const std::string account = trimWhitespaceAndNewlines(form_.account->text());
+    const std::string password = trimWhitespaceAndNewlines(form_.password->text());
     if (!login_input::isAccountNumber(account) || !login_input::isSendablePassword(password)) {
         loginErrorInfo_->setHidden(false);
         return;
@@ -176,33 +121,28 @@ std::optional<std::string> KivoLoginViewController::MD5(const std::optional<std:
 }
 
 void KivoLoginViewController::showKeyboard() {
-    if (m_idEdit_) m_idEdit_->becomeFirstResponder();
+    if (form_.account) form_.account->becomeFirstResponder();
 }
 
-void KivoLoginViewController::moveTo(const Rect& frame, double duration) {
-    if (!isViewLoaded()) return;
-    animateIf(true, duration, [&] { view()->setFrame(frame); });
+void KivoLoginViewController::hideLoginView() {
+    if (isViewLoaded()) login_form::slide(*view(), loginRect_);
 }
-
-void KivoLoginViewController::hideLoginView() { moveTo(loginRect_, kSlide); }
 
 void KivoLoginViewController::showLoginView() {
-    Rect raised = loginRect_;
-    if (orientation::isLandscape(orientation_)) raised.origin.y = kRaisedTop;
-    moveTo(raised, kSlide);
+    if (isViewLoaded()) login_form::slide(*view(), login_form::keyboardFrame(loginRect_, orientation_));
 }
 
 void KivoLoginViewController::updateKivoNum() {
-    if (!m_idEdit_) return;
-    if (auto account = login_input::remembered(kKivoIDKEY)) m_idEdit_->setText(*account);
+    if (!form_.account) return;
+    if (auto account = login_input::remembered(kKivoIDKEY)) form_.account->setText(*account);
 }
 
 void KivoLoginViewController::onLoginSuccess() {
     savePwdChecked_ = true;
     // What the login sent is what the server took, so that digest is the one remembered (the field
     // may hold blanks the login trimmed away).
-    if (pwdChanged_ && m_pwEdit_ && !m_pwEdit_->text().empty()) {
-        const std::string typed = trimWhitespaceAndNewlines(m_pwEdit_->text());
+    if (pwdChanged_ && form_.password && !form_.password->text().empty()) {
+        const std::string typed = trimWhitespaceAndNewlines(form_.password->text());
         UserManager::shareUserManager().trySavePassword(sentDigest_, int64_t(utf16Length(typed)));
     }
     resetCtrls();
@@ -214,7 +154,7 @@ void KivoLoginViewController::onLoginFailed() {
 }
 
 void KivoLoginViewController::resetCtrls() {
-    if (isViewLoaded() && m_loginBtn_) setBusy(false);
+    if (isViewLoaded()) setBusy(false);
 }
 
 void KivoLoginViewController::notifyShowVerifyAlertWithImg(ImagePtr picture, const std::string& key) {
@@ -224,7 +164,7 @@ void KivoLoginViewController::notifyShowVerifyAlertWithImg(ImagePtr picture, con
 }
 
 void KivoLoginViewController::clearPwd() {
-    if (m_pwEdit_) m_pwEdit_->setText("");
+    if (form_.password) form_.password->setText("");
 }
 
 void KivoLoginViewController::showPopDialog(const std::string& text) {
@@ -251,21 +191,21 @@ void KivoLoginViewController::notifyAreadyLoginAlert(const std::string& text) { 
 
 bool KivoLoginViewController::textFieldShouldChangeCharactersInRange(TextField* field, TextRange range,
                                                                      const std::string& replacement) {
-    if (field == m_idEdit_.get()) return login_input::accountFieldAccepts(field->text(), range, replacement);
-    if (field == m_pwEdit_.get()) return login_input::passwordFieldAccepts(field->text(), replacement, kPasswordFieldMax);
+    if (field == form_.account.get()) return login_input::accountFieldAccepts(field->text(), range, replacement);
+    if (field == form_.password.get()) return login_input::passwordFieldAccepts(field->text(), replacement, kPasswordFieldMax);
     return true;
 }
 
 void KivoLoginViewController::textFieldDidBeginEditing(TextField* field) {
     loginErrorInfo_->setHidden(true);
     // The pre-filled digest is kept only while the field is not touched.
-    if (field == m_pwEdit_.get()) field->setText("");
+    if (field == form_.password.get()) field->setText("");
 }
 
 bool KivoLoginViewController::textFieldShouldReturn(TextField* field) {
     auto keep = shared_from_this();
-    if (field == m_idEdit_.get()) m_pwEdit_->becomeFirstResponder();
-    else if (field == m_pwEdit_.get()) onLoginBtnPressed(m_loginBtn_.get());
+    if (field == form_.account.get()) form_.password->becomeFirstResponder();
+    else if (field == form_.password.get()) onLoginBtnPressed(form_.login.get());
     return true;
 }
 
@@ -273,7 +213,7 @@ bool KivoLoginViewController::leftBtnPressedInAlertView(KivoLoginAlertView* aler
     auto keep = shared_from_this();
     if (alert->type() == 0) {
         securityCode_ = alert->inputContent();
-        onLoginBtnPressed(m_loginBtn_.get());
+        onLoginBtnPressed(form_.login.get());
         securityKey_.reset();
         securityCode_.reset();
     }
@@ -299,13 +239,11 @@ bool KivoLoginViewController::centerBtnPressedInAlertView(KivoLoginAlertView* al
 
 void KivoLoginViewController::onKeyboardWillShow(const Notification& n) {
     if (!isViewLoaded()) return;
-    m_idEdit_->setKeyboardType(KeyboardType::NumberPad);
-    if (!orientation::isLandscape(orientation_)) return;
-    const Rect raised{loginRect_.x(), kRaisedTop, loginRect_.width(), loginRect_.height()};
-    Keyboard::animateAlongside(n, [&] { view()->setFrame(raised); });
+    form_.account->setKeyboardType(KeyboardType::NumberPad);
+    login_form::followKeyboard(*view(), loginRect_, orientation_, n);
 }
 
 void KivoLoginViewController::onKboardWillHide(const Notification& n) {
     if (!isViewLoaded()) return;
-    Keyboard::animateAlongside(n, [&] { view()->setFrame(loginRect_); });
+    login_form::followKeyboard(*view(), loginRect_, orientation_, n);
 }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "account/LoginFormLayout.h"
 #include "kit/core/NotificationCenter.h"
 #include "kit/ui/ActivityIndicatorView.h"
 #include "kit/ui/Button.h"
@@ -26,9 +27,6 @@ class KivoLoginViewController : public kit::ViewController,
                                 public KivoLoginAlertViewDelegate {
 public:
     static inline const kit::Rect kLandscapeRect{198, 63, 628, 414};
-    static inline const kit::Rect kPortraitRect{70, 213, 628, 414};
-    // The top of the form while the keyboard shows in landscape.
-    static constexpr double kRaisedTop = -57;
     // Most characters the password field takes.
     static constexpr size_t kPasswordFieldMax = 18;
     static constexpr int32_t kLoginType = 6;
@@ -88,10 +86,10 @@ public:
     bool rightBtnPressedInAlertView(KivoLoginAlertView* alert) override;
     bool centerBtnPressedInAlertView(KivoLoginAlertView* alert) override;
 
-    kit::TextField* idEdit() const { return m_idEdit_.get(); }
-    kit::TextField* pwEdit() const { return m_pwEdit_.get(); }
-    kit::Button* loginBtn() const { return m_loginBtn_.get(); }
-    kit::ActivityIndicatorView* indicatorView() const { return indicatorView_.get(); }
+    kit::TextField* idEdit() const { return form_.account.get(); }
+    kit::TextField* pwEdit() const { return form_.password.get(); }
+    kit::Button* loginBtn() const { return form_.login.get(); }
+    kit::ActivityIndicatorView* indicatorView() const { return form_.spinner.get(); }
     kit::Label* loginErrorInfo() const { return loginErrorInfo_.get(); }
     kit::View* subView() const { return subView_.get(); }
     const std::optional<std::string>& originPwd() const { return originPwd_; }
@@ -103,25 +101,22 @@ public:
 private:
     void checkSavePassword();
     void setBusy(bool busy);
-    void moveTo(const kit::Rect& frame, double duration);
     void onKeyboardWillShow(const kit::Notification& n);
     void onKboardWillHide(const kit::Notification& n);
-    std::shared_ptr<kit::TextField> addField(const kit::Rect& frame, const std::string& name);
 
-    std::shared_ptr<kit::TextField> m_idEdit_, m_pwEdit_;
+    // The picture (bkIV), the account field (m_idEdit), the password field (m_pwEdit), the login
+    // button (m_loginBtn) and its spinner (indicatorView).
+    login_form::Views form_;
     bool savePwdChecked_ = true;
-    std::shared_ptr<kit::Button> m_loginBtn_;
     std::weak_ptr<FavoriteViewController> parentVC_;
     std::optional<std::string> originPwd_;
     size_t originPwdLength_ = 0;
     std::string loginKivoID_;
     bool pwdChanged_ = false;
-    std::shared_ptr<kit::ImageView> bkIV_;
     kit::ViewPtr subView_;
     std::optional<std::string> securityKey_, securityCode_;
     kit::Rect loginRect_;
     int orientation_ = 0;
-    std::shared_ptr<kit::ActivityIndicatorView> indicatorView_;
     std::shared_ptr<kit::Label> loginErrorInfo_;
     // The digest the last login sent (a secret, never shown), remembered on its success.
     std::string sentDigest_;

@@ -7,6 +7,10 @@
 
 namespace login_input {
 
+using kit::leadingInteger;
+using kit::utf16Length;
+using kit::utf16Prefix;
+
 namespace {
 constexpr long long kLowestAccount = 10001;
 }

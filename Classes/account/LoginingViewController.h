@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "kit/ui/ActivityIndicatorView.h"
+#include "kit/ui/Control.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/ViewController.h"
