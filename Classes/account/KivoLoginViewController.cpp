@@ -25,6 +25,7 @@ void KivoLoginViewController::loadView() {
     subView_ = View::make(Rect{0, 0, kLandscapeRect.width(), kLandscapeRect.height()});
     subView_->setBackgroundColor(Color::clear());
     v->addSubview(subView_);
+    loginRect_ = kLandscapeRect;
     auto me = std::static_pointer_cast<KivoLoginViewController>(shared_from_this());
     form_ = login_form::build(*subView_, kName, {"m_idEdit", "m_pwEdit", "m_loginBtn"}, me);
 
