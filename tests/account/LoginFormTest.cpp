@@ -6,6 +6,7 @@
 #include "LvUtils/StringMD5.h"
 #include "Utils/Parser/CCmdNormalList.h"
 #include "account/KivoLoginViewController.h"
+#include "account/LoginingViewController.h"
 #include "kit/store/CredentialStore.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Keyboard.h"
@@ -385,4 +386,16 @@ TEST_F(LoginFormTest, MyMusicTabWithTheForm) {
     driver.turn(orientation::Portrait);
     driver.advance(1);
     EXPECT_TRUE(testsupport::matchesGolden(driver.capture(), "mymusic_login_form_portrait"));
+}
+
+TEST_F(LoginFormTest, TheWaitingScreenNothingOpensIsLandscapeOnly) {
+    auto waiting = std::make_shared<LoginingViewController>();
+    waiting->view();
+    EXPECT_EQ(waiting->label()->frame(), (Rect{10, 10, 100, 20}));
+    EXPECT_EQ(waiting->label()->font(), Font::boldSystem(18));
+    EXPECT_EQ(waiting->activityView()->frame().origin, (Point{10, 100}));
+    EXPECT_FALSE(waiting->activityView()->isAnimating());
+    EXPECT_FALSE(waiting->activityView()->isHidden()) << "visible while stopped";
+    EXPECT_TRUE(waiting->shouldAutorotateToInterfaceOrientation(orientation::LandscapeLeft));
+    EXPECT_FALSE(waiting->shouldAutorotateToInterfaceOrientation(orientation::Portrait));
 }
