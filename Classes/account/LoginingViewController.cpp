@@ -21,6 +21,7 @@ void LoginingViewController::loadView() {
     activityView_->sizeToFit();
     activityView_->setFrame({{10, 100}, activityView_->bounds().size});
     activityView_->setHidesWhenStopped(false);
+    activityView_->setHidden(false);
     v->addSubview(activityView_);
 }
 

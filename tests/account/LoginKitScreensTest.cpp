@@ -72,6 +72,7 @@ protected:
     void SetUp() override {
         UiTest::SetUp();
         makeScreen();
+        root->removeFromSuperview();
         window->setRootViewController(presenter);
         driver.settle();
         coordinator = NembaSdkInterface::initWithSdk(kit, "app", "name", "1.0", presenter);
