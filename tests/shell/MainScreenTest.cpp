@@ -44,7 +44,9 @@ TEST_F(MainScreenTest, LoginButtonRouting) {
     EXPECT_EQ(UserManager::shareUserManager().logintype(), 1) << "the global login panel, type 1";
     EXPECT_FALSE(UserManager::shareUserManager().data().has_value());
     UserManager::shareUserManager().setLogintype(0);
+    rootStack()->dismissViewControllerAnimated(false);
     main->tabBarController()->setSelectedIndex(1);
+    driver.settle();
     ASSERT_TRUE(driver.tap("dcMainViewControllerloginButton"));
     EXPECT_EQ(UserManager::shareUserManager().logintype(), 0) << "my music: only its own form gets the focus";
     EXPECT_TRUE(main->favoriteViewController()->kivoLoginViewController()->idEdit()->isFirstResponder());
