@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "LvUtils/StringMD5.h"
+#include "account/LoginInput.h"
 #include "account/UserManager.h"
 #include "kit/core/StringValue.h"
 #include "kit/core/Utf16.h"
@@ -14,24 +15,7 @@ using namespace kit;
 
 namespace {
 const Color kSlate = Color::rgb255(58, 75, 91);
-constexpr size_t kAccountFieldMax = 10;
-// Characters of a remembered digest that the password field shows.
-constexpr size_t kShownDigest = 10;
-constexpr long long kLowestAccount = 10001;
 constexpr const char* kName = "dcKivoGlobalLoginView";
-
-// Not empty, at least the lowest account number, and written exactly as that number.
-bool isAccountNumber(const std::string& text) {
-    if (text.empty()) return false;
-    const long long value = leadingInteger(text);
-    return value >= kLowestAccount && std::to_string(value) == text;
-}
-
-std::optional<std::string> remembered(const char* name) {
-    const Value v = CredentialStore::shared().get(name);
-    if (!v.string()) return std::nullopt;
-    return *v.string();
-}
 }  // namespace
 
 std::shared_ptr<KivoGlobalLoginView> KivoGlobalLoginView::initWithFrame(
@@ -126,9 +110,10 @@ void KivoGlobalLoginView::build() {
 }
 
 void KivoGlobalLoginView::prefill() {
-    if (auto account = remembered(kKivoIDKEY); account && !account->empty()) kivoNumtextField_->setText(*account);
-    originPwd_ = remembered(kKivoPEDKEY);
-    if (originPwd_ && !originPwd_->empty()) pwdtextField_->setText(utf16Prefix(*originPwd_, kShownDigest));
+    if (auto account = login_input::remembered(kKivoIDKEY); account && !account->empty())
+        kivoNumtextField_->setText(*account);
+    originPwd_ = login_input::remembered(kKivoPEDKEY);
+    if (originPwd_ && !originPwd_->empty()) pwdtextField_->setText(login_input::shownDigest(*originPwd_));
     savePwdChecked_ = true;
 }
 
@@ -167,14 +152,11 @@ void KivoGlobalLoginView::leftBtnPressed(Control*) {
     kivoNum_ = trimWhitespaceAndNewlines(kivoNumtextField_->text());
     kivoPwd_ = trimWhitespaceAndNewlines(pwdtextField_->text());
     securityCode_ = trimWhitespaceAndNewlines(securityCodeField_->text());
-    const size_t passwordLength = utf16Length(kivoPwd_);
-    if (!isAccountNumber(kivoNum_) || passwordLength < 1 || passwordLength > kPasswordMax) {
+    if (!login_input::isAccountNumber(kivoNum_) || !login_input::isSendablePassword(kivoPwd_)) {
         loginErrorInfo_->setHidden(false);
         return;
     }
-    // The pre-filled part of the remembered digest sends that digest; anything typed its own.
-    if (originPwd_ && kivoPwd_ == utf16Prefix(*originPwd_, kShownDigest)) kivoPwdMD5_ = *originPwd_;
-    else kivoPwdMD5_ = md5sum(kivoPwd_);
+    kivoPwdMD5_ = login_input::digestFor(kivoPwd_, originPwd_).value;
     if (loginViewState_ == 0) {
         securityKey_.reset();
         securityCode_.reset();
@@ -209,12 +191,9 @@ std::optional<std::string> KivoGlobalLoginView::MD5(const std::optional<std::str
 bool KivoGlobalLoginView::textFieldShouldChangeCharactersInRange(TextField* field, TextRange range,
                                                                  const std::string& replacement) {
     loginErrorInfo_->setHidden(true);
-    const size_t length = utf16Length(field->text());
-    if (field == kivoNumtextField_.get()) {
-        if (range.length == 0 && leadingInteger(replacement) == 0 && replacement != "0") return false;
-        return replacement.empty() || length < kAccountFieldMax;
-    }
-    if (field == pwdtextField_.get()) return replacement.empty() || length < kPasswordFieldMax;
+    if (field == kivoNumtextField_.get()) return login_input::accountFieldAccepts(field->text(), range, replacement);
+    if (field == pwdtextField_.get())
+        return login_input::passwordFieldAccepts(field->text(), replacement, kPasswordFieldMax);
     return true;
 }
 

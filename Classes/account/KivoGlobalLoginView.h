@@ -27,8 +27,8 @@ public:
 class KivoGlobalLoginView : public kit::View, public kit::TextFieldDelegate {
 public:
     static constexpr double kWidth = 350, kHeight = 274;
-    // Longest password OK sends, and the most the field takes.
-    static constexpr size_t kPasswordMax = 18, kPasswordFieldMax = 20;
+    // The most the password field takes (OK sends at most login_input::kPasswordMax).
+    static constexpr size_t kPasswordFieldMax = 20;
 
     // Builds, pre-fills from the remembered credentials, shows a running login when one is under
     // way, and gives the account field the keyboard.

@@ -104,11 +104,13 @@ void UserManager::cancelLogin() {
     loginStatus_ = kLoginIdle;
 }
 
-void UserManager::trySavePassword(const std::string& digest) {
+void UserManager::trySavePassword(const std::string& digest) { trySavePassword(digest, kPanelPrefillLength); }
+
+void UserManager::trySavePassword(const std::string& digest, int64_t prefillLength) {
     if (digest.empty()) return;
     auto& credentials = kit::CredentialStore::shared();
     credentials.set(kKivoPEDKEY, kit::Value(digest));
-    credentials.set(kKivoPWDLENGTHKEY, kit::Value(kPanelPrefillLength));
+    credentials.set(kKivoPWDLENGTHKEY, kit::Value(prefillLength));
 }
 
 UserPtr UserManager::userFromLoginReply(const CCmdNormalList& reply) {

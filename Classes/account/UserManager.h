@@ -68,8 +68,9 @@ public:
     void loginAutomatically();
     // Replies that arrive from now on are ignored.
     void cancelLogin();
-    // Remembers a non-empty digest, with the login panel's pre-fill length.
+    // Remembers a non-empty digest, with the login panel's pre-fill length or the given one.
     void trySavePassword(const std::string& digest);
+    void trySavePassword(const std::string& digest, int64_t prefillLength);
     // The logout the user asked for: forgets the digest and the user, tells the listeners.
     void onLogout();
     // Forgets the digest and sends message 55 for the logged-in account.

@@ -44,7 +44,7 @@ void MainViewController::init() {
     localMusVC_->setIParent(me);
     localMusVC_->setFatherDelegate(localMusicNC_);
 
-    favoriteVC_ = std::make_shared<FavoriteViewController>();
+    favoriteVC_ = FavoriteViewController::create();
     favoriteNC_ = CustomUINavigationController::create(favoriteVC_);
     favoriteVC_->setFatherDelegate(favoriteNC_);
 

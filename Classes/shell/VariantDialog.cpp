@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "account/LoginInput.h"
 #include "account/UserManager.h"
 #include "kit/core/StringValue.h"
 #include "kit/core/Utf16.h"
@@ -17,7 +18,6 @@ namespace {
 const Color kSlate = Color::rgb255(58, 75, 91);
 constexpr size_t kVerifyCodeLimit = 30;
 constexpr size_t kNameLimit = 10;
-constexpr size_t kAccountLimit = 10;
 constexpr size_t kPasswordLimit = 20;
 
 // A decimal number from 10001 to 4294967295 written without sign or leading zeros.
@@ -318,11 +318,8 @@ bool VariantDialog::textFieldShouldChangeCharactersInRange(TextField* field, Tex
             return true;
         case 7:
             loginErrorInfo_->setHidden(true);
-            if (field == firstField_.get()) {
-                if (range.length == 0 && leadingInteger(replacement) == 0 && replacement != "0") return false;
-                return replacement.empty() || length < kAccountLimit;
-            }
-            return replacement.empty() || length < kPasswordLimit;
+            if (field == firstField_.get()) return login_input::accountFieldAccepts(field->text(), range, replacement);
+            return login_input::passwordFieldAccepts(field->text(), replacement, kPasswordLimit);
         default: {
             const size_t after = length - range.length + utf16Length(replacement);
             return after <= length || after <= kNameLimit;

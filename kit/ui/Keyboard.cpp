@@ -10,6 +10,7 @@ namespace kit {
 namespace {
 bool shown = false;
 int holds = 0;
+Keyboard::Move last{Keyboard::kDuration, AnimationCurve::EaseInOut};
 
 void post(const char* name) {
     UserInfo info{{kKeyboardFrameEndUserInfoKey, Keyboard::frame()},
@@ -46,6 +47,19 @@ bool Keyboard::endEditing(View* view, bool force) {
     detail::forgetFirstResponder();
     return true;
 }
+
+void Keyboard::animateAlongside(const Notification& notice, const std::function<void()>& changes) {
+    const auto* duration = notice.info<double>(kKeyboardAnimationDurationUserInfoKey);
+    const auto* curve = notice.info<AnimationCurve>(kKeyboardAnimationCurveUserInfoKey);
+    last = {duration ? *duration : kDuration, curve ? *curve : AnimationCurve::EaseInOut};
+    View::beginAnimations();
+    View::setAnimationDuration(last.duration);
+    View::setAnimationCurve(last.curve);
+    if (changes) changes();
+    View::commitAnimations();
+}
+
+Keyboard::Move Keyboard::lastMove() { return last; }
 
 void Keyboard::resetForTesting() {
     detail::forgetFirstResponder();

@@ -3,11 +3,15 @@
 // screens hear of it as they did on the device: will-show and did-show when a text input takes
 // first responder while no keyboard is up, will-hide and did-hide when the last one gives it up.
 // A change of hands between two inputs keeps the keyboard up and posts nothing. Main thread.
+#include <functional>
+
 #include "kit/ui/Geometry.h"
 
 namespace kit {
 
 class View;
+struct Notification;
+enum class AnimationCurve;
 
 // What a responder that edits text hears as it takes and gives up first responder (the
 // responder chain asks it before and tells it after). Answers default to yes.
@@ -50,6 +54,16 @@ public:
     // view (a window); with force it goes even when it would rather stay. Answers whether no
     // responder in the view keeps it.
     static bool endEditing(View* view, bool force);
+    // Makes the changes (a view's move out of the keyboard's way and back) one view animation
+    // with the duration and curve the keyboard notice carries, the keyboard's own when it
+    // carries none.
+    static void animateAlongside(const Notification& notice, const std::function<void()>& changes);
+    // The duration and curve of the last such move (what the front end's eye and tests read).
+    struct Move {
+        double duration;
+        AnimationCurve curve;
+    };
+    static Move lastMove();
     // For tests: no first responder, no keyboard.
     static void resetForTesting();
 

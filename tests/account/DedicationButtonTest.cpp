@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "account/DedicationFixture.h"
+#include "account/KivoLoginViewController.h"
+#include "library/FavoriteViewController.h"
 #include "player/LvBasicAudioPlayer.h"
 #include "playerui/PanelViewController.h"
 #include "shell/KvTabBar.h"
@@ -101,6 +103,9 @@ TEST_F(DedicationButtonTest, LoggedOutOnTheMyMusicTabNoFlowStartsAndWithoutRight
     ASSERT_TRUE(press());
     EXPECT_FALSE(entry->mediaObject());
     EXPECT_EQ(users.logintype(), 0) << "the tab's own login form takes the keyboard";
+    auto form = mainScreen()->favoriteViewController()->kivoLoginViewController();
+    EXPECT_TRUE(form->idEdit()->isFirstResponder());
+    form->idEdit()->resignFirstResponder();
 
     logIn();
     play(song(false));

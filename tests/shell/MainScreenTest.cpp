@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "Utils/Parser/CCmdNormalList.h"
+#include "account/KivoLoginViewController.h"
+#include "library/FavoriteViewController.h"
 #include "protocol/MsgResponseData.h"
 #include "shell/KvTabBarController.h"
 #include "ShellFixture.h"
@@ -42,9 +44,12 @@ TEST_F(MainScreenTest, LoginButtonRouting) {
     EXPECT_EQ(UserManager::shareUserManager().logintype(), 1) << "the global login panel, type 1";
     EXPECT_FALSE(UserManager::shareUserManager().data().has_value());
     UserManager::shareUserManager().setLogintype(0);
+    rootStack()->dismissViewControllerAnimated(false);
     main->tabBarController()->setSelectedIndex(1);
+    driver.settle();
     ASSERT_TRUE(driver.tap("dcMainViewControllerloginButton"));
     EXPECT_EQ(UserManager::shareUserManager().logintype(), 0) << "my music: only its own form gets the focus";
+    EXPECT_TRUE(main->favoriteViewController()->kivoLoginViewController()->idEdit()->isFirstResponder());
     UserManager::shareUserManager().setLoginUserForTesting(user("小明", "10001", 0));
     main->tabBarController()->setSelectedIndex(0);
     ASSERT_TRUE(driver.tap("dcMainViewControllerloginButton"));

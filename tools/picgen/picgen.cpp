@@ -220,6 +220,29 @@ void glyph(cairo_t* cr, const std::string& g, double cx, double cy, double s, co
     }
 }
 
+// The my-music login form's ground: its title, and a caption and a white box behind each of its
+// two clear fields (account at 214, 132, 311 x 26; password at 214, 200, 311 x 29).
+void loginFormGround(cairo_t* cr, const Rgba& ink) {
+    cairo_select_font_face(cr, "WenQuanYi Micro Hei", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    auto text = [&](const char* words, double x, double y, double size) {
+        cairo_set_font_size(cr, size);
+        set(cr, darker(ink, 0.8));
+        cairo_move_to(cr, x, y);
+        cairo_show_text(cr, words);
+    };
+    text("登录Kivo帐号", 40, 46, 24);
+    const struct { const char* caption; double y, h; } rows[] = {{"Kivo号码：", 132, 26}, {"密    码：", 200, 29}};
+    for (const auto& row : rows) {
+        text(row.caption, 90, row.y + row.h / 2 + 7, 20);
+        roundedRect(cr, 206, row.y - 8, 327, row.h + 16, 6);
+        cairo_set_source_rgba(cr, 1, 1, 1, 1);
+        cairo_fill_preserve(cr);
+        set(cr, ink, 0.6);
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+    }
+}
+
 bool draw(const std::string& out, int w, int h, const std::string& kind, const Rgba& c1, const Rgba& c2,
           const std::string& g) {
     cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
@@ -258,7 +281,8 @@ bool draw(const std::string& out, int w, int h, const std::string& kind, const R
             roundedRect(cr, 1, 1, w - 2, 70, r);
             set(cr, c2, 0.18);
             cairo_fill(cr);
-            if (g != "-") glyph(cr, g, w / 2.0, 36, 40, {1, 1, 1, 1});
+            if (g == "loginform") loginFormGround(cr, c2);
+            else if (g != "-") glyph(cr, g, w / 2.0, 36, 40, {1, 1, 1, 1});
         }
     } else if (kind == "button") {
         roundedRect(cr, 0.5, 0.5, w - 1, h - 1, 7);

@@ -140,3 +140,21 @@ TEST_F(TextFieldTest, KeyboardNoticesInOrderWithFrameAndDuration) {
     ASSERT_EQ(frames.size(), 2u);
     EXPECT_EQ(frames.back(), (Rect{0, 1024 - 264, 768, 264}));
 }
+
+TEST_F(TextFieldTest, AViewMovesWithTheKeyboardsDurationAndCurve) {
+    auto moved = View::make(Rect{10, 300, 100, 50});
+    root->addSubview(moved);
+    const Notification slow{kKeyboardWillShowNotification, {}, nullptr,
+                            UserInfo{{kKeyboardAnimationDurationUserInfoKey, 0.4},
+                                     {kKeyboardAnimationCurveUserInfoKey, AnimationCurve::EaseOut}}};
+    Keyboard::animateAlongside(slow, [&] { moved->setFrame({10, 20, 100, 50}); });
+    EXPECT_EQ(moved->frame(), (Rect{10, 20, 100, 50})) << "the end state at once";
+    EXPECT_EQ(View::openAnimationCount(), 0) << "committed";
+    EXPECT_EQ(Keyboard::lastMove().duration, 0.4);
+    EXPECT_EQ(Keyboard::lastMove().curve, AnimationCurve::EaseOut);
+    // A notice without them: the keyboard's own.
+    Keyboard::animateAlongside(Notification{kKeyboardWillHideNotification}, [&] { moved->setFrame({10, 300, 100, 50}); });
+    EXPECT_EQ(Keyboard::lastMove().duration, Keyboard::kDuration);
+    EXPECT_EQ(Keyboard::lastMove().curve, AnimationCurve::EaseInOut);
+    EXPECT_EQ(moved->frame(), (Rect{10, 300, 100, 50}));
+}

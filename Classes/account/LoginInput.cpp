@@ -1,0 +1,51 @@
+#include "account/LoginInput.h"
+
+#include "LvUtils/StringMD5.h"
+#include "kit/core/StringValue.h"
+#include "kit/core/Utf16.h"
+#include "kit/store/CredentialStore.h"
+
+namespace login_input {
+
+using kit::leadingInteger;
+using kit::utf16Length;
+using kit::utf16Prefix;
+
+namespace {
+constexpr long long kLowestAccount = 10001;
+}
+
+bool isAccountNumber(const std::string& text) {
+    if (text.empty()) return false;
+    const long long value = leadingInteger(text);
+    return value >= kLowestAccount && std::to_string(value) == text;
+}
+
+bool isSendablePassword(const std::string& text) {
+    const size_t length = utf16Length(text);
+    return length >= 1 && length <= kPasswordMax;
+}
+
+bool accountFieldAccepts(const std::string& current, kit::TextRange range, const std::string& replacement) {
+    if (range.length == 0 && leadingInteger(replacement) == 0 && replacement != "0") return false;
+    return replacement.empty() || utf16Length(current) < kAccountFieldMax;
+}
+
+bool passwordFieldAccepts(const std::string& current, const std::string& replacement, size_t limit) {
+    return replacement.empty() || utf16Length(current) < limit;
+}
+
+std::optional<std::string> remembered(const char* name) {
+    const kit::Value v = kit::CredentialStore::shared().get(name);
+    if (!v.string()) return std::nullopt;
+    return *v.string();
+}
+
+std::string shownDigest(const std::string& digest) { return utf16Prefix(digest, kShownDigest); }
+
+Digest digestFor(const std::string& password, const std::optional<std::string>& rememberedDigest) {
+    if (rememberedDigest && password == shownDigest(*rememberedDigest)) return {*rememberedDigest, false};
+    return {md5sum(password), true};
+}
+
+}  // namespace login_input

@@ -1,0 +1,286 @@
+// The my-music tab's login form and what the tab does with login results.
+#include "Utils/Parser/CCmdNormalList.h"
+#include "account/KivoLoginViewController.h"
+#include "account/UserManager.h"
+#include "kit/store/UserDefaults.h"
+#include "kit/ui/Window.h"
+#include "library/FavoriteViewController.h"
+#include "protocol/AppData.h"
+#include "protocol/LvFacade.h"
+#include "protocol/MsgResponseData.h"
+#include "shell/OrientationLayout.h"
+#include "shell/ToastView.h"
+
+using namespace kit;
+
+namespace {
+constexpr int32_t kLoginMessage = 51;
+constexpr int32_t kFormLogin = KivoLoginViewController::kLoginType;
+
+// The text of a failed login; 52, 56 and 76 take their own steps besides.
+const char* failureText(int32_t code) {
+    switch (code) {
+        case 56: return "禁止登录。";
+        case 57: return "密码验证失败。";
+        case 58: return "因登录频率限制，登录失败。";
+        case 59: return "密码错误。";
+        case 60: return "Kivo号码错误。";
+        case 72: return "连接超时，请稍候重试。";
+        case 73:
+        case 74: return "网络连接异常，请检查网络后重试。";
+        default: return "因未知错误，登录失败。";
+    }
+}
+
+constexpr const char* kNoticeEnglish =
+    "       We deeply apologize that due to license restrictions, currently we are unable to provide online music "
+    "service for users who are outside of mainland China. We will continue to work diligently to make Lirvo "
+    "globally, however, for the time being, we have to restrict its scope of use. Our ultimate goal is to make our "
+    "service available everywhere in the world, and we greatly appreciate  your understanding and support for "
+    "helping us to achieve this goal.";
+constexpr const char* kNoticeChinese =
+    "       非常抱歉，由于版权的限制，我们暂时不能为中国大陆以外地区的Lirvo用户提供在线服务。我们将继续努力实现Lirvo的全球服务，"
+    "但是我们目前必须暂时限制其使用范围。我们最终的目标是让我们提供的服务能够无处不在。非常感谢您的谅解和支持。";
+
+std::shared_ptr<Label> noticeLabel(const Rect& frame, const std::string& text, double size, TextAlignment alignment) {
+    auto l = std::make_shared<Label>(frame);
+    l->setBackgroundColor(Color::clear());
+    l->setTextColor(Color::rgb255(82, 126, 146));
+    l->setShadowColor(Color::white());
+    l->setShadowOffset({0, 1});
+    l->setLineBreakMode(LineBreakMode::TruncateTail);
+    l->setNumberOfLines(0);
+    l->setFont(Font::system(size));
+    l->setTextAlignment(alignment);
+    l->setText(text);
+    return l;
+}
+}  // namespace
+
+std::shared_ptr<FavoriteViewController> FavoriteViewController::create() {
+    auto me = std::make_shared<FavoriteViewController>();
+    me->kivoLoginViewController_ = std::make_shared<KivoLoginViewController>();
+    me->kivoLoginViewController_->setParentVC(me);
+    me->iLogin_ = false;
+    UserManager::shareUserManager().registerLoginService(std::weak_ptr<UserLoginDelegate>(me));
+    std::weak_ptr<FavoriteViewController> weak = me;
+    auto& center = NotificationCenter::defaultCenter();
+    me->forbiddenObservation_ = center.addObserver("ForbiddenIPNotification", [weak](const Notification& n) {
+        if (auto s = weak.lock()) s->onForbiddenIP(n);
+    });
+    me->loginObservation_ = center.addObserver("LoginNotification", [weak](const Notification& n) {
+        if (auto s = weak.lock()) s->loginResponseCallBack(n);
+    });
+    return me;
+}
+
+FavoriteViewController::~FavoriteViewController() { UserManager::shareUserManager().unregisterLoginService(this); }
+
+void FavoriteViewController::loadView() {
+    auto v = makeClearView({0, 0, 1024, 627});
+    setView(v);
+    // Below everything else.
+    if (kivoLoginViewController_) v->addSubview(kivoLoginViewController_->view());
+    addForbiddenView();
+    orientation_ = 0;
+}
+
+void FavoriteViewController::addForbiddenView() {
+    if (iForbiddenIPView_) return;
+    iForbiddenIPView_ = std::make_shared<ImageView>(Rect{239, 66, 546, 441});
+    iForbiddenIPView_->setImage(Image::named("licensing_tips_no_btn.png"));
+    iForbiddenIPView_->addSubview(noticeLabel({45, 46, 454, 20}, "提  示", 18, TextAlignment::Center));
+    iForbiddenIPView_->addSubview(noticeLabel({45, 84, 454, 260}, std::string(kNoticeEnglish) + "\n" + kNoticeChinese,
+                                              16, TextAlignment::Left));
+    iForbiddenIPView_->setHidden(true);
+    view()->addSubview(iForbiddenIPView_);
+
+    forbiddenbutton_ = std::make_shared<Button>(ButtonType::Custom, Rect{365, 420, 302, 45});
+    forbiddenbutton_->setIsAccessibilityElement(true);
+    forbiddenbutton_->setAccessibilityLabel("dcFavoriteViewControllerforbiddenbutton");
+    forbiddenbutton_->setBackgroundColor(Color::clear());
+    forbiddenbutton_->setBackgroundImage(pictureByPath("paypad_queding"), control_state::Normal);
+    forbiddenbutton_->setBackgroundImage(pictureByPath("paypad_queding_hl"), control_state::Highlighted);
+    forbiddenbutton_->setTitle("确定", control_state::Normal);
+    forbiddenbutton_->setTitleColor(Color::rgb255(70, 87, 102), control_state::Normal);
+    forbiddenbutton_->setTitleShadowColor(Color::white(), control_state::Normal);
+    forbiddenbutton_->titleLabel()->setShadowOffset({0, 1});
+    forbiddenbutton_->titleLabel()->setFont(Font::system(16));
+    std::weak_ptr<FavoriteViewController> weak = std::static_pointer_cast<FavoriteViewController>(selfPtr());
+    forbiddenbutton_->addTarget(weak, [weak](Control* c) {
+        if (auto s = weak.lock()) s->onForbiddenOK(c);
+    }, control_event::TouchUpInside);
+    forbiddenbutton_->setHidden(true);
+    view()->addSubview(forbiddenbutton_);
+}
+
+void FavoriteViewController::viewDidLoad() {
+    auto& users = UserManager::shareUserManager();
+    if (auto user = users.getLoginUser()) {
+        if (kivoLoginViewController_) kivoLoginViewController_->setLoginKivoID(user->kivoNum());
+        loginSuccess();
+    }
+}
+
+void FavoriteViewController::viewWillAppear(bool animated) {
+    reLayout(Display::shared().statusBarOrientation(), 0);
+    if (kivoLoginViewController_) kivoLoginViewController_->viewWillAppear(animated);
+}
+
+void FavoriteViewController::viewDidAppear(bool animated) {
+    if (kivoLoginViewController_) kivoLoginViewController_->viewDidAppear(animated);
+}
+
+void FavoriteViewController::willRotateToInterfaceOrientation(int o, double duration) {
+    reLayout(o, duration);
+    if (kivoLoginViewController_) kivoLoginViewController_->willRotateToInterfaceOrientation(o, duration);
+}
+
+void FavoriteViewController::reLayout(int o, double) {
+    if (orientationClassChanges(orientation_, o)) {
+        const bool portrait = orientation::isPortrait(o);
+        view()->setFrame(portrait ? Rect{0, 0, 768, 806} : Rect{0, 0, 1024, 546});
+        if (iForbiddenIPView_) iForbiddenIPView_->setFrame(portrait ? Rect{122, 166, 546, 441} : Rect{239, 66, 546, 441});
+        if (forbiddenbutton_) forbiddenbutton_->setFrame(portrait ? Rect{248, 520, 302, 46} : Rect{365, 420, 302, 46});
+    }
+    orientation_ = o;
+}
+
+void FavoriteViewController::showKeyboard() {
+    if (kivoLoginViewController_) kivoLoginViewController_->showKeyboard();
+}
+
+void FavoriteViewController::logoutFavourite() {
+    if (auto form = kivoLoginViewController_; form && form->isViewLoaded()) {
+        form->hideLoginView();
+        form->updateKivoNum();
+        form->view()->setHidden(false);
+    }
+    iLogin_ = false;
+    UserManager::shareUserManager().setLoginStatus(kLoginIdle);
+}
+
+void FavoriteViewController::loginSuccess() {
+    if (kivoLoginViewController_ && kivoLoginViewController_->isViewLoaded())
+        kivoLoginViewController_->view()->setHidden(true);
+    iLogin_ = true;
+}
+
+void FavoriteViewController::showForbiddenView() {
+    if (!isViewLoaded()) return;
+    if (kivoLoginViewController_) kivoLoginViewController_->view()->setHidden(true);
+    iForbiddenIPView_->setHidden(false);
+    forbiddenbutton_->setHidden(false);
+}
+
+void FavoriteViewController::onForbiddenIP(const Notification&) {
+    iForbiddenIP_ = true;
+    AppData::getInstance().SetForbiddenIP(true);
+}
+
+void FavoriteViewController::onForbiddenOK(Control*) {
+    iForbiddenIP_ = true;
+    AppData::getInstance().SetForbiddenIP(true);
+    iForbiddenIPView_->setHidden(true);
+    forbiddenbutton_->setHidden(true);
+    if (kivoLoginViewController_) kivoLoginViewController_->view()->setHidden(false);
+}
+
+void FavoriteViewController::loginErrorToast(const std::string& text) {
+    if (!kivoLoginViewController_ || !kivoLoginViewController_->isViewLoaded()) return;
+    auto toast = std::make_shared<ToastView>();
+    toast->initToastWithText(text);
+    toast->showAppendView(kivoLoginViewController_->view(), 120, 160, 2000);
+}
+
+void FavoriteViewController::handleUserLoginResult(const Notification& reply, int32_t loginType) {
+    auto envelope = reply.objectAs<MsgResponseData>();
+    if (iLogin_ || !envelope) return;
+    applyLoginResult(*envelope, loginType, false);
+}
+
+void FavoriteViewController::handleUserLogout() {
+    logoutFavourite();
+    if (kivoLoginViewController_) kivoLoginViewController_->clearPwd();
+}
+
+void FavoriteViewController::requestLoginCommandWithdata(const FacadeRequest& record) {
+    LvFacade::sendMessage(kLoginMessage, selfPtr(), &record);
+}
+
+void FavoriteViewController::loginResponseCallBack(const Notification& n) {
+    auto envelope = n.objectAs<MsgResponseData>();
+    if (iLogin_ || !envelope || !envelope->isForDelegate(selfPtr())) return;
+    if (envelope->actionCmdId() == kLoginMessage || envelope->actionCmdId() == 53) {
+        if (const auto* holder = envelope->dataAs<CCmdNormalList>()) {
+            auto& users = UserManager::shareUserManager();
+            users.setA8CRT(holder->credential().value_or(""));
+            users.setFaceURL(holder->faceUrl());
+        }
+    }
+    applyLoginResult(*envelope, kFormLogin, true);
+    if (iLogin_) NotificationCenter::defaultCenter().post("LoginSuccessInFavo");
+}
+
+void FavoriteViewController::applyLoginResult(const MsgResponseData& reply, int32_t loginType, bool toDialog) {
+    auto keep = selfPtr();
+    auto form = kivoLoginViewController_;
+    if (!form) return;
+    const int32_t code = reply.actionCmdId();
+    const auto* holder = reply.dataAs<CCmdNormalList>();
+    switch (code) {
+        case 51:
+        case 53: {
+            form->setLoginKivoID(holder ? holder->account().value_or("") : "");
+            form->setSavePwdChecked(UserDefaults::standard().boolForKey("kSAVEPWDKEY"));
+            form->onLoginSuccess();
+            loginSuccess();
+            auto& hub = AppData::getInstance();
+            if (hub.IsForbiddenIP()) {
+                iForbiddenIP_ = false;
+                hub.SetForbiddenIP(false);
+                if (iForbiddenIPView_) iForbiddenIPView_->setHidden(true);
+                if (forbiddenbutton_) forbiddenbutton_->setHidden(true);
+                NotificationCenter::defaultCenter().post("WhiteListNotification");
+            }
+            return;
+        }
+        case 52: {
+            form->resetCtrls();
+            UserManager::shareUserManager().setLoginStatus(kLoginWaitingCode);
+            const auto picture = holder ? holder->verifyPicture() : nullptr;
+            const auto key = holder ? holder->verifyKey() : std::nullopt;
+            if (picture && key && !key->empty() && loginType == kFormLogin)
+                form->notifyShowVerifyAlertWithImg(Image::withData(*picture), *key);
+            else logoutFavourite();
+            iLogin_ = false;
+            return;
+        }
+        case 56:
+            tellFailure(failureText(code), loginType, toDialog);
+            form->onLoginFailed();
+            iLogin_ = false;
+            return;
+        case 76:
+            if (loginType != kFormLogin) return;
+            form->onLoginFailed();
+            logoutFavourite();
+            iForbiddenIP_ = true;
+            showForbiddenView();
+            NotificationCenter::defaultCenter().post("ForbiddenIPNotification");
+            return;
+        default:
+            failLogin(code, loginType, toDialog);
+    }
+}
+
+void FavoriteViewController::failLogin(int32_t code, int32_t loginType, bool toDialog) {
+    tellFailure(failureText(code), loginType, toDialog);
+    if (kivoLoginViewController_) kivoLoginViewController_->onLoginFailed();
+    logoutFavourite();
+}
+
+void FavoriteViewController::tellFailure(const std::string& text, int32_t loginType, bool toDialog) {
+    if (toDialog) kivoLoginViewController_->showPopDialog(text);
+    else if (loginType == kFormLogin) loginErrorToast(text);
+}
