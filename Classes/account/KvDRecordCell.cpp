@@ -33,6 +33,12 @@ text::Style style(double size, const Color& color, TextAlignment alignment) {
     return s;
 }
 
+// A line of text in a rectangle lower than the font's line: the line shows whole below its top.
+void drawLine(cairo_t* cr, const std::string& line, const Rect& r, const text::Style& s) {
+    const double h = std::max(r.height(), s.font.lineHeight());
+    text::draw(cr, line, r, s, 0, {r.x(), r.y(), r.width(), h});
+}
+
 void drawPicture(cairo_t* cr, const char* name, const Rect& r) {
     if (auto picture = Image::named(name)) picture->drawInRect(cr, r);
 }
@@ -112,9 +118,9 @@ void KvDRecordCellView::draw(cairo_t* cr, const Rect&) {
     } else if (entry && entry->buddy() && entry->buddy()->kivoName()) {
         name = *entry->buddy()->kivoName();
     }
-    if (!name.empty()) text::draw(cr, name, places_.nickName, style(14, Color::rgb255(39, 39, 39), TextAlignment::Center));
+    if (!name.empty()) drawLine(cr, name, places_.nickName, style(14, Color::rgb255(39, 39, 39), TextAlignment::Center));
     if (entry && entry->date())
-        text::draw(cr, record_->timeText(), places_.time, style(14, Color::rgb255(56, 92, 121), TextAlignment::Center));
+        drawLine(cr, record_->timeText(), places_.time, style(14, Color::rgb255(56, 92, 121), TextAlignment::Center));
 
     drawPicture(cr, "diange_hist_music_bg.png", places_.musicNameBg);
     const auto& media = entry ? entry->mediaInfo() : nullptr;

@@ -208,10 +208,15 @@ protected:
     // The my-music tab in its stack opens the dedications tile.
     void open(int o = orientation::LandscapeRight) {
         makeScreen(o);
+        // The tab's stack where the main screen shows it, under the panel and the tab bar.
         tab = std::make_shared<FavoriteViewController>();
         stack = CustomUINavigationController::create(tab);
         tab->setFatherDelegate(stack);
-        window->setRootViewController(stack);
+        auto host = View::make(Rect{0, 121, 1024, 882});
+        root->addSubview(host);
+        host->addSubview(stack->view());
+        stack->viewWillAppear(false);
+        stack->viewDidAppear(false);
         driver.settle();
         tile = std::make_shared<KvFolder>();
         tile->setItemType(kKvFolderDedicationInbox);
@@ -237,6 +242,11 @@ protected:
         NotificationCenter::defaultCenter().post(Notification{CActionOrderSong::kNotification, env, nullptr, {}});
     }
     std::vector<std::string> days() const { return dialog->dayKeys(); }
+    // A point of the content table as the driver's touches take it.
+    Point onTable(Point p) const {
+        auto* table = dialog->contentTable();
+        return window->toDeviceSpace(table->convertPointTo(p, nullptr));
+    }
     static std::vector<CActionBase*> facesSent() {
         std::vector<CActionBase*> found;
         for (const auto& a : LvFacade::SharedInstance().messages())
@@ -464,10 +474,10 @@ TEST_F(DemandHistoryTest, DeletingInEditModeAndBySwipeSendsTheDeletionAndDropsEm
     // A swipe that ends without deleting takes the mask away again, also after an edit-mode
     // deletion (which no swipe end followed).
     Rect r = table->rectForRowAtIndexPath({0, 0});
-    Point from = table->convertPointTo({600, r.midY()}, nullptr);
+    Point from = onTable({600, r.midY()});
     driver.drag(from, {from.x - 120, from.y});
     EXPECT_TRUE(dialog->groups().at("2012-10-3")[0]->isEditing());
-    driver.tapAt(table->convertPointTo({300, table->rectForRowAtIndexPath({1, 0}).midY()}, nullptr));
+    driver.tapAt(onTable({300, table->rectForRowAtIndexPath({1, 0}).midY()}));
     EXPECT_FALSE(dialog->groups().at("2012-10-3")[0]->isEditing());
     EXPECT_FALSE(std::dynamic_pointer_cast<KvDRecordCell>(table->cellForRowAtIndexPath({0, 0}))->recordView()->isEdit());
 
