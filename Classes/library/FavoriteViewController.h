@@ -3,21 +3,31 @@
 //
 // While nobody is logged in the tab shows the login form; it is the login listener that hands
 // the form the results of every login, whoever started it, and switches between its looks
-// (logged out, logged in, region notice). Main thread only.
+// (logged out, logged in, region notice). Its dedications tile opens the dedication history.
+// Main thread only.
 #include <memory>
 #include <string>
 
+#include "LvModel/KvFolder.h"
 #include "account/UserLoginDelegate.h"
 #include "kit/core/NotificationCenter.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/ImageView.h"
+#include "online/NetSongListViewDataSource.h"
 #include "protocol/FacadeRequest.h"
+#include "shell/KvFolderCell.h"
+#include "shell/Rotate3dAnimationView.h"
 #include "shell/SectionScreen.h"
 
+class DemandHistoryVC;
 class KivoLoginViewController;
 class MsgResponseData;
 
-class FavoriteViewController : public SectionScreen, public UserLoginDelegate {
+class FavoriteViewController : public SectionScreen,
+                               public UserLoginDelegate,
+                               public FolderCellViewDelegate,
+                               public Rotate3dAnimationDelegate,
+                               public NetSongListViewDataSource {
 public:
     // ---- the login form and the login results ----
     // Makes the tab with its login form and registers it as a login listener (the platform's init).
@@ -58,6 +68,21 @@ public:
     kit::ImageView* forbiddenView() const { return iForbiddenIPView_.get(); }
     kit::Button* forbiddenbutton() const { return forbiddenbutton_.get(); }
 
+
+    // ---- The dedication history, opened from the dedications tile ----
+    // A dedications tile opens a new history dialog unless a list of the tab is open.
+    void handleFolderOpened(const KvFolderPtr& folder) override;
+    void onOpenRotate3dAnimationStart(const std::shared_ptr<Rotate3dAnimationView>& dialog) override;
+    void onOpenRotate3dAnimationEnd(const std::shared_ptr<Rotate3dAnimationView>& dialog) override;
+    void onExitRotate3dAnimationStart(const std::shared_ptr<Rotate3dAnimationView>& dialog) override;
+    void onExitRotate3dAnimationEnd(const std::shared_ptr<Rotate3dAnimationView>& dialog) override;
+    // The tab's server lists page through these; the history pages by itself.
+    void requestNextPage() override {}
+    void refreshPage() override { requestNextPage(); }
+    const std::shared_ptr<DemandHistoryVC>& demandHistoryVC() const { return demandHistoryVC_; }
+    bool isSongListOpen() const { return isSongListOpen_; }
+
+
 private:
     // One login answer; the user hears of failures of the form's logins, in toasts or, for the
     // tab's own request, in the form's dialog.
@@ -77,4 +102,7 @@ private:
     int orientation_ = 0;
     kit::Observation forbiddenObservation_, loginObservation_;
     // ---- end of the login form and the login results ----
+    std::shared_ptr<DemandHistoryVC> demandHistoryVC_;
+    bool isSongListOpen_ = false;
+    // ---- end of the dedication history ----
 };

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kit/ui/Button.h"
+#include "kit/ui/GestureRecognizer.h"
+#include "kit/ui/Text.h"
+
 namespace kit {
 namespace {
 
@@ -11,6 +15,75 @@ constexpr double kGroupedInset = 10, kGroupedGap = 10;
 // A touch that moves further than this no longer chooses a row.
 constexpr double kDragSlop = ScrollView::kDragSlop;
 constexpr double kAccessoryWidth = 20;
+
+// ---- Editing ----
+// A swipe: the finger travels this far across a row, at least twice as far across as along.
+constexpr double kSwipeDistance = 30;
+constexpr double kConfirmHeight = 30, kConfirmPadding = 10, kConfirmMargin = 10;
+constexpr double kControlSize = 24;
+
+// The round red minus at the left of a row in editing mode.
+class DeleteControl : public Button {
+public:
+    void draw(cairo_t* cr, const Rect&) override {
+        Rect b = bounds();
+        double r = kControlSize / 2, cx = b.midX(), cy = b.midY();
+        cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_fill(cr);
+        cairo_arc(cr, cx, cy, r - 2, 0, 2 * M_PI);
+        cairo_set_source_rgb(cr, 0.85, 0.12, 0.1);
+        cairo_fill(cr);
+        cairo_rectangle(cr, cx - r / 2, cy - 1.5, r, 3);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_fill(cr);
+    }
+};
+
+// Watches the table's touches: a horizontal swipe across a row, and a touch that lands beside a
+// confirmation button. The table is its view; it cancels nothing until it recognises a swipe.
+class SwipeToDeleteRecognizer : public GestureRecognizer {
+public:
+    explicit SwipeToDeleteRecognizer(TableView* table) : table_(table) {}
+
+protected:
+    void began(const Touch& t) override {
+        start_ = t.windowLocation();
+        Point inTable = table_->convertPointFrom(start_, nullptr);
+        if (auto row = table_->deleteConfirmationRow()) {
+            // The button takes its own taps; any other touch puts it away.
+            auto cell = table_->cellForRowAtIndexPath(*row);
+            const ViewPtr& button = cell ? cell->deleteConfirmationButton() : nullptr;
+            if (!button || !button->pointInside(button->convertPointFrom(start_, nullptr), nullptr)) {
+                table_->hideDeleteConfirmation();
+                setState(State::Failed);
+            }
+            return;
+        }
+        row_ = table_->isEditing() ? std::nullopt : table_->indexPathForRowAtPoint(inTable);
+        if (!row_) setState(State::Failed);
+    }
+    void moved(const Touch& t) override {
+        Point p = t.windowLocation();
+        double dx = std::abs(p.x - start_.x), dy = std::abs(p.y - start_.y);
+        if (dy > kSwipeDistance / 2 && dy * 2 > dx) {
+            setState(State::Failed);
+        } else if (dx >= kSwipeDistance && dx >= 2 * dy && row_) {
+            auto row = *row_;
+            setState(State::Recognized);
+            table_->swipeRowAtIndexPath(row);
+        }
+    }
+    void ended(const Touch& t) override {
+        moved(t);
+        if (state() == State::Possible) setState(State::Failed);
+    }
+
+private:
+    TableView* table_;
+    Point start_;
+    std::optional<IndexPath> row_;
+};
 
 }  // namespace
 
@@ -80,9 +153,17 @@ void TableViewCell::layoutSubviews() {
     Rect b = bounds();
     double line = separator_ ? 1 : 0;
     double accessory = accessory_ == TableViewCellAccessoryType::None ? 0 : kAccessoryWidth;
+    double indent = editingControl_ ? kEditingIndent : 0;
     if (background_) background_->setFrame(b);
     if (selectedBackground_) selectedBackground_->setFrame(b);
-    content_->setFrame({0, 0, std::max(0.0, b.width() - accessory), std::max(0.0, b.height() - line)});
+    content_->setFrame({indent, 0, std::max(0.0, b.width() - accessory - indent), std::max(0.0, b.height() - line)});
+    if (editingControl_)
+        editingControl_->setFrame({(kEditingIndent - kControlSize) / 2 - 2, (b.height() - kControlSize - 8) / 2,
+                                   kControlSize + 8, kControlSize + 8});
+    if (confirmButton_) {
+        double w = confirmButton_->frame().width();
+        confirmButton_->setFrame({b.width() - w - kConfirmMargin, (b.height() - kConfirmHeight) / 2, w, kConfirmHeight});
+    }
     if (textLabel_) textLabel_->setFrame({10, 0, std::max(0.0, content_->bounds().width() - 20), content_->bounds().height()});
 }
 
@@ -105,6 +186,7 @@ void TableViewCell::draw(cairo_t* cr, const Rect&) {
 TableView::TableView(const Rect& frame, TableViewStyle style) : ScrollView(frame), style_(style) {
     setAlwaysBounceVertical(true);
     setBackgroundColor(style == TableViewStyle::Plain ? Color::white() : Color::rgb255(215, 217, 223));
+    installSwipeRecognizer();
 }
 
 void TableView::setDelegate(std::weak_ptr<TableViewDelegate> d) {
@@ -245,6 +327,7 @@ void TableView::tileRows() {
             if (!cell) continue;
             if (separatorStyle_ == TableViewCellSeparatorStyle::None) cell->separator_.reset();
             else cell->separator_ = separatorColor_;
+            showEditing(cell, ip);
             cell->setFrame(rectForRowAtIndexPath(ip));
             cell->setNeedsLayout();
             cell->layoutIfNeeded();
@@ -367,6 +450,126 @@ void TableView::touchesCancelled(const TouchSet& touches, const Event& event) {
     highlight(false);
     touchedRow_.reset();
     if (isTracking()) ScrollView::touchesCancelled(touches, event);
+}
+
+// ---- TableView editing ----
+
+void TableView::installSwipeRecognizer() {
+    swipeRecognizer_ = std::make_shared<SwipeToDeleteRecognizer>(this);
+    addGestureRecognizer(swipeRecognizer_);
+}
+
+TableViewCellEditingStyle TableView::editingStyleOf(const IndexPath& ip) {
+    auto dl = delegate_.lock();
+    auto style = dl ? dl->editingStyleForRowAtIndexPath(this, ip) : std::nullopt;
+    return style.value_or(TableViewCellEditingStyle::Delete);
+}
+
+bool TableView::rowDeletable(const IndexPath& ip) {
+    auto ds = dataSource_.lock();
+    if (!ds || ip.row < 0 || ip.row >= numberOfRowsInSection(ip.section)) return false;
+    return ds->answersCommitEditing(this) && ds->canEditRowAtIndexPath(this, ip) &&
+           editingStyleOf(ip) == TableViewCellEditingStyle::Delete;
+}
+
+void TableView::setEditing(bool editing, bool) {
+    hideDeleteConfirmation();
+    editing_ = editing;
+    showEditingOfVisibleRows();
+}
+
+void TableView::swipeRowAtIndexPath(const IndexPath& ip) {
+    if (editing_ || confirmRow_ || !rowDeletable(ip)) return;
+    confirmRow_ = ip;
+    swipeShowing_ = true;
+    if (auto dl = delegate_.lock()) dl->willBeginEditingRowAtIndexPath(this, ip);
+    showEditingOfVisibleRows();
+}
+
+void TableView::showDeleteConfirmationForRowAtIndexPath(const IndexPath& ip) {
+    if (!editing_ || !rowDeletable(ip)) return;
+    bool same = confirmRow_ == ip;
+    hideDeleteConfirmation();
+    // A second tap on the same control puts the button away.
+    if (!same) confirmRow_ = ip;
+    showEditingOfVisibleRows();
+}
+
+void TableView::hideDeleteConfirmation() {
+    if (!confirmRow_) return;
+    IndexPath row = *confirmRow_;
+    bool swiped = swipeShowing_;
+    confirmRow_.reset();
+    swipeShowing_ = false;
+    showEditingOfVisibleRows();
+    if (swiped)
+        if (auto dl = delegate_.lock()) dl->didEndEditingRowAtIndexPath(this, row);
+}
+
+void TableView::commitDeleteConfirmation() {
+    if (!confirmRow_) return;
+    IndexPath row = *confirmRow_;
+    bool swiped = swipeShowing_;
+    confirmRow_.reset();
+    swipeShowing_ = false;
+    showEditingOfVisibleRows();
+    if (auto ds = dataSource_.lock()) ds->commitEditingStyle(this, TableViewCellEditingStyle::Delete, row);
+    if (swiped)
+        if (auto dl = delegate_.lock()) dl->didEndEditingRowAtIndexPath(this, row);
+}
+
+void TableView::showEditingOfVisibleRows() {
+    for (auto& [ip, cell] : std::map<IndexPath, TableViewCellPtr>(visible_)) showEditing(cell, ip);
+}
+
+void TableView::showEditing(const TableViewCellPtr& cell, const IndexPath& ip) {
+    bool editing = editing_ && rowDeletable(ip);
+    bool confirm = confirmRow_ == ip;
+    std::weak_ptr<View> weakTable = self();
+    if (editing && !cell->editingControl_) {
+        auto control = View::make<DeleteControl>();
+        control->setAccessibilityLabel("kitTableViewDeleteControl");
+        control->addAction(
+            [weakTable, cell = std::weak_ptr<TableViewCell>(cell)](Control*) {
+                auto table = std::static_pointer_cast<TableView>(weakTable.lock());
+                auto c = cell.lock();
+                if (!table || !c) return;
+                for (auto& [row, shown] : table->visible_)
+                    if (shown == c) return table->showDeleteConfirmationForRowAtIndexPath(row);
+            },
+            control_event::TouchUpInside);
+        cell->editingControl_ = control;
+        cell->addSubview(control);
+    } else if (!editing && cell->editingControl_) {
+        cell->editingControl_->removeFromSuperview();
+        cell->editingControl_.reset();
+    }
+    cell->editing_ = editing;
+    if (confirm && !cell->confirmButton_) {
+        auto dl = delegate_.lock();
+        auto title = dl ? dl->titleForDeleteConfirmationButtonForRowAtIndexPath(this, ip) : std::nullopt;
+        auto button = View::make<Button>();
+        button->setAccessibilityLabel("kitTableViewDeleteConfirmation");
+        button->setTitle(title.value_or("Delete"), control_state::Normal);
+        button->setTitleColor(Color::white(), control_state::Normal);
+        button->titleLabel()->setFont(Font::boldSystem(16));
+        button->setBackgroundColor(Color::rgb255(204, 31, 26));
+        double w = text::sizeOf(button->currentTitle(), Font::boldSystem(16)).width + 2 * kConfirmPadding;
+        button->setFrame({0, 0, w, kConfirmHeight});
+        button->addAction(
+            [weakTable](Control*) {
+                if (auto table = std::static_pointer_cast<TableView>(weakTable.lock())) table->commitDeleteConfirmation();
+            },
+            control_event::TouchUpInside);
+        cell->confirmButton_ = button;
+        cell->addSubview(button);
+    } else if (!confirm && cell->confirmButton_) {
+        cell->confirmButton_->removeFromSuperview();
+        cell->confirmButton_.reset();
+    }
+    if (cell->confirmButton_) cell->bringSubviewToFront(cell->confirmButton_.get());
+    cell->setNeedsLayout();
+    cell->layoutIfNeeded();
 }
 
 }  // namespace kit

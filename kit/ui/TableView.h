@@ -3,6 +3,14 @@
 // sight have cells; a cell scrolled away goes to a pool by its reuse identifier, from which the
 // data source takes it again. Row changes inside begin/end updates are applied at once when the
 // outermost end is reached (the fade is for the eye only).
+//
+// Editing: in editing mode every row whose editing style is delete shows a delete control at
+// its left (the content moves right to make room); tapping it shows the row's confirmation
+// button at the right end. Outside editing mode a horizontal swipe across a row shows that
+// button directly, when the data source answers commits: the delegate hears will-begin editing
+// of the row, and did-end editing once the button goes (after the commit when it was tapped).
+// Tapping the button commits the deletion to the data source; a touch anywhere else on the
+// table puts the button away.
 #include <compare>
 #include <map>
 #include <memory>
@@ -29,8 +37,10 @@ enum class TableViewCellAccessoryType { None, DisclosureIndicator };
 enum class TableViewCellSeparatorStyle { None, SingleLine };
 enum class TableViewScrollPosition { None, Top, Middle, Bottom };
 enum class TableViewRowAnimation { Fade, None };
+enum class TableViewCellEditingStyle { None, Delete };
 
 class TableView;
+class GestureRecognizer;
 
 class TableViewCell : public View {
 public:
@@ -61,6 +71,17 @@ public:
     // Called before the data source takes the cell from the pool again.
     virtual void prepareForReuse();
 
+    // Editing, as the table sets it: the delete control at the left in editing mode, and the
+    // confirmation button at the right end.
+    bool isEditing() const { return editing_; }
+    bool showingDeleteConfirmation() const { return confirmButton_ != nullptr; }
+    // The confirmation button while it shows, else nullptr.
+    const ViewPtr& deleteConfirmationButton() const { return confirmButton_; }
+    // The delete control while the row is in editing mode, else nullptr.
+    const ViewPtr& editingControl() const { return editingControl_; }
+    // How far the content moves right in editing mode.
+    static constexpr double kEditingIndent = 38;
+
     void layoutSubviews() override;
     void draw(cairo_t* cr, const Rect& rect) override;
 
@@ -77,6 +98,10 @@ private:
     bool selected_ = false, highlighted_ = false;
     // Set by the table: the separator line drawn along the bottom edge.
     std::optional<Color> separator_;
+
+    // Editing state, set by the table (TableView::showEditing).
+    bool editing_ = false;
+    ViewPtr editingControl_, confirmButton_;
 };
 
 using TableViewCellPtr = std::shared_ptr<TableViewCell>;
@@ -87,6 +112,11 @@ public:
     virtual int numberOfSectionsInTableView(TableView*) { return 1; }
     virtual int numberOfRowsInSection(TableView*, int section) = 0;
     virtual TableViewCellPtr cellForRowAtIndexPath(TableView*, const IndexPath&) = 0;
+
+    // Editing. A data source that answers commits lets rows be deleted (and swiped).
+    virtual bool answersCommitEditing(TableView*) { return false; }
+    virtual bool canEditRowAtIndexPath(TableView*, const IndexPath&) { return true; }
+    virtual void commitEditingStyle(TableView*, TableViewCellEditingStyle, const IndexPath&) {}
 };
 
 // Every member is optional: an empty answer means the delegate does not answer it. The table is
@@ -98,6 +128,17 @@ public:
     virtual std::optional<double> heightForHeaderInSection(TableView*, int) { return std::nullopt; }
     virtual ViewPtr viewForHeaderInSection(TableView*, int) { return nullptr; }
     virtual void didSelectRowAtIndexPath(TableView*, const IndexPath&) {}
+
+    // Editing: the style of a row (delete when not answered), the confirmation button's title
+    // ("Delete" when not answered), and the beginning and end of a swipe on a row.
+    virtual std::optional<TableViewCellEditingStyle> editingStyleForRowAtIndexPath(TableView*, const IndexPath&) {
+        return std::nullopt;
+    }
+    virtual std::optional<std::string> titleForDeleteConfirmationButtonForRowAtIndexPath(TableView*, const IndexPath&) {
+        return std::nullopt;
+    }
+    virtual void willBeginEditingRowAtIndexPath(TableView*, const IndexPath&) {}
+    virtual void didEndEditingRowAtIndexPath(TableView*, const IndexPath&) {}
 };
 
 // Bounces vertically even when the rows fit, so pulls past either end reach the delegate.
@@ -150,6 +191,20 @@ public:
     void reloadSections(const std::vector<int>& sections, TableViewRowAnimation animation);
     void deleteSections(const std::vector<int>& sections, TableViewRowAnimation animation);
 
+    // Editing mode; the animation is for the eye only. Entering or leaving it puts away a
+    // confirmation button (ending a swipe).
+    bool isEditing() const { return editing_; }
+    void setEditing(bool editing, bool animated);
+    // The row whose confirmation button shows, if any.
+    std::optional<IndexPath> deleteConfirmationRow() const { return confirmRow_; }
+    // What a swipe across the row and a tap on its delete control do.
+    void swipeRowAtIndexPath(const IndexPath& ip);
+    void showDeleteConfirmationForRowAtIndexPath(const IndexPath& ip);
+    // Puts the confirmation button away (did-end editing when a swipe showed it).
+    void hideDeleteConfirmation();
+    // Taps the confirmation button: hides it, commits the deletion, ends the swipe.
+    void commitDeleteConfirmation();
+
     void layoutSubviews() override;
     void touchesBegan(const TouchSet& touches, const Event& event) override;
     void touchesMoved(const TouchSet& touches, const Event& event) override;
@@ -194,6 +249,17 @@ private:
     // rows move), and the row it may choose until it moves too far.
     Point touchStart_;
     std::optional<IndexPath> touchedRow_;
+    // Editing.
+    TableViewCellEditingStyle editingStyleOf(const IndexPath& ip);
+    bool rowDeletable(const IndexPath& ip);
+    // Shows the editing state of one row on its cell, and of every row in sight.
+    void showEditing(const TableViewCellPtr& cell, const IndexPath& ip);
+    void showEditingOfVisibleRows();
+    void installSwipeRecognizer();
+    bool editing_ = false;
+    std::optional<IndexPath> confirmRow_;
+    bool swipeShowing_ = false;  // the confirmation button came from a swipe
+    std::shared_ptr<GestureRecognizer> swipeRecognizer_;
 };
 
 }  // namespace kit

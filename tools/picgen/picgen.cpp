@@ -393,6 +393,70 @@ bool draw(const std::string& out, int w, int h, const std::string& kind, const R
     } else if (kind == "fill") {
         set(cr, c1);
         cairo_paint(cr);
+    } else if (kind == "bubble") {
+        // One slice of a chat bubble drawn in three pieces stacked without seams: "top-l" and
+        // "top-r" (rounded top, the tail at the left or the right 22 points down), "mid" (the
+        // sides only) and "bottom" (rounded bottom). The body leaves 10 points each side for the tail.
+        const double x0 = 10.5, x1 = w - 10.5, r = 10;
+        const bool top = g.rfind("top", 0) == 0, bottom = g == "bottom";
+        cairo_new_path(cr);
+        if (top) {
+            cairo_move_to(cr, x0, h);
+            cairo_arc(cr, x0 + r, 0.5 + r, r, M_PI, 3 * M_PI / 2);
+            cairo_arc(cr, x1 - r, 0.5 + r, r, 3 * M_PI / 2, 2 * M_PI);
+            cairo_line_to(cr, x1, h);
+        } else if (bottom) {
+            cairo_move_to(cr, x0, 0);
+            cairo_arc_negative(cr, x0 + r, h - 0.5 - r, r, M_PI, M_PI / 2);
+            cairo_arc_negative(cr, x1 - r, h - 0.5 - r, r, M_PI / 2, 0);
+            cairo_line_to(cr, x1, 0);
+        } else {
+            cairo_move_to(cr, x0, 0);
+            cairo_line_to(cr, x0, h);
+            cairo_line_to(cr, x1, h);
+            cairo_line_to(cr, x1, 0);
+        }
+        cairo_close_path(cr);
+        set(cr, c1);
+        cairo_fill(cr);
+        set(cr, c2);
+        cairo_set_line_width(cr, 1);
+        if (top) {
+            cairo_move_to(cr, x0, h);
+            cairo_arc(cr, x0 + r, 0.5 + r, r, M_PI, 3 * M_PI / 2);
+            cairo_arc(cr, x1 - r, 0.5 + r, r, 3 * M_PI / 2, 2 * M_PI);
+            cairo_line_to(cr, x1, h);
+        } else if (bottom) {
+            cairo_move_to(cr, x0, 0);
+            cairo_arc_negative(cr, x0 + r, h - 0.5 - r, r, M_PI, M_PI / 2);
+            cairo_arc_negative(cr, x1 - r, h - 0.5 - r, r, M_PI / 2, 0);
+            cairo_line_to(cr, x1, 0);
+        } else {
+            cairo_move_to(cr, x0, 0);
+            cairo_line_to(cr, x0, h);
+            cairo_move_to(cr, x1, 0);
+            cairo_line_to(cr, x1, h);
+        }
+        cairo_stroke(cr);
+        if (g == "top-l" || g == "top-r") {
+            // The tail: a small triangle over the side, pointing out.
+            const bool left = g == "top-l";
+            const double edge = left ? x0 : x1, tip = left ? 0.5 : w - 0.5;
+            cairo_move_to(cr, edge, 16);
+            cairo_line_to(cr, tip, 24);
+            cairo_line_to(cr, edge, 32);
+            cairo_close_path(cr);
+            set(cr, c1);
+            cairo_fill_preserve(cr);
+            set(cr, c2);
+            cairo_stroke(cr);
+            // The side under the tail stays open into the bubble.
+            cairo_move_to(cr, edge, 16.5);
+            cairo_line_to(cr, edge, 31.5);
+            set(cr, c1);
+            cairo_set_line_width(cr, 1.5);
+            cairo_stroke(cr);
+        }
     } else {
         std::cerr << "picgen: unknown kind " << kind << "\n";
         cairo_destroy(cr);

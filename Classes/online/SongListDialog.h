@@ -1,0 +1,68 @@
+#pragma once
+// The base of the song-list dialogs: a list dialog holding one list's picture, title and info
+// line, a back button, a busy indicator with its tip, and the content table that each subclass
+// fills. Queuing or removing a download reloads the table, whose rows show download state.
+// Main thread only.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "LvModel/KvFolder.h"
+#include "kit/core/NotificationCenter.h"
+#include "kit/ui/Button.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/Label.h"
+#include "kit/ui/TableView.h"
+#include "shell/IndicatorView.h"
+#include "shell/Rotate3dAnimationView.h"
+
+class SongListDialog : public Rotate3dAnimationView {
+public:
+    SongListDialog();
+    ~SongListDialog() override;
+
+    void loadView() override;
+    void viewWillAppear(bool animated) override;
+    void willRotateToInterfaceOrientation(int orientation, double duration) override;
+    // The base layout: the list dialog's size, then (on the first layout or a turn across
+    // classes) the table, ground, labels, picture and indicator; the table is reloaded then.
+    void reLayoutSL(int orientation, double duration);
+
+    void setSongListName(const std::string& name);
+    std::string getSongListName() const;
+    // Shows the picture and makes it the cover of the opening and closing animation.
+    void setListIcon(kit::ImagePtr icon);
+    void setListInfo(const std::string& info);
+    void refreshSongList();
+    void updateSongList(const std::vector<kit::IndexPath>& rows);
+    // Starts (YES) or stops the indicator, with the tip shown and set to `info`.
+    void setActivity(bool active, const std::string& info);
+    void stopActivity();
+    // The back button: the opener lets go, then the stack goes back to the section's first screen.
+    void onClose();
+
+    // The tile the dialog was opened from, or nil.
+    const KvFolderPtr& kvFolder() const { return _kvFolder; }
+    void setKvFolder(KvFolderPtr folder) { _kvFolder = std::move(folder); }
+
+    kit::TableView* contentTable() const { return _contentTable.get(); }
+    IndicatorView* contentIndicatorView() const { return _contentIndicatorView.get(); }
+    kit::Label* listTitle() const { return _listTitle.get(); }
+
+protected:
+    void registerCloseNotification();
+    void unregisterCloseNotification();
+    void handleDownloadItem() { refreshSongList(); }
+
+    std::shared_ptr<kit::ImageView> _bgImageView;
+    std::shared_ptr<kit::ImageView> _listImage;
+    std::shared_ptr<kit::Label> _listTitle;
+    std::shared_ptr<kit::Label> _listInfo;
+    std::shared_ptr<IndicatorView> _contentIndicatorView;
+    std::shared_ptr<kit::TableView> _contentTable;
+    KvFolderPtr _kvFolder;
+    int _orientationSL = 0;
+
+private:
+    std::vector<kit::Observation> downloadObservations_;
+};
