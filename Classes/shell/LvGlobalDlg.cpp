@@ -33,7 +33,7 @@ std::shared_ptr<VariantDialog> LvGlobalDlg::dialogPtr() {
 std::shared_ptr<LvGlobalDlg> LvGlobalDlg::make(int type, Delegate delegate) {
     auto d = std::make_shared<LvGlobalDlg>(type);
     std::weak_ptr<LvGlobalDlg> weak = d;
-    d->background_ = NotificationCenter::defaultCenter().addObserver("MyEnterBackgroundNotification",
+    d->backgroundObservation_ = NotificationCenter::defaultCenter().addObserver("MyEnterBackgroundNotification",
                                                                      [weak](const Notification&) {
                                                                          if (auto me = weak.lock()) me->goBackground();
                                                                      });
@@ -93,9 +93,9 @@ void LvGlobalDlg::loadView() {
     auto v = View::make(Rect{0, 0, kWidth, kHeight});
     v->setBackgroundColor(Color::clear());
     setView(v);
-    auto background = std::make_shared<ImageView>(bgImage_);
-    background->setFrame({{0, 0}, bgImage_ ? bgImage_->size() : Size{}});
-    v->addSubview(background);
+    background_ = std::make_shared<ImageView>(bgImage_);
+    background_->setFrame({{0, 0}, bgImage_ ? bgImage_->size() : Size{}});
+    v->addSubview(background_);
     buildContent(imgData_, showStr1_, showStr1_, showStr2_);
 }
 
@@ -107,6 +107,9 @@ void LvGlobalDlg::viewDidLoad() {
 void LvGlobalDlg::resizeAfterAll() {
     if (type() != 3 && type() != 4) return;
     dialog::fitSheet(*view(), kWidth, kHeight);
+    // The shared dialog picture is drawn a little larger for the custom alert: the small sheet
+    // shows it whole, as the account panel does, rather than cut at its right and bottom edges.
+    background_->setFrame({0, 0, kWidth, kHeight});
 }
 
 bool LvGlobalDlg::delegateTakes(Press which) {

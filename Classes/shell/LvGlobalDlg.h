@@ -11,6 +11,7 @@
 #include <string>
 
 #include "kit/core/NotificationCenter.h"
+#include "kit/ui/ImageView.h"
 #include "kit/ui/ViewController.h"
 #include "shell/VariantDialog.h"
 
@@ -56,7 +57,8 @@ public:
     ~LvGlobalDlg() override;
 
     // Right after presenting, variants 3 and 4 only: the sheet becomes 356 x 280, centred
-    // horizontally, its y kept, flexible at top and bottom, with clear backgrounds.
+    // horizontally, its y kept, flexible at top and bottom, with clear backgrounds, and the
+    // background picture fills it.
     void resizeAfterAll();
     // The second field's text, trimmed of white space and line ends at both ends.
     std::string getSingerName() const { return secondFieldText(); }
@@ -103,5 +105,6 @@ private:
     std::string showStr1_;
     std::string showStr2_;
     Delegate dlgDelegate_;
-    kit::Observation background_;
+    std::shared_ptr<kit::ImageView> background_;
+    kit::Observation backgroundObservation_;
 };

@@ -166,7 +166,9 @@ TEST_F(DownloadGateTest, EveryoneLoginAndLevelDecideBetweenQueueLoginAndMembersh
         }
         EXPECT_EQ(gate->pages, c.outcome == Page ? std::vector<std::string>{page} : std::vector<std::string>{});
         ASSERT_EQ(gate->presentedAt.size(), c.outcome == Page ? 1u : 0u);
-        if (c.outcome == Page) EXPECT_DOUBLE_EQ(gate->presentedAt[0] - start, 0.5);
+        if (c.outcome == Page) {
+            EXPECT_DOUBLE_EQ(gate->presentedAt[0] - start, 0.5);
+        }
     }
     gate->queued.clear();
     app->checkAndDownloadSong(nullptr);

@@ -171,6 +171,9 @@ TEST_F(GlobalDialogTest, ResizeAfterAllSizesOnlyTheTwoInputVariants) {
         EXPECT_EQ(container->autoresizingMask() ==
                       (autoresizing::FlexibleTopMargin | autoresizing::FlexibleBottomMargin),
                   sized);
+        const Rect own{{0, 0}, d->bgImage()->size()};
+        const Rect filled{0, 0, 356, 280};
+        EXPECT_EQ(d->view()->subviews().front()->frame(), sized ? filled : own) << "the picture fills the small sheet";
         d->closeWithoutAnimation();
     }
 }
