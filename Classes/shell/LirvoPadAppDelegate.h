@@ -19,8 +19,10 @@
 #include "kit/core/NotificationCenter.h"
 #include "kit/ui/Window.h"
 #include "protocol/MCheckSession.h"
+#include "shell/OperationGuideDelegate.h"
 
 class LvMediaInfo;
+class OperationGuideViewController;
 class RootViewController;
 namespace kit {
 class ViewController;
@@ -28,6 +30,7 @@ class ViewController;
 
 class LirvoPadAppDelegate : public kit::ApplicationDelegate,
                             public MCheckSession,
+                            public OperationGuideDelegate,
                             public std::enable_shared_from_this<LirvoPadAppDelegate> {
 public:
     // The delegate stored during launching; nullptr before that.
@@ -91,6 +94,15 @@ public:
     virtual bool doDownloadSong(const LvMediaInfoPtr& song, int32_t qualityType,
                                 const std::optional<std::string>& tokenKey, int32_t left);
 
+    // The first-run guide, presented from the root stack over the current context (made once
+    // and kept while shown); nothing without a root stack. Closing dismisses it with a
+    // cross-dissolve and lets it go 1.0 s later.
+    void showOperationGuideView();
+    void closeOperationGuideView() override;
+    void releaseOperationGuideView();
+    const std::shared_ptr<OperationGuideViewController>& operationGuide() const { return operationGuide_; }
+    static constexpr double kGuideReleaseDelay = 1.0;
+
     // Observer handlers.
     void setCurItem(const kit::Notification& n);
     void onFastPlay(const kit::Notification& n);
@@ -123,4 +135,6 @@ private:
     bool cacheIsCleared_ = false;
     bool needSwizzlingNaviBar_ = false;
     std::vector<kit::Observation> observers_;
+
+    std::shared_ptr<OperationGuideViewController> operationGuide_;
 };
