@@ -57,16 +57,19 @@ void CountDownTimerManager::startCountDownFrom(int32_t minutes) {
 
 void CountDownTimerManager::runFromCount() {
     // A start while the minute timer runs keeps it, and with it the minute's phase.
-    if (!countDownTimer_) {
-        std::weak_ptr<CountDownTimerManager> weak = weak_from_this();
-        countDownTimer_ = kit::Timer::schedule(
-            kMinuteInterval, true,
-            [weak](kit::Timer&) {
-                if (auto me = weak.lock()) me->countDown();
-            },
-            shared_from_this());
-    }
+    if (!countDownTimer_) countDownTimer_ = repeatEvery(kMinuteInterval, &CountDownTimerManager::countDown);
     if (countDownMinRemain_ == 0) startTurnDownSound();
+}
+
+std::shared_ptr<kit::Timer> CountDownTimerManager::repeatEvery(double interval, void (CountDownTimerManager::*tick)()) {
+    // The timer keeps the manager, as the platform's timers kept their targets.
+    std::weak_ptr<CountDownTimerManager> weak = weak_from_this();
+    return kit::Timer::schedule(
+        interval, true,
+        [weak, tick](kit::Timer&) {
+            if (auto me = weak.lock()) (me.get()->*tick)();
+        },
+        shared_from_this());
 }
 
 void CountDownTimerManager::dropCountDownTimer() {
@@ -119,14 +122,8 @@ void CountDownTimerManager::startTurnDownSound() {
     if (!musicPlayer_) return;
     const float volume = musicPlayer_->volume();
     if (volume <= kFloorVolume) return;
-    step_ = (volume - kFloorVolume) / kFadeFirstSecond;
-    std::weak_ptr<CountDownTimerManager> weak = weak_from_this();
-    turnDownSoundTimer_ = kit::Timer::schedule(
-        kFadeInterval, true,
-        [weak](kit::Timer&) {
-            if (auto me = weak.lock()) me->doTurnDownSound();
-        },
-        shared_from_this());
+    step_ = (volume - kFloorVolume) / kFadeParts;
+    turnDownSoundTimer_ = repeatEvery(kFadeInterval, &CountDownTimerManager::doTurnDownSound);
 }
 
 void CountDownTimerManager::doTurnDownSound() {

@@ -40,8 +40,9 @@ public:
     static constexpr const char* kTotalTimeKey = "TotalTime";
     static constexpr int32_t kDefaultTotal = 30;
     static constexpr double kMinuteInterval = 60.0, kFadeInterval = 1.0;
-    // The fade steps from this second of the last minute and pauses at kFadeEndSecond.
-    static constexpr int32_t kFadeFirstSecond = 30, kFadeEndSecond = 58;
+    // The fade steps from this second of the last minute and pauses at kFadeEndSecond; each
+    // step takes off 1/kFadeParts of the way from the starting volume down to the floor.
+    static constexpr int32_t kFadeFirstSecond = 30, kFadeEndSecond = 58, kFadeParts = 30;
     // No fade starts at or below this volume, and no step goes below it.
     static constexpr float kFloorVolume = 0.2f;
 
@@ -87,6 +88,7 @@ private:
     static int32_t storedTotal();
     // Steps common to both starts: the minute timer when none runs, the fade when the count is 0.
     void runFromCount();
+    std::shared_ptr<kit::Timer> repeatEvery(double interval, void (CountDownTimerManager::*tick)());
     void dropCountDownTimer();
     void dropTurnDownSoundTimer();
 

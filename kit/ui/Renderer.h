@@ -19,6 +19,9 @@ void drawScreen(cairo_surface_t* target, double scale = 1.0);
 ImageData view(View& v, double scale = 1.0);
 // Draws a view and its subviews in the context's present coordinates (the view's superview's).
 void drawTree(cairo_t* cr, View& v);
+// Adds a closed rectangle with rounded corners (the radius kept within half the shorter side)
+// to the context's path.
+void roundedRectPath(cairo_t* cr, const Rect& r, double radius);
 // Writes PNG; answers false when the file cannot be written.
 bool writePNG(const ImageData& image, const std::string& path);
 

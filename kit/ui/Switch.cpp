@@ -4,22 +4,10 @@
 
 #include <cmath>
 
+#include "kit/ui/Renderer.h"
 #include "kit/ui/Text.h"
 
 namespace kit {
-
-namespace {
-void roundedPath(cairo_t* cr, const Rect& r, double radius) {
-    const double x = r.x(), y = r.y(), w = r.width(), h = r.height();
-    radius = std::min(radius, std::min(w, h) / 2);
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x + w - radius, y + radius, radius, -M_PI / 2, 0);
-    cairo_arc(cr, x + w - radius, y + h - radius, radius, 0, M_PI / 2);
-    cairo_arc(cr, x + radius, y + h - radius, radius, M_PI / 2, M_PI);
-    cairo_arc(cr, x + radius, y + radius, radius, M_PI, 3 * M_PI / 2);
-    cairo_close_path(cr);
-}
-}  // namespace
 
 Switch::Switch(const Rect& frame) : Control(Rect{frame.origin, {kWidth, kHeight}}) {}
 
@@ -45,8 +33,8 @@ void Switch::touchesEnded(const TouchSet& touches, const Event& event) {
 
 void Switch::draw(cairo_t* cr, const Rect&) {
     const Rect b = bounds();
-    const Rect track{b.x() + 0.5, b.y() + 0.5, b.width() - 1, b.height() - 1};
-    roundedPath(cr, track, track.height() / 2);
+    const Rect track = b.insetBy(0.5, 0.5);
+    render::roundedRectPath(cr, track, track.height() / 2);
     if (on_) cairo_set_source_rgba(cr, 0.16, 0.45, 0.85, isEnabled() ? 1 : 0.5);
     else cairo_set_source_rgba(cr, 0.93, 0.93, 0.93, 1);
     cairo_fill_preserve(cr);

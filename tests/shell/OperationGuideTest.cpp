@@ -20,6 +20,7 @@ protected:
         UiTest::SetUp();
         makeScreen(orientation::LandscapeRight);
         host = std::make_shared<ViewController>();
+        root->removeFromSuperview();
         window->setRootViewController(host);
         presentGuide();
     }

@@ -155,6 +155,7 @@ TEST_F(SleepTimerCellsTest, TheSwitchSitsByTheSystemVersionAndTellsItsDelegate) 
     cell->setFrame({0, 0, 540, 50});
     cell->setDelegate(calls);
     sheet->addSubview(cell);
+    driver.settle();
     EXPECT_EQ(cell->titleLabel()->text(), "定时关闭");
     EXPECT_EQ(cell->titleLabel()->superview(), cell.get());
     cell->setSwitch(true);
