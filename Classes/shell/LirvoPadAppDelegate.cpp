@@ -24,6 +24,7 @@
 #include "shell/DialogWidgets.h"
 #include "shell/LvGlobals.h"
 #include "shell/MainViewController.h"
+#include "shell/OperationGuideViewController.h"
 #include "shell/PopDialog.h"
 #include "shell/RootViewController.h"
 #include "shell/SplashScreenViewController.h"
@@ -95,8 +96,7 @@ bool LirvoPadAppDelegate::didFinishLaunching() {
     window_->setBackgroundColor(kit::Color::black());
     window_->makeKeyAndVisible();
 
-    // The first-run guide is shown here when it exists; asking keeps the run count either way.
-    LirvoPersist::sharePersist()->isFirstRunning();
+    if (LirvoPersist::sharePersist()->isFirstRunning()) showOperationGuideView();
     ReachabilityManager::sharedInstance().startNotifier();
     if (needSwizzlingNaviBar_) {
         installNavigationBarDrawing();
@@ -105,6 +105,29 @@ bool LirvoPadAppDelegate::didFinishLaunching() {
     registLirvoAppNotification();
     return true;
 }
+
+void LirvoPadAppDelegate::showOperationGuideView() {
+    if (!iRootViewController_) return;
+    if (!operationGuide_) {
+        operationGuide_ = std::make_shared<OperationGuideViewController>();
+        operationGuide_->setOperationGuideDelegate(std::static_pointer_cast<OperationGuideDelegate>(shared_from_this()));
+    }
+    operationGuide_->setModalTransitionStyle(kit::ModalTransitionStyle::CoverVertical);
+    operationGuide_->setModalPresentationStyle(kit::ModalPresentationStyle::CurrentContext);
+    iRootViewController_->presentViewController(operationGuide_, true);
+}
+
+void LirvoPadAppDelegate::closeOperationGuideView() {
+    if (!operationGuide_) return;
+    operationGuide_->setModalTransitionStyle(kit::ModalTransitionStyle::CrossDissolve);
+    operationGuide_->dismissViewControllerAnimated(true);
+    std::weak_ptr<LirvoPadAppDelegate> weak = weak_from_this();
+    kit::performAfter(shared_from_this(), "releaseOperationGuideView", kGuideReleaseDelay, [weak] {
+        if (auto me = weak.lock()) me->releaseOperationGuideView();
+    });
+}
+
+void LirvoPadAppDelegate::releaseOperationGuideView() { operationGuide_.reset(); }
 
 void LirvoPadAppDelegate::pushMainScreen() {
     auto main = MainViewController::create();

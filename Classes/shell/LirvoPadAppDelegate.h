@@ -21,9 +21,11 @@
 #include "kit/ui/Window.h"
 #include "protocol/MCheckSession.h"
 #include "shell/LvGlobalDlg.h"
+#include "shell/OperationGuideDelegate.h"
 
 class LvMediaInfo;
 class MVItem;
+class OperationGuideViewController;
 class RootViewController;
 class VoiceInputVCDelegate;
 namespace kit {
@@ -34,6 +36,7 @@ class LirvoPadAppDelegate : public kit::ApplicationDelegate,
                             public MCheckSession,
                             public LvGlobalDlgDelegate,
                             public kit::AlertViewDelegate,
+                            public OperationGuideDelegate,
                             public std::enable_shared_from_this<LirvoPadAppDelegate> {
 public:
     // The delegate stored during launching; nullptr before that.
@@ -138,6 +141,15 @@ public:
     // transparent, without the sheet's own frame pictures. Nothing for a nil controller.
     virtual void delayshowWebPage(const std::shared_ptr<kit::ViewController>& webPageNC);
 
+    // The first-run guide, presented from the root stack over the current context (made once
+    // and kept while shown); nothing without a root stack. Closing dismisses it with a
+    // cross-dissolve and lets it go 1.0 s later.
+    void showOperationGuideView();
+    void closeOperationGuideView() override;
+    void releaseOperationGuideView();
+    const std::shared_ptr<OperationGuideViewController>& operationGuide() const { return operationGuide_; }
+    static constexpr double kGuideReleaseDelay = 1.0;
+
     // Observer handlers.
     void setCurItem(const kit::Notification& n);
     void onFastPlay(const kit::Notification& n);
@@ -175,4 +187,7 @@ private:
     std::shared_ptr<kit::ViewController> pickerNC_;
     std::shared_ptr<MVItem> mvItem_;
     std::shared_ptr<kit::ViewController> mvVC_;
+
+
+    std::shared_ptr<OperationGuideViewController> operationGuide_;
 };

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "kit/ui/Renderer.h"
+
 namespace kit {
 
 Button::Button(ButtonType type, const Rect& frame) : Control(frame), type_(type) {
@@ -112,14 +114,7 @@ void Button::draw(cairo_t* cr, const Rect&) {
     if (auto bg = currentBackgroundImage()) {
         bg->drawInRect(cr, bounds());
     } else if (type_ == ButtonType::RoundedRect) {
-        Rect b = bounds().insetBy(0.5, 0.5);
-        double r = 9;
-        cairo_new_sub_path(cr);
-        cairo_arc(cr, b.maxX() - r, b.minY() + r, r, -M_PI / 2, 0);
-        cairo_arc(cr, b.maxX() - r, b.maxY() - r, r, 0, M_PI / 2);
-        cairo_arc(cr, b.minX() + r, b.maxY() - r, r, M_PI / 2, M_PI);
-        cairo_arc(cr, b.minX() + r, b.minY() + r, r, M_PI, 3 * M_PI / 2);
-        cairo_close_path(cr);
+        render::roundedRectPath(cr, bounds().insetBy(0.5, 0.5), 9);
         if (isHighlighted()) cairo_set_source_rgb(cr, 0.2, 0.45, 0.9);
         else cairo_set_source_rgb(cr, 1, 1, 1);
         cairo_fill_preserve(cr);

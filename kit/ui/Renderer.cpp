@@ -1,5 +1,7 @@
 #include "kit/ui/Renderer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <ctime>
 
 #include "kit/core/Clock.h"
@@ -151,6 +153,16 @@ ImageData view(View& v, double scale) {
 }
 
 ImageData imageDataOf(cairo_surface_t* surface) { return toImageData(surface); }
+
+void roundedRectPath(cairo_t* cr, const Rect& r, double radius) {
+    radius = std::min(radius, std::min(r.width(), r.height()) / 2);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, r.maxX() - radius, r.minY() + radius, radius, -M_PI / 2, 0);
+    cairo_arc(cr, r.maxX() - radius, r.maxY() - radius, radius, 0, M_PI / 2);
+    cairo_arc(cr, r.minX() + radius, r.maxY() - radius, radius, M_PI / 2, M_PI);
+    cairo_arc(cr, r.minX() + radius, r.minY() + radius, radius, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+}
 
 bool writePNG(const ImageData& image, const std::string& path) {
     std::string bytes = image.encodePNG();

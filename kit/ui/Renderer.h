@@ -21,6 +21,9 @@ ImageData view(View& v, double scale = 1.0);
 void drawTree(cairo_t* cr, View& v);
 // The pixels of a Cairo image surface as picture data (straight alpha, rows top to bottom).
 ImageData imageDataOf(cairo_surface_t* surface);
+// Adds a closed rectangle with rounded corners (the radius kept within half the shorter side)
+// to the context's path.
+void roundedRectPath(cairo_t* cr, const Rect& r, double radius);
 // Writes PNG; answers false when the file cannot be written.
 bool writePNG(const ImageData& image, const std::string& path);
 

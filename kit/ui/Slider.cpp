@@ -53,6 +53,13 @@ Rect Slider::thumbRect() const {
     return {b.x() + span * f, b.midY() - t.height / 2, t.width, t.height};
 }
 
+Rect Slider::trackRectForBounds(const Rect& b) const {
+    auto img = minimumTrackImageForState(state());
+    if (!img) img = maximumTrackImageForState(state());
+    const double h = img ? img->size().height : 4;
+    return {b.x(), b.midY() - h / 2, b.width(), h};
+}
+
 float Slider::valueAtX(double thumbLeft) const {
     double span = bounds().width() - thumbSize().width;
     if (span <= 0) return min_;
@@ -94,8 +101,9 @@ void Slider::draw(cairo_t* cr, const Rect&) {
             img->drawInRect(cr, {x0, b.midY() - h / 2, x1 - x0, h});
             return;
         }
+        const Rect t = trackRectForBounds(b);
         cairo_set_source_rgba(cr, grey, grey, grey, 1);
-        cairo_rectangle(cr, x0, b.midY() - 2, x1 - x0, 4);
+        cairo_rectangle(cr, x0, t.y(), x1 - x0, t.height());
         cairo_fill(cr);
     };
     track(minimumTrackImageForState(state()), b.x(), split, 0.3);

@@ -32,6 +32,9 @@ public:
 
     // Where the thumb is drawn for the current value (this view's coordinates).
     Rect thumbRect() const;
+    // The track the slider draws in the given bounds: their whole width, the track pictures'
+    // height (4 points without one) about their middle.
+    Rect trackRectForBounds(const Rect& bounds) const;
 
     void touchesBegan(const TouchSet& touches, const Event& event) override;
     void touchesMoved(const TouchSet& touches, const Event& event) override;

@@ -95,6 +95,18 @@ void ViewController::presentViewController(const ViewControllerPtr& vc, bool ani
     auto host = presentationHost();
     View* ground = modalGround();
     if (!ground) ground = host->view().get();
+    const auto style = vc->modalPresentationStyle();
+    const bool coversInterface =
+        style == ModalPresentationStyle::FullScreen ||
+        (style == ModalPresentationStyle::CurrentContext && isViewLoaded() && view_->window() &&
+         view_->convertRectTo(view_->bounds(), ground) == ground->bounds());
+    // A screen that refuses the present orientation turns the interface before it is built.
+    if (coversInterface && !acceptsOrientation(*vc, interfaceOrientation()))
+        for (int o = 1; o <= 4; ++o)
+            if (acceptsOrientation(*vc, o)) {
+                turnInterface(o, 0);
+                break;
+            }
     ViewPtr content = vc->view();
     const Rect area = ground->bounds();
 
@@ -106,7 +118,6 @@ void ViewController::presentViewController(const ViewControllerPtr& vc, bool ani
         if (auto v = weakContent.lock(); v && v->superview() == c) v->setFrame(c->bounds());
     };
     Rect frame = area;
-    const auto style = vc->modalPresentationStyle();
     if (style == ModalPresentationStyle::FormSheet || style == ModalPresentationStyle::PageSheet) {
         overlay->setBackgroundColor(Color{0, 0, 0, 0.4});
         frame = {(area.width() - kFormSheetWidth) / 2, (area.height() - kFormSheetHeight) / 2, kFormSheetWidth,
@@ -131,6 +142,7 @@ void ViewController::presentViewController(const ViewControllerPtr& vc, bool ani
 
     vc->presenting_ = host;
     vc->modalOverlay_ = overlay;
+    vc->coversInterface_ = coversInterface;
     host->presented_ = vc;
     const bool covers = style == ModalPresentationStyle::FullScreen;
 
@@ -165,6 +177,7 @@ void ViewController::dismissViewControllerAnimated(bool animated, std::function<
     std::vector<ViewControllerPtr> chain;
     for (auto p = target->presented_; p; p = p->presented_) chain.push_back(p);
     const bool uncovers = chain.front()->modalPresentationStyle() == ModalPresentationStyle::FullScreen;
+    const bool decided = std::any_of(chain.begin(), chain.end(), [](auto& c) { return c->coversInterface_; });
     target->presented_ = nullptr;
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->viewWillDisappear(animated);
     if (uncovers) target->viewWillAppear(animated);
@@ -175,6 +188,14 @@ void ViewController::dismissViewControllerAnimated(bool animated, std::function<
         p->modalOverlay_.reset();
         p->presented_.reset();
         p->presenting_.reset();
+        p->coversInterface_ = false;
+    }
+    // The screen that kept the interface still is gone: follow the device when allowed.
+    if (decided) {
+        const int device = Display::shared().deviceOrientation();
+        auto decider = orientationDecider();
+        if (orientation::isValid(device) && (!decider || acceptsOrientation(*decider, device)))
+            turnInterface(device, 0.4);
     }
     afterTransition(animated, kModalDuration, [chain, target, uncovers, animated, completion = std::move(completion)] {
         for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->viewDidDisappear(animated);
@@ -413,13 +434,23 @@ void turnInterface(int o, double duration) {
     for (auto& c : told) c->didRotateFromInterfaceOrientation(old);
 }
 
+bool acceptsOrientation(const ViewController& vc, int o) {
+    return vc.shouldAutorotate() && vc.shouldAutorotateToInterfaceOrientation(o) &&
+           orientationMask::allows(vc.supportedInterfaceOrientations(), o);
+}
+
+ViewControllerPtr orientationDecider() {
+    auto w = Display::shared().keyWindow();
+    ViewControllerPtr decider = w ? w->rootViewController() : nullptr;
+    for (auto c = decider ? decider->presented_ : nullptr; c; c = c->presented_)
+        if (c->coversInterface_) decider = c;
+    return decider;
+}
+
 bool turnDevice(int o, double duration) {
     if (!orientation::isValid(o)) return false;
-    if (auto w = Display::shared().keyWindow())
-        if (auto root = w->rootViewController())
-            if (!root->shouldAutorotate() || !root->shouldAutorotateToInterfaceOrientation(o) ||
-                !orientationMask::allows(root->supportedInterfaceOrientations(), o))
-                return false;
+    Display::shared().setDeviceOrientation(o);
+    if (auto decider = orientationDecider(); decider && !acceptsOrientation(*decider, o)) return false;
     if (o == Display::shared().statusBarOrientation()) return false;
     turnInterface(o, duration);
     return true;

@@ -101,6 +101,11 @@ public:
     // vertical place follows the container's mask. Presenting from a controller that
     // already presents stacks the new one on top; a controller whose view is not on screen (the
     // bottom of a stack) presents in its stack's place.
+    // A presented controller that covers the whole interface (full screen, or current context
+    // over a view that fills it) decides the orientations while it shows, as the platform's
+    // topmost full-screen controller did: presenting one that refuses the present orientation
+    // first turns the interface to the first orientation it accepts (1 to 4), and dismissing it
+    // lets the interface follow the device again when what is left accepts the device's way.
     ModalPresentationStyle modalPresentationStyle() const { return presentationStyle_; }
     void setModalPresentationStyle(ModalPresentationStyle s) { presentationStyle_ = s; }
     ModalTransitionStyle modalTransitionStyle() const { return transitionStyle_; }
@@ -126,6 +131,7 @@ protected:
 private:
     friend class NavigationController;
     friend void turnInterface(int orientation, double duration);
+    friend ViewControllerPtr orientationDecider();
     ViewControllerPtr presentationHost();
 
     ViewPtr view_;
@@ -137,7 +143,15 @@ private:
     ViewControllerPtr presented_;
     std::weak_ptr<ViewController> presenting_;
     ViewPtr modalOverlay_;  // the presented controller's overlay (dim ground and container)
+    bool coversInterface_ = false;  // presented over the whole interface
 };
+
+// Whether a controller accepts an interface orientation (1-4): it autorotates, says yes to the
+// orientation and its mask holds it.
+bool acceptsOrientation(const ViewController& vc, int orientation);
+// The controller whose orientations the interface keeps: the topmost presented controller that
+// covers the whole interface, else the key window's root controller (nullptr without one).
+ViewControllerPtr orientationDecider();
 
 // A navigation bar: 44 points, a title in the middle and custom items at the sides. How it is
 // painted can be replaced once for the whole process (drawHook), which the launch uses to give
@@ -241,7 +255,8 @@ private:
     std::weak_ptr<NavigationControllerDelegate> delegate_;
 };
 
-// Turns the interface to an orientation (1-4) when the key window's root controller allows it:
+// Turns the device to an orientation (1-4) and the interface with it when the deciding
+// controller (orientationDecider) accepts it:
 // posts kWillChangeStatusBarOrientation, sends willRotate to every window's root controller and
 // what it presents (bottom first), turns the status bar (root transforms, layout), then sends
 // didRotate. Answers whether the interface turned.

@@ -240,6 +240,7 @@ void Display::resetForTesting() {
     windows_.clear();
     key_.reset();
     orientation_ = orientation::LandscapeRight;
+    deviceOrientation_ = 0;
 }
 
 }  // namespace kit

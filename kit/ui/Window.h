@@ -88,6 +88,10 @@ public:
     void setKeyWindow(const Window* w);
 
     int statusBarOrientation() const { return orientation_; }
+    // The way the device itself was last turned (0 before any turn), whether or not the
+    // interface followed it.
+    int deviceOrientation() const { return deviceOrientation_; }
+    void setDeviceOrientation(int o) { deviceOrientation_ = orientation::isValid(o) ? o : 0; }
     // Turns every window's root view, lays out, then posts kStatusBarOrientationDidChange.
     void setStatusBarOrientation(int orientation);
     // The size the user sees (1024 x 768 in landscape, status bar included).
@@ -112,6 +116,7 @@ private:
     std::vector<WindowPtr> windows_;
     std::weak_ptr<Window> key_;
     int orientation_ = orientation::LandscapeRight;
+    int deviceOrientation_ = 0;
     bool layoutScheduled_ = false;
 };
 

@@ -10,18 +10,7 @@ using namespace kit;
 
 namespace {
 
-// Makes players that take the engine's commands at once.
-class InstantFacade : public LvAudioPlayer {
-public:
-    std::vector<std::string> started;
-    void initPlayerWithSong(const LvMediaInfoPtr& song) override {
-        releasePlayer();
-        started.push_back(song && song->musicId() ? *song->musicId() : "nil");
-        auto p = std::make_shared<testsupport::InstantPlayer>();
-        p->setPlayerDelegate(playerDelegate());
-        setPlayer(p);
-    }
-};
+using testsupport::InstantFacade;
 
 std::vector<LvMediaInfoPtr> songs(int n) {
     std::vector<LvMediaInfoPtr> v;

@@ -55,8 +55,11 @@ protected:
         ProtocolSettings::resetForTesting();
         ReachabilityManager::resetForTesting();
     }
-    // Launches the app and lets the remembered tab be selected.
-    void launch() {
+    // Launches the app and lets the remembered tab be selected. Unless it is to be the first run
+    // of this release, the release is marked as run before, so no first-run guide covers the
+    // main screen.
+    void launch(bool firstRun = false) {
+        if (!firstRun) LirvoPersist::sharePersist()->isFirstRunning();
         app = std::make_shared<LirvoPadAppDelegate>();
         kit::Application::shared().setDelegate(app);
         kit::Application::shared().launch();

@@ -209,6 +209,12 @@ void glyph(cairo_t* cr, const std::string& g, double cx, double cy, double s, co
         cairo_move_to(cr, cx + h * 0.2, cy + h * 0.2);
         cairo_line_to(cr, cx + h * 0.7, cy + h * 0.7);
         cairo_stroke(cr);
+    } else if (g == "cross") {
+        for (double d : {-1.0, 1.0}) {
+            cairo_move_to(cr, cx - h * 0.5, cy - d * h * 0.5);
+            cairo_line_to(cr, cx + h * 0.5, cy + d * h * 0.5);
+            cairo_stroke(cr);
+        }
     } else if (g == "info") {
         cairo_arc(cr, cx, cy, h * 0.8, 0, 2 * M_PI);
         cairo_stroke(cr);

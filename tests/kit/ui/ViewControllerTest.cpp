@@ -197,6 +197,47 @@ TEST_F(ControllerTest, TurnTellsOnlyTheRootAndWhatItPresentsAfterTheWillChangeNo
     EXPECT_EQ(window->rootView()->bounds().size, (Size{768, 1004}));
 }
 
+TEST_F(ControllerTest, APresentedFullScreenControllerBindsTheInterfaceToItsOrientations) {
+    struct LandscapeOnly : ViewController {
+        bool shouldAutorotateToInterfaceOrientation(int o) const override { return orientation::isLandscape(o); }
+    };
+    struct Case {
+        const char* name;
+        ModalPresentationStyle style;
+        bool binds;
+    } cases[] = {
+        {"full screen", ModalPresentationStyle::FullScreen, true},
+        {"current context over the whole interface", ModalPresentationStyle::CurrentContext, true},
+        {"a form sheet leaves the turns to what lies under it", ModalPresentationStyle::FormSheet, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Display::shared().resetForTesting();
+        makeScreen(orientation::Portrait);
+        auto host = make("host");
+        window->setRootViewController(host);
+        driver.settle();
+        take();
+        auto guide = std::make_shared<LandscapeOnly>();
+        guide->setModalPresentationStyle(c.style);
+        host->presentViewController(guide, false);
+        EXPECT_EQ(Display::shared().statusBarOrientation(), c.binds ? orientation::LandscapeRight : orientation::Portrait);
+        if (c.binds) {
+            auto calls = take();
+            calls.resize(std::min<size_t>(calls.size(), 2));
+            EXPECT_EQ(calls, (Calls{"host:willRotate3", "host:didRotate1"})) << "turned before it shows";
+            EXPECT_EQ(guide->view()->bounds().size, (Size{1024, 748}));
+        }
+        driver.turn(orientation::PortraitUpsideDown);
+        EXPECT_EQ(Display::shared().statusBarOrientation(), c.binds ? orientation::LandscapeRight : orientation::PortraitUpsideDown);
+        driver.turn(orientation::LandscapeLeft);
+        EXPECT_EQ(Display::shared().statusBarOrientation(), orientation::LandscapeLeft);
+        driver.turn(orientation::Portrait);
+        guide->dismissViewControllerAnimated(false);
+        EXPECT_EQ(Display::shared().statusBarOrientation(), orientation::Portrait) << "the interface follows the device again";
+    }
+}
+
 TEST_F(ControllerTest, WindowTakingNoTouchesPassesThemOn) {
     makeScreen();
     int tapped = 0;
