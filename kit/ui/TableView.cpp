@@ -47,24 +47,26 @@ public:
     explicit SwipeToDeleteRecognizer(TableView* table) : table_(table) {}
 
 protected:
+    // Measured in the table's superview, which neither scrolls with the rows nor turns with the
+    // device as the window's own coordinates do.
     void began(const Touch& t) override {
-        start_ = t.windowLocation();
-        Point inTable = table_->convertPointFrom(start_, nullptr);
+        start_ = t.locationInView(table_->superview());
         if (auto row = table_->deleteConfirmationRow()) {
             // The button takes its own taps; any other touch puts it away.
             auto cell = table_->cellForRowAtIndexPath(*row);
             const ViewPtr& button = cell ? cell->deleteConfirmationButton() : nullptr;
-            if (!button || !button->pointInside(button->convertPointFrom(start_, nullptr), nullptr)) {
+            if (!button || !button->pointInside(t.locationInView(button.get()), nullptr)) {
                 table_->hideDeleteConfirmation();
                 setState(State::Failed);
             }
             return;
         }
-        row_ = table_->isEditing() ? std::nullopt : table_->indexPathForRowAtPoint(inTable);
-        if (!row_) setState(State::Failed);
+        row_ = table_->indexPathForRowAtPoint(t.locationInView(table_));
+        // A row that cannot be swiped leaves the touch to the table (and its scrolling) at once.
+        if (!row_ || !table_->canSwipeRowAtIndexPath(*row_)) setState(State::Failed);
     }
     void moved(const Touch& t) override {
-        Point p = t.windowLocation();
+        Point p = t.locationInView(table_->superview());
         double dx = std::abs(p.x - start_.x), dy = std::abs(p.y - start_.y);
         if (dy > kSwipeDistance / 2 && dy * 2 > dx) {
             setState(State::Failed);

@@ -199,6 +199,8 @@ public:
     std::optional<IndexPath> deleteConfirmationRow() const { return confirmRow_; }
     // What a swipe across the row and a tap on its delete control do.
     void swipeRowAtIndexPath(const IndexPath& ip);
+    // Whether a swipe across the row would offer its deletion now.
+    bool canSwipeRowAtIndexPath(const IndexPath& ip) { return !editing_ && !confirmRow_ && rowDeletable(ip); }
     void showDeleteConfirmationForRowAtIndexPath(const IndexPath& ip);
     // Puts the confirmation button away (did-end editing when a swipe showed it).
     void hideDeleteConfirmation();

@@ -170,7 +170,8 @@ TEST_F(BuddyListTest, TheOtherFacesAreAskedForRowsInSightWhenScrollingStops) {
     // A flick down the list: nothing is asked while it glides, the rows in sight when it stops.
     table->scrollToRowAtIndexPath({0, 55}, TableViewScrollPosition::Top, false);
     const Point from = table->convertPointTo({270, table->contentOffset().y + 400}, nullptr);
-    driver.fling(from, {from.x, from.y - 150});
+    const Point to = table->convertPointTo({270, table->contentOffset().y + 250}, nullptr);
+    driver.fling(from, to);
     ASSERT_TRUE(table->isDecelerating());
     EXPECT_EQ(facesAsked(), 50u) << "still moving";
     clock.advance(10);
@@ -181,8 +182,7 @@ TEST_F(BuddyListTest, TheOtherFacesAreAskedForRowsInSightWhenScrollingStops) {
     EXPECT_EQ(facesAsked(), 50u + inSight) << "the rows in sight, all past the first 50";
     EXPECT_TRUE(rows[69]->isPulling());
     table->scrollToRowAtIndexPath({0, 0}, TableViewScrollPosition::Top, false);
-    const Point top = table->convertPointTo({270, 300}, nullptr);
-    driver.drag(top, {top.x, top.y - 40});
+    driver.drag(table->convertPointTo({270, 300}, nullptr), table->convertPointTo({270, 260}, nullptr));
     clock.advance(2);
     EXPECT_EQ(facesAsked(), 50u + inSight) << "rows asked before are not asked again";
 }

@@ -377,8 +377,8 @@ TEST_F(DemandHistoryTest, PagingAsksThirtyAtATimeAndTheFooterShowsWhatIsLeft) {
     // The list pulled 100 points past its end and let go.
     auto table = dialog->contentTable();
     table->setContentOffset(table->maximumContentOffset());
-    const Point at = table->convertPointTo({300, table->contentOffset().y + 300}, nullptr);
-    driver.drag(at, {at.x, at.y - 200});
+    const double y = table->contentOffset().y;
+    driver.drag(table->convertPointTo({300, y + 300}, nullptr), table->convertPointTo({300, y + 100}, nullptr));
     EXPECT_EQ(lastHistoryRequest(), std::make_tuple(29, 59, false));
     // While it is out, the footer asks nothing more.
     dialog->refreshBottomDidTriggerRefresh(footer);
@@ -478,15 +478,15 @@ TEST_F(DemandHistoryTest, DeletingInEditModeAndBySwipeSendsTheDeletionAndDropsEm
     // A swipe that ends without deleting takes the mask away again, also after an edit-mode
     // deletion (which no swipe end followed).
     Rect r = table->rectForRowAtIndexPath({0, 0});
-    Point from = onTable({600, r.midY()});
-    driver.drag(from, {from.x - 120, from.y});
+    const Point from = onTable({600, r.midY()}), leftwards = onTable({480, r.midY()});
+    driver.drag(from, leftwards);
     EXPECT_TRUE(dialog->groups().at("2012-10-3")[0]->isEditing());
     driver.tapAt(onTable({300, table->rectForRowAtIndexPath({1, 0}).midY()}));
     EXPECT_FALSE(dialog->groups().at("2012-10-3")[0]->isEditing());
     EXPECT_FALSE(std::dynamic_pointer_cast<KvDRecordCell>(table->cellForRowAtIndexPath({0, 0}))->recordView()->isEdit());
 
     // A swipe on the sent record of today: its mask while swiped, then the same deletion.
-    driver.drag(from, {from.x - 120, from.y});
+    driver.drag(from, leftwards);
     EXPECT_TRUE(dialog->groups().at("2012-10-3")[0]->isEditing());
     EXPECT_TRUE(std::dynamic_pointer_cast<KvDRecordCell>(table->cellForRowAtIndexPath({0, 0}))->recordView()->isEdit());
     EXPECT_FALSE(std::dynamic_pointer_cast<KvDRecordCell>(table->cellForRowAtIndexPath({0, 1}))->recordView()->isEdit());

@@ -81,10 +81,7 @@ protected:
         ShellTest::SetUp();
         resetPlayers();
         watching = std::make_shared<WatchingAppDelegate>();
-        app = watching;
-        kit::Application::shared().setDelegate(app);
-        kit::Application::shared().launch();
-        driver.settle();
+        launch(watching);
         engine = LvPlayEngine::sharePlayEngine();
         facade = std::make_shared<testsupport::FakeFacade>();
         engine->setAudioPlayerForTesting(facade);

@@ -75,10 +75,7 @@ protected:
         ShellTest::SetUp();
         MusicDownloadManager::resetForTesting();
         gate = std::make_shared<GateApp>(&clock);
-        app = gate;
-        kit::Application::shared().setDelegate(app);
-        kit::Application::shared().launch();
-        driver.settle();
+        launch(gate);
     }
     void TearDown() override {
         gate.reset();

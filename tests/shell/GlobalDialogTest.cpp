@@ -55,10 +55,7 @@ class GlobalDialogTest : public ShellTest {
 protected:
     void SetUp() override {
         ShellTest::SetUp();
-        app = pickerApp;
-        Application::shared().setDelegate(app);
-        Application::shared().launch();
-        driver.settle();
+        launch(pickerApp);
     }
     void TearDown() override {
         pickerApp.reset();

@@ -58,9 +58,11 @@ protected:
     // Launches the app and lets the remembered tab be selected. Unless it is to be the first run
     // of this release, the release is marked as run before, so no first-run guide covers the
     // main screen.
-    void launch(bool firstRun = false) {
+    void launch(bool firstRun = false) { launch(std::make_shared<LirvoPadAppDelegate>(), firstRun); }
+    // The same with a delegate of the test's own.
+    void launch(std::shared_ptr<LirvoPadAppDelegate> delegate, bool firstRun = false) {
         if (!firstRun) LirvoPersist::sharePersist()->isFirstRunning();
-        app = std::make_shared<LirvoPadAppDelegate>();
+        app = std::move(delegate);
         kit::Application::shared().setDelegate(app);
         kit::Application::shared().launch();
         driver.settle();

@@ -37,8 +37,8 @@ struct Editable : TableViewDataSource, TableViewDelegate {
 
 class TableViewEditingTest : public testsupport::UiTest {
 protected:
-    std::shared_ptr<TableView> table() {
-        makeScreen(orientation::Portrait);
+    std::shared_ptr<TableView> table(int turned = orientation::Portrait) {
+        makeScreen(turned);
         auto t = View::make<TableView>(Rect{0, 0, 300, 200});
         t->setDataSource(rows);
         t->setDelegate(rows);
@@ -126,4 +126,16 @@ TEST_F(TableViewEditingTest, EnteringEditingModeEndsASwipe) {
     t->setEditing(true, true);
     EXPECT_EQ(rows->heard, (std::vector<std::string>{"begin 0:0", "end 0:0"}));
     EXPECT_FALSE(t->deleteConfirmationRow());
+}
+
+// Across and along are the interface's, not the window's, whichever way the device is held.
+TEST_F(TableViewEditingTest, InATurnedInterfaceASwipeGoesAcrossTheRowAndADragAlongTheTable) {
+    auto t = table(orientation::LandscapeRight);
+    const double y = t->rectForRowAtIndexPath({0, 0}).midY();
+    driver.drag(t->convertPointTo({200, y}, nullptr), t->convertPointTo({200, y + 60}, nullptr));
+    EXPECT_FALSE(t->deleteConfirmationRow());
+    EXPECT_EQ(t->contentOffset().y, -30) << "pulled past its top, half the finger's way";
+    clock.advance(2);
+    driver.drag(rowPoint(*t, 0, 250), rowPoint(*t, 0, 150));
+    EXPECT_EQ(t->deleteConfirmationRow(), (IndexPath{0, 0}));
 }
