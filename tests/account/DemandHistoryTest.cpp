@@ -540,7 +540,19 @@ TEST_F(DemandHistoryTest, GoldenThreeDaysAndEditModeInBothOrientations) {
         answer(page(threeDays(), 4, 0, 3));
         driver.settle();
         const std::string name = o == orientation::Portrait ? "portrait" : "landscape";
+        if (o != orientation::Portrait) {
+            // The days fill the landscape list: held 100 points past its end, the footer shows.
+            auto table = dialog->contentTable();
+            table->setContentOffset(table->maximumContentOffset());
+            const double y = table->contentOffset().y;
+            driver.touchDown(table->convertPointTo({300, y + 300}, nullptr));
+            driver.touchMove(table->convertPointTo({300, y + 100}, nullptr));
+        }
         EXPECT_TRUE(testsupport::matchesGolden(driver.capture(), "demand_history_" + name));
+        if (o != orientation::Portrait) {
+            driver.touchUp(dialog->contentTable()->convertPointTo({300, dialog->contentTable()->contentOffset().y + 100}, nullptr));
+            clock.advance(2);
+        }
         ASSERT_TRUE(driver.tap(dialog->editButton()->self()));
         driver.settle();
         EXPECT_TRUE(testsupport::matchesGolden(driver.capture(), "demand_history_edit_" + name));
