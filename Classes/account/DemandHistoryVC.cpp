@@ -24,7 +24,6 @@ using namespace kit;
 namespace {
 
 constexpr int32_t kHistoryKind = 4;
-constexpr int32_t kFaceMessage = 8;
 constexpr int32_t kDeleteMessage = 88;
 constexpr int32_t kListType = 11;
 constexpr const char* kListTitle = "我的点歌";
@@ -365,7 +364,7 @@ bool DemandHistoryVC::requestHeaderIconByDRecord(const KvDemandRecordPtr& row) {
     if (!address || !number || row->iconImage() || row->isPulling()) return false;
     row->setIsPulling(true);
     FacadeRequest request = FacadeFaceIconRequest{address, number};
-    LvFacade::sendMessage(kFaceMessage, selfPtr(), &request);
+    LvFacade::sendMessage(CActionHeaderIcon::kMessage, selfPtr(), &request);
     return false;
 }
 
@@ -393,7 +392,7 @@ void DemandHistoryVC::loadImagesForOnscreenRows() {
 
 void DemandHistoryVC::responseHeaderIcon(const Notification& n) {
     auto reply = n.objectAs<MsgResponseData>();
-    if (!reply || !reply->isForDelegate(selfPtr()) || reply->actionCmdId() != kFaceMessage) return;
+    if (!reply || !reply->isForDelegate(selfPtr()) || reply->actionCmdId() != CActionHeaderIcon::kMessage) return;
     const auto* holder = reply->dataAs<CCmdHeaderIcon>();
     if (!holder || !holder->picture()) return;
     auto picture = Image::withData(*holder->picture());

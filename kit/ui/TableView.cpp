@@ -497,25 +497,19 @@ void TableView::showDeleteConfirmationForRowAtIndexPath(const IndexPath& ip) {
     showEditingOfVisibleRows();
 }
 
-void TableView::hideDeleteConfirmation() {
-    if (!confirmRow_) return;
-    IndexPath row = *confirmRow_;
-    bool swiped = swipeShowing_;
-    confirmRow_.reset();
-    swipeShowing_ = false;
-    showEditingOfVisibleRows();
-    if (swiped)
-        if (auto dl = delegate_.lock()) dl->didEndEditingRowAtIndexPath(this, row);
-}
+void TableView::hideDeleteConfirmation() { endDeleteConfirmation(false); }
 
-void TableView::commitDeleteConfirmation() {
+void TableView::commitDeleteConfirmation() { endDeleteConfirmation(true); }
+
+void TableView::endDeleteConfirmation(bool commit) {
     if (!confirmRow_) return;
     IndexPath row = *confirmRow_;
     bool swiped = swipeShowing_;
     confirmRow_.reset();
     swipeShowing_ = false;
     showEditingOfVisibleRows();
-    if (auto ds = dataSource_.lock()) ds->commitEditingStyle(this, TableViewCellEditingStyle::Delete, row);
+    if (commit)
+        if (auto ds = dataSource_.lock()) ds->commitEditingStyle(this, TableViewCellEditingStyle::Delete, row);
     if (swiped)
         if (auto dl = delegate_.lock()) dl->didEndEditingRowAtIndexPath(this, row);
 }

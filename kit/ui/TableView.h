@@ -257,6 +257,8 @@ private:
     // Shows the editing state of one row on its cell, and of every row in sight.
     void showEditing(const TableViewCellPtr& cell, const IndexPath& ip);
     void showEditingOfVisibleRows();
+    // Puts the confirmation button away, committing the deletion first when asked; a swipe ends.
+    void endDeleteConfirmation(bool commit);
     void installSwipeRecognizer();
     bool editing_ = false;
     std::optional<IndexPath> confirmRow_;

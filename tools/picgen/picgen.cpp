@@ -405,44 +405,38 @@ bool draw(const std::string& out, int w, int h, const std::string& kind, const R
         // sides only) and "bottom" (rounded bottom). The body leaves 10 points each side for the tail.
         const double x0 = 10.5, x1 = w - 10.5, r = 10;
         const bool top = g.rfind("top", 0) == 0, bottom = g == "bottom";
+        // The slice's outline: closed for the fill; for the stroke a middle slice draws only its
+        // two sides, so slices stack without lines across the bubble.
+        auto outline = [&](bool forFill) {
+            if (top) {
+                cairo_move_to(cr, x0, h);
+                cairo_arc(cr, x0 + r, 0.5 + r, r, M_PI, 3 * M_PI / 2);
+                cairo_arc(cr, x1 - r, 0.5 + r, r, 3 * M_PI / 2, 2 * M_PI);
+                cairo_line_to(cr, x1, h);
+            } else if (bottom) {
+                cairo_move_to(cr, x0, 0);
+                cairo_arc_negative(cr, x0 + r, h - 0.5 - r, r, M_PI, M_PI / 2);
+                cairo_arc_negative(cr, x1 - r, h - 0.5 - r, r, M_PI / 2, 0);
+                cairo_line_to(cr, x1, 0);
+            } else {
+                cairo_move_to(cr, x0, 0);
+                cairo_line_to(cr, x0, h);
+                if (forFill) {
+                    cairo_line_to(cr, x1, h);
+                } else {
+                    cairo_move_to(cr, x1, 0);
+                }
+                cairo_line_to(cr, x1, forFill ? 0 : h);
+            }
+        };
         cairo_new_path(cr);
-        if (top) {
-            cairo_move_to(cr, x0, h);
-            cairo_arc(cr, x0 + r, 0.5 + r, r, M_PI, 3 * M_PI / 2);
-            cairo_arc(cr, x1 - r, 0.5 + r, r, 3 * M_PI / 2, 2 * M_PI);
-            cairo_line_to(cr, x1, h);
-        } else if (bottom) {
-            cairo_move_to(cr, x0, 0);
-            cairo_arc_negative(cr, x0 + r, h - 0.5 - r, r, M_PI, M_PI / 2);
-            cairo_arc_negative(cr, x1 - r, h - 0.5 - r, r, M_PI / 2, 0);
-            cairo_line_to(cr, x1, 0);
-        } else {
-            cairo_move_to(cr, x0, 0);
-            cairo_line_to(cr, x0, h);
-            cairo_line_to(cr, x1, h);
-            cairo_line_to(cr, x1, 0);
-        }
+        outline(true);
         cairo_close_path(cr);
         set(cr, c1);
         cairo_fill(cr);
         set(cr, c2);
         cairo_set_line_width(cr, 1);
-        if (top) {
-            cairo_move_to(cr, x0, h);
-            cairo_arc(cr, x0 + r, 0.5 + r, r, M_PI, 3 * M_PI / 2);
-            cairo_arc(cr, x1 - r, 0.5 + r, r, 3 * M_PI / 2, 2 * M_PI);
-            cairo_line_to(cr, x1, h);
-        } else if (bottom) {
-            cairo_move_to(cr, x0, 0);
-            cairo_arc_negative(cr, x0 + r, h - 0.5 - r, r, M_PI, M_PI / 2);
-            cairo_arc_negative(cr, x1 - r, h - 0.5 - r, r, M_PI / 2, 0);
-            cairo_line_to(cr, x1, 0);
-        } else {
-            cairo_move_to(cr, x0, 0);
-            cairo_line_to(cr, x0, h);
-            cairo_move_to(cr, x1, 0);
-            cairo_line_to(cr, x1, h);
-        }
+        outline(false);
         cairo_stroke(cr);
         if (g == "top-l" || g == "top-r") {
             // The tail: a small triangle over the side, pointing out.
