@@ -21,14 +21,15 @@ if(LIRVO_TESTS)
       COMMAND sh -c "\"$0\" --home \"$1\" --audio null; test $? -eq 2" $<TARGET_FILE:lirvopad> ${home})
     set_tests_properties(lirvopad_home_${kind}_is_refused PROPERTIES LABELS e2e)
   endforeach()
-  # The opening tour without a window, against a closed loopback port and no network: every
-  # step runs and each screenshot is written.
+  # The opening tour without a window, as ./run gives it without a display: against the local
+  # service with the demo list (the full-screen player needs a list). Every step runs and each
+  # screenshot is written.
   set(LIRVO_TOUR_OUT ${CMAKE_BINARY_DIR}/tour)
   add_test(NAME lirvopad_opening_tour
     COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen
-      $<TARGET_FILE:lirvopad> --home ${LIRVO_TOUR_OUT}/home --network none --audio null
-      --service http://127.0.0.1:9 --tour ${CMAKE_SOURCE_DIR}/resources/tours/opening.tour
-      --shots ${LIRVO_TOUR_OUT}/shots)
+      ${CMAKE_SOURCE_DIR}/tools/with-local-service $<TARGET_FILE:lirvo-service>
+      $<TARGET_FILE:lirvopad> --home ${LIRVO_TOUR_OUT}/home --audio null --demo-list
+      --tour ${CMAKE_SOURCE_DIR}/resources/tours/opening.tour --shots ${LIRVO_TOUR_OUT}/shots)
   set_tests_properties(lirvopad_opening_tour PROPERTIES LABELS shell
     PASS_REGULAR_EXPRESSION "the tour's screenshots are in")
 endif()

@@ -151,6 +151,15 @@ void glyph(cairo_t* cr, const std::string& g, double cx, double cy, double s, co
         cairo_fill(cr);
         cairo_rectangle(cr, d > 0 ? cx + h * 0.7 : cx - h * 0.82, cy - h * 0.45, h * 0.12, h * 0.9);
         cairo_fill(cr);
+    } else if (g == "back") {
+        // A chevron pointing left: leaves a full-screen view (not to be taken for "previous").
+        cairo_save(cr);
+        cairo_set_line_width(cr, std::max(2.5, s * 0.11));
+        cairo_move_to(cr, cx + h * 0.25, cy - h * 0.6);
+        cairo_line_to(cr, cx - h * 0.35, cy);
+        cairo_line_to(cr, cx + h * 0.25, cy + h * 0.6);
+        cairo_stroke(cr);
+        cairo_restore(cr);
     } else if (g == "volume") {
         cairo_move_to(cr, cx - h * 0.9, cy - h * 0.3);
         cairo_line_to(cr, cx - h * 0.5, cy - h * 0.3);
