@@ -13,11 +13,14 @@ namespace {
 
 bool gSmoke = false;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kCounting = false;
+// A sanitizer brings its own allocator, with forms of new (the nothrow ones stable_sort uses)
+// that would bypass the counting header below: the heap is counted only without one.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define LIRVO_BENCH_COUNTS_HEAP 0
 #else
-constexpr bool kCounting = true;
+#define LIRVO_BENCH_COUNTS_HEAP 1
 #endif
+constexpr bool kCounting = LIRVO_BENCH_COUNTS_HEAP;
 
 // Prints as the console does and remembers whether a benchmark reported an error, so that a
 // benchmark that stopped working fails its run.
@@ -34,7 +37,7 @@ public:
 std::atomic<size_t> gInUse{0};
 std::atomic<size_t> gPeak{0};
 
-#if !defined(__SANITIZE_ADDRESS__)
+#if LIRVO_BENCH_COUNTS_HEAP
 // Each block carries its size in front, so delete knows what it gives back.
 constexpr size_t kHeader = alignof(std::max_align_t);
 
@@ -117,7 +120,7 @@ void reportPeak(benchmark::State& state) {
 
 }  // namespace bench
 
-#if !defined(__SANITIZE_ADDRESS__)
+#if LIRVO_BENCH_COUNTS_HEAP
 void* operator new(size_t n) { return bench::counted(n); }
 void* operator new[](size_t n) { return bench::counted(n); }
 void operator delete(void* p) noexcept { bench::uncounted(p); }

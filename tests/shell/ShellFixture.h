@@ -12,6 +12,7 @@
 #include "kit/core/Application.h"
 #include "kit/net/Reachability.h"
 #include "kit/ui/ViewController.h"
+#include "player/LvIPodMediaMgr.h"
 #include "player/LvPlayEngine.h"
 #include "protocol/AppData.h"
 #include "protocol/CSessionMgr.h"
@@ -42,6 +43,8 @@ protected:
         kit::ReachabilityMonitor::setOverride(std::nullopt);
     }
     static void resetManagers() {
+        // The launch starts a library scan on a thread of its own: it is stopped and joined here.
+        LvIPodMediaMgr::resetForTesting();
         LirvoPadAppDelegate::resetForTesting();
         kit::Application::shared().resetForTesting();
         AppIndexer::resetSharedForTesting();
