@@ -201,7 +201,8 @@ TEST(ServiceCatalogue, HoldsRealSongsCoversAndTimedLyrics) {
 }
 
 TEST(ServiceExecutable, PrintsItsPortListensOnLoopbackAndLeavesWhenIdle) {
-    const std::string exe = std::string(LIRVO_BINARY_DIR) + "/lirvo-service --port 0 --idle-exit 0.5";
+    // Idle long enough for a slow (sanitized) client to connect before the service leaves.
+    const std::string exe = std::string(LIRVO_BINARY_DIR) + "/lirvo-service --port 0 --idle-exit 2";
     FILE* p = popen(exe.c_str(), "r");
     ASSERT_TRUE(p);
     char line[256] = {};
