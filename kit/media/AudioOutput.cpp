@@ -354,21 +354,25 @@ void AudioOutput::resetForTesting() {
 
 namespace {
 
-// Adds `frames` frames of a queue's PCM (mono or stereo) to the stereo sum.
-void addFrames(int32_t* acc, const int16_t* in, size_t frames, uint32_t channels) {
+// Adds `frames` frames of a queue's PCM (mono or stereo) to the stereo sum, or, for the first
+// queue of a render, writes them there (sparing the sum's zero-filling).
+void putFrames(int32_t* acc, const int16_t* in, size_t frames, uint32_t channels, bool add) {
     if (channels == 2) {
-        for (size_t k = 0; k < frames * 2; ++k) acc[k] += in[k];
+        if (add)
+            for (size_t k = 0; k < frames * 2; ++k) acc[k] += in[k];
+        else
+            for (size_t k = 0; k < frames * 2; ++k) acc[k] = in[k];
         return;
     }
     for (size_t k = 0; k < frames; ++k) {
-        acc[2 * k] += in[k];
-        acc[2 * k + 1] += in[k];
+        acc[2 * k] = (add ? acc[2 * k] : 0) + in[k];
+        acc[2 * k + 1] = (add ? acc[2 * k + 1] : 0) + in[k];
     }
 }
 
 }  // namespace
 
-size_t AudioOutput::mixDirect(Source&, AudioQueue& q, uint64_t id, int32_t* acc, size_t frames) {
+size_t AudioOutput::mixDirect(Source&, AudioQueue& q, uint64_t id, int32_t* acc, size_t frames, bool add) {
     // The queue plays at the output's rate: its samples are summed as they are, and nothing is
     // pulled ahead of what this render plays, so the queue's clock is what was heard.
     const uint32_t ch = q.outputChannels();
@@ -379,7 +383,7 @@ size_t AudioOutput::mixDirect(Source&, AudioQueue& q, uint64_t id, int32_t* acc,
         const size_t got = q.pull(scratch_.data(), want);
         if (got == 0) break;
         if (renderCapture_) renderCapture_->appendQueue(id, q.outputSampleRate(), ch, scratch_.data(), got);
-        addFrames(acc + filled * kChannels, scratch_.data(), got, ch);
+        putFrames(acc + filled * kChannels, scratch_.data(), got, ch, add);
         filled += got;
     }
     return filled;
@@ -434,7 +438,11 @@ void AudioOutput::render(int16_t* out, size_t frames) {
         for (auto& [id, src] : sources_)
             if (auto q = src.queue.lock()) live.emplace_back(id, std::move(q));
     }
-    acc_.assign(frames * kChannels, 0);
+    // The first queue mixed writes the sum instead of adding to it; zeros go only where it
+    // wrote nothing.
+    acc_.resize(frames * kChannels);
+    bool summed = false;
+    auto zeroFrom = [&](size_t frame) { std::fill(acc_.begin() + std::ptrdiff_t(frame * kChannels), acc_.end(), 0); };
     for (auto& [id, q] : live) {
         // Only this (serialised) render touches a source's resampling state; detach may erase
         // the entry meanwhile, so work on it outside the entry and put it back.
@@ -446,10 +454,14 @@ void AudioOutput::render(int16_t* out, size_t frames) {
             state.pending.swap(it->second.pending);
             state.pos = it->second.pos;
         }
-        if (q->outputSampleRate() == kSampleRate && state.pending.empty())
-            mixDirect(state, *q, id, acc_.data(), frames);
-        else
+        if (q->outputSampleRate() == kSampleRate && state.pending.empty()) {
+            const size_t filled = mixDirect(state, *q, id, acc_.data(), frames, summed);
+            if (!summed) zeroFrom(filled);
+        } else {
+            if (!summed) zeroFrom(0);
             mixResampled(state, *q, id, acc_.data(), frames);
+        }
+        summed = true;
         std::lock_guard g(sourcesMutex_);
         auto it = sources_.find(id);
         if (it != sources_.end()) {
@@ -457,6 +469,7 @@ void AudioOutput::render(int16_t* out, size_t frames) {
             it->second.pos = state.pos;
         }
     }
+    if (!summed) zeroFrom(0);
     // Skipped at full volume, so the output stays exactly the sum of the queues.
     if (const float gain = masterVolume(); gain != 1.0f)
         for (size_t i = 0; i < frames * kChannels; ++i) acc_[i] = int32_t(std::lround(float(acc_[i]) * gain));

@@ -109,8 +109,9 @@ private:
         std::vector<int16_t> pending;
         uint64_t pos = 0;
     };
-    // Sum one queue into acc; answer the frames it filled. Called under renderMutex_.
-    size_t mixDirect(Source& src, AudioQueue& q, uint64_t id, int32_t* acc, size_t frames);
+    // Sum one queue into acc (or, unless `add`, write it there); answer the frames it filled.
+    // Called under renderMutex_.
+    size_t mixDirect(Source& src, AudioQueue& q, uint64_t id, int32_t* acc, size_t frames, bool add);
     size_t mixResampled(Source& src, AudioQueue& q, uint64_t id, int32_t* acc, size_t frames);
     void ensureOpen();
     void startPaced();
