@@ -5,10 +5,12 @@
 #include <sstream>
 
 #include "app/ChartPlayer.h"
+#include "app/Links.h"
 #include "app/Tour.h"
 #include "kit/core/Application.h"
 #include "kit/core/RunLoop.h"
 #include "kit/media/AudioOutput.h"
+#include "kit/store/Sandbox.h"
 #include "kit/ui/FrontEnd.h"
 #include "player/LvPlayEngine.h"
 #include "protocol/ReachabilityManager.h"
@@ -47,6 +49,8 @@ int runApp(const Options& options, const std::atomic<bool>& interrupted) {
     app.setDelegate(std::make_shared<LirvoPadAppDelegate>());
     app.launch();
     noteNetworkStatus();
+    // Links from other programs: the command line's, then those handed over by later runs.
+    const auto links = startLinks(options, kit::Sandbox::home());
     if (options.demoList)
         loadDemoList([](bool loaded) {
             if (!loaded) std::fprintf(stderr, "lirvopad: the demo list could not be fetched\n");

@@ -13,7 +13,7 @@
 namespace lirvo::app {
 
 const char* usageText() {
-    return "usage: lirvopad [options]\n"
+    return "usage: lirvopad [options] [LINK]\n"
            "  --service URL     the online service (default: the built-in address)\n"
            "  --home DIR        where the player keeps its data (default: $XDG_DATA_HOME/lirvopad)\n"
            "  --audio MODE      auto (the sound device, else silence), null, or wav:PATH\n"
@@ -23,7 +23,9 @@ const char* usageText() {
            "  --shots DIR       where the tour writes its screenshots (default: shots)\n"
            "  --demo-list       put a chart on the player's list (in order, not started)\n"
            "  --play-chart      no screens: play the first page of a chart once and exit\n"
-           "  --help            this text\n";
+           "  --help            this text\n"
+           "  LINK              a LirvoHD:// link: opened after launch, or handed to the player\n"
+           "                    already running on the same data folder (this run then ends)\n";
 }
 
 ParsedOptions parseOptions(const std::vector<std::string>& args) {
@@ -37,6 +39,14 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
         }
         if (arg == "--demo-list" || arg == "--play-chart") {
             (arg == "--demo-list" ? o.demoList : o.playChart) = true;
+            continue;
+        }
+        if (arg.empty() || arg[0] != '-') {
+            if (arg.empty() || !o.link.empty()) {
+                out.error = arg.empty() ? "an empty link" : "only one link at a time";
+                return out;
+            }
+            o.link = arg;
             continue;
         }
         std::string* target = arg == "--service" ? &o.service

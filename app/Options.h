@@ -17,6 +17,8 @@ struct Options {
     bool demoList = false;       // put a chart on the engine (in order, not started) after launch
     bool playChart = false;      // no screens: play the first page of a chart once and exit
     bool help = false;
+    std::string link;            // a link from another program (LirvoHD://...): opened after launch,
+                                 // or handed to the player already running on the data folder
 };
 
 // The options, or an error text when an argument is not understood.

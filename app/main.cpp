@@ -7,6 +7,7 @@
 
 #include "app/App.h"
 #include "app/ChartPlayer.h"
+#include "app/Links.h"
 #include "app/Options.h"
 #include "kit/core/RunLoop.h"
 #include "kit/store/Sandbox.h"
@@ -38,6 +39,18 @@ int main(int argc, char** argv) {
     if (auto problem = lirvo::app::homeProblem(home)) {
         std::fprintf(stderr, "lirvopad: the data folder %s %s\n", home.c_str(), problem->c_str());
         return 2;
+    }
+    if (!parsed.options.link.empty()) {
+        switch (lirvo::app::handOverLink(home, parsed.options.link)) {
+            case lirvo::app::HandOver::Taken: return 0;
+            case lirvo::app::HandOver::NotTaken:
+                std::fprintf(stderr, "lirvopad: the running player did not take the link\n");
+                return 1;
+            case lirvo::app::HandOver::Failed:
+                std::fprintf(stderr, "lirvopad: the running player did not answer; the link was not handed over\n");
+                return 1;
+            case lirvo::app::HandOver::NoInstance: break;  // this run opens it after launch
+        }
     }
     kit::RunLoop::bindMainThread();
     gMainLoop = &kit::RunLoop::main();

@@ -30,3 +30,9 @@ foreach(entry ${LIRVO_TEST_AREAS})
       DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
   endif()
 endforeach()
+
+# The shell tests also reach the program's own pieces: its command line and the hand-over of
+# links between runs.
+if(TARGET test_shell AND TARGET lirvo_app)
+  target_link_libraries(test_shell PRIVATE lirvo_app)
+endif()

@@ -168,6 +168,24 @@ public:
     void setCacheIsCleared(bool v) { cacheIsCleared_ = v; }
     bool shouldShowNetWorkChangedEvent() const { return shouldShowNetWorkChangedEvent_; }
 
+    // --- Links of the "LirvoHD" scheme from other programs ---
+    // YES when the link (scheme "LirvoHD", case-sensitive) carries the play or the download
+    // command; the payload after it, trimmed, is then carried out. A bad payload still answers
+    // YES and does nothing. The source application and the annotation are not read. Virtual so
+    // that tests can see links arrive.
+    bool openURL(kit::Application* application, const std::optional<std::string>& url,
+                 const std::optional<std::string>& sourceApplication, const std::any& annotation) override;
+    // The song of a payload played at once as a one-song list, or handed to downloadSong.
+    void onPlayMusic(const std::string& payload);
+    void onDownloadMusic(const std::string& payload);
+    // Fixed sample links of each command fed to openURL without an application.
+    void testOpenUrlPlay();
+    void testOpenUrlDownload();
+    // The song a payload carries: hexadecimal UTF-8 of a JSON object with the eight keys, a whole
+    // "song_ID" and an http or https "song_WifiURL"; nullptr otherwise. Text that is not JSON is
+    // logged, prefixed with `who`.
+    static LvMediaInfoPtr songOfLinkPayload(const std::string& payload, const std::string& who);
+
 private:
     // A new main screen, tagged 2002, pushed without animation.
     void pushMainScreen();

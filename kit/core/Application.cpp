@@ -69,6 +69,12 @@ void Application::launch() {
     becomeActive();
 }
 
+bool Application::openURL(const std::optional<std::string>& url, const std::optional<std::string>& sourceApplication) {
+    auto d = delegate_;
+    if (!d || state_ == State::NotRunning) return false;
+    return d->openURL(this, url, sourceApplication, std::any());
+}
+
 void Application::resignActive() {
     if (state_ != State::Active) return;
     state_ = State::Inactive;

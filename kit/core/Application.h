@@ -6,10 +6,13 @@
 // Threads: background tasks may be begun and ended on any thread; `mutex_` guards only the task
 // table and no handler runs while it is held. Everything else (life cycle, remote control,
 // editing) belongs to the main thread.
+#include <any>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 
 #include "kit/ui/Geometry.h"
 
@@ -17,6 +20,8 @@ namespace kit {
 
 using BackgroundTaskId = unsigned long;
 inline constexpr BackgroundTaskId kInvalidBackgroundTask = 0;
+
+class Application;
 
 // What the application tells its delegate. Optional calls have empty defaults.
 class ApplicationDelegate {
@@ -29,6 +34,12 @@ public:
     virtual void applicationDidBecomeActive() {}
     virtual void applicationWillTerminate() {}
     virtual void applicationDidReceiveMemoryWarning() {}
+    // A link of a scheme the app answers to, from another program (nullopt: a link that was not
+    // an address at all). Answers whether the app took it.
+    virtual bool openURL(Application* /*application*/, const std::optional<std::string>& /*url*/,
+                         const std::optional<std::string>& /*sourceApplication*/, const std::any& /*annotation*/) {
+        return false;
+    }
 };
 
 class Application {
@@ -57,6 +68,8 @@ public:
     void becomeActive();
     void receiveMemoryWarning();
     void terminate();
+    // Hands a link from outside to the delegate; false without a delegate or before launch.
+    bool openURL(const std::optional<std::string>& url, const std::optional<std::string>& sourceApplication = std::nullopt);
 
     // Remote-control events go to the first responder (and up its chain) while receiving.
     void beginReceivingRemoteControlEvents() { receivingRemote_ = true; }
