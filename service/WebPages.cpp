@@ -10,7 +10,8 @@ namespace lirvo::service {
 namespace {
 
 const char* const kStyleSheet = R"css(
-body { margin: 0; padding: 16px 14px; background-color: #f3f6fa; color: #2b3440; font-size: 15px; }
+html { background-color: #f3f6fa; }
+body { margin: 0; padding: 16px 14px; color: #2b3440; font-size: 15px; }
 h1 { margin: 0 0 10px 0; font-size: 21px; color: #1f4f96; text-align: center; }
 p { margin: 8px 0; line-height: 22px; }
 .banner { display: block; width: 292px; height: 97px; margin: 0 0 12px 0; border-radius: 8px; }

@@ -288,11 +288,14 @@ void DocumentContainer::draw_background(litehtml::uint_ptr hdc, const litehtml::
     if (!cr) return;
     cairo_save(cr);
     applyClips(cr);
-    if (hasRadius(bg.border_radius))
-        roundedPath(cr, bg.border_box, bg.border_radius);
-    else
-        cairo_rectangle(cr, bg.clip_box.x, bg.clip_box.y, bg.clip_box.width, bg.clip_box.height);
-    cairo_clip(cr);
+    // The root element's ground is the canvas's: it fills the whole view, below the page too.
+    if (!bg.is_root) {
+        if (hasRadius(bg.border_radius))
+            roundedPath(cr, bg.border_box, bg.border_radius);
+        else
+            cairo_rectangle(cr, bg.clip_box.x, bg.clip_box.y, bg.clip_box.width, bg.clip_box.height);
+        cairo_clip(cr);
+    }
     if (bg.color.alpha) {
         setColor(cr, bg.color);
         cairo_paint(cr);
