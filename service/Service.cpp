@@ -2,6 +2,7 @@
 #include "service/Reports.h"
 #include "service/StatUpload.h"
 #include "service/TabletSession.h"
+#include "service/WebPages.h"
 #include "service/XmlProtocol.h"
 
 #include <httplib.h>
@@ -106,6 +107,7 @@ Service::Service(Options options) : options_(std::move(options)) {
     TabletSession::install(*this);
     installStatUpload(*this);
     Reports::install(*this);
+    installWebPages(*this);
 }
 
 Service::~Service() { stop(); }

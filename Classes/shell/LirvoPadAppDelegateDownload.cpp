@@ -12,6 +12,7 @@
 #include "protocol/ProtocolSettings.h"
 #include "shell/LirvoPadAppDelegate.h"
 #include "shell/ToastView.h"
+#include "shell/WebPageVC.h"
 
 bool LirvoPadAppDelegate::downloadSong(const LvMediaInfoPtr& song) {
     if (SetupHelper::getCanEveryoneDownload() || UserManager::shareUserManager().isLogin())
@@ -35,9 +36,12 @@ std::string LirvoPadAppDelegate::vipDownloadPageAddress() {
     return "http://" + ProtocolSettings::host(ProtocolSettings::Host::Web) + "/i/vip_download.html";
 }
 
-void LirvoPadAppDelegate::showWebPage([[maybe_unused]] const std::string& address) {
-    // The web page's own screen is made here once it exists; until then nothing is presented.
-    std::shared_ptr<kit::ViewController> webPageNC;
+void LirvoPadAppDelegate::showWebPage(const std::string& address) {
+    auto page = WebPageVC::create();
+    page->setPageUrl(address);
+    auto webPageNC = std::make_shared<WebPageNC>();
+    webPageNC->setRootViewController(page);
+    webPageNC->setNavigationBarHidden(true);
     std::weak_ptr<LirvoPadAppDelegate> weak = shared_from_this();
     // The presentation happens even when the screen changed meanwhile.
     kit::performAfter(shared_from_this(), 0.5, [weak, webPageNC] {

@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <deque>
 
+#include "kit/ui/Font.h"
 #include "kit/ui/Window.h"
 
 namespace kit {
+
+namespace {
+constexpr double kMessageFontSize = 16;
+}
 
 struct AlertPresenter {
     std::shared_ptr<Window> window;
@@ -37,7 +42,12 @@ struct AlertPresenter {
         w.setHidden(false);
         View* root = w.rootView();
         alert->addStockViews();
-        alert->setBounds({0, 0, 284, alert->buttons_.empty() ? 120.0 : 160.0});
+        // A message longer than the stock height holds makes the alert taller, as the platform's did.
+        const double top = alert->title_.empty() ? 12 : 40, buttonsH = alert->buttons_.empty() ? 0 : 56;
+        const double message =
+            text::sizeOf(alert->message_, Font::system(kMessageFontSize), {284 - 24, 10000}, LineBreakMode::WordWrap)
+                .height;
+        alert->setBounds({0, 0, 284, std::max(alert->buttons_.empty() ? 120.0 : 160.0, top + message + 8 + buttonsH)});
         root->addSubview(alert);
         alert->setCenter(root->bounds().center());
         // Stays centred when the device turns.
@@ -87,7 +97,7 @@ void AlertView::addStockViews() {
     messageLabel_ = std::make_shared<Label>();
     messageLabel_->setBackgroundColor(Color::clear());
     messageLabel_->setTextColor(Color::white());
-    messageLabel_->setFont(Font::system(16));
+    messageLabel_->setFont(Font::system(kMessageFontSize));
     messageLabel_->setTextAlignment(TextAlignment::Center);
     messageLabel_->setNumberOfLines(0);
     messageLabel_->setText(message_);

@@ -79,14 +79,20 @@ void drawTree(cairo_t* cr, View& v) {
     cairo_translate(cr, -b.width() / 2 - b.x(), -b.height() / 2 - b.y());
     bool group = v.alpha() < 1.0;
     if (group) cairo_push_group(cr);
+    auto boundsPath = [&] {
+        if (v.cornerRadius() > 0)
+            roundedRectPath(cr, b, v.cornerRadius());
+        else
+            cairo_rectangle(cr, b.x(), b.y(), b.width(), b.height());
+    };
     if (v.clipsToBounds()) {
-        cairo_rectangle(cr, b.x(), b.y(), b.width(), b.height());
+        boundsPath();
         cairo_clip(cr);
     }
     const Color& bg = v.backgroundColor();
     if (!bg.isClear()) {
         cairo_set_source_rgba(cr, bg.r, bg.g, bg.b, bg.a);
-        cairo_rectangle(cr, b.x(), b.y(), b.width(), b.height());
+        boundsPath();
         cairo_fill(cr);
     }
     cairo_save(cr);

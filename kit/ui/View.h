@@ -72,6 +72,10 @@ public:
     void setOpaque(bool o) { opaque_ = o; }
     bool clipsToBounds() const { return clips_; }
     void setClipsToBounds(bool c) { clips_ = c; }
+    // The corner radius of the view's layer: the background is filled with rounded corners and,
+    // while the view clips to its bounds (masks to bounds), so are the view and its subviews.
+    double cornerRadius() const { return cornerRadius_; }
+    void setCornerRadius(double r) { cornerRadius_ = r > 0 ? r : 0; }
     virtual bool isUserInteractionEnabled() const { return interaction_; }
     void setUserInteractionEnabled(bool e) { interaction_ = e; }
     int tag() const { return tag_; }
@@ -193,6 +197,7 @@ private:
     Color background_ = Color::clear();
     bool opaque_ = true;
     bool clips_ = false;
+    double cornerRadius_ = 0;
     bool interaction_ = true;
     int tag_ = 0;
     std::string accessibilityLabel_;

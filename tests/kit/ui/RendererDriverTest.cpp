@@ -6,6 +6,7 @@
 #include "kit/ui/Button.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/Renderer.h"
+#include "kit/ui/Text.h"
 #include "support/UiTestSupport.h"
 
 using namespace kit;
@@ -193,4 +194,24 @@ TEST_F(DriverTest, AlertsAreModalAndTakeTurns) {
     EXPECT_EQ(AlertView::visibleAlert(), nullptr);
     driver.tapAt(root->convertPointTo({500, 300}, nullptr));
     EXPECT_EQ(pressed, 1);
+}
+
+TEST_F(DriverTest, AnAlertGrowsToShowAllOfALongMessage) {
+    makeScreen();
+    const std::string text = "保护知识版权，尊重音乐创作。邀请您升级为Sarnic，畅享音乐下载服务。";
+    for (const auto& [message, taller] : {std::pair<std::string, bool>{"短消息", false}, {text, true}}) {
+        SCOPED_TRACE(message);
+        auto alert = std::make_shared<AlertView>("标题", message, std::weak_ptr<AlertViewDelegate>{},
+                                                 std::vector<std::string>{"好"});
+        alert->show();
+        driver.settle();
+        EXPECT_EQ(alert->bounds().height() > 160, taller);
+        auto label = std::dynamic_pointer_cast<Label>(driver.findText(message));
+        ASSERT_TRUE(label);
+        EXPECT_FALSE(text::describe(message, {label->font(), label->textColor(), TextAlignment::Center,
+                                              LineBreakMode::TruncateTail, 0},
+                                    label->bounds().width(), label->bounds().height())
+                         .truncated);
+        alert->dismissWithClickedButtonIndex(0, false);
+    }
 }

@@ -1,0 +1,86 @@
+#pragma once
+// A web page in a view: HTML and CSS laid out by litehtml and drawn with Cairo and Pango (the
+// system font) in a scroll view, the web view's first subview. The page, its style sheets and
+// its pictures load through the kit's HTTP client (http and https only, each answer size-capped);
+// a tapped link loads in place. A load ends with did-finish once its style sheets and pictures
+// have arrived or failed. There is no script engine: scripts in pages are not run, and scripts
+// handed to the view are recorded, never run. Main thread only.
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/ui/ScrollView.h"
+
+namespace kit {
+
+class WebView;
+
+// What a web view tells its delegate; every call is optional.
+class WebViewDelegate {
+public:
+    virtual ~WebViewDelegate() = default;
+    virtual void webViewDidStartLoad(WebView& /*webView*/) {}
+    // The page is laid out and shown; its style sheets and pictures arrived or failed.
+    virtual void webViewDidFinishLoad(WebView& /*webView*/) {}
+    // The page itself did not come (network, time-out, too large); what was shown stays.
+    virtual void webViewDidFailLoad(WebView& /*webView*/, const std::string& /*reason*/) {}
+};
+
+class WebView : public View {
+public:
+    // The most a page, a style sheet and a picture may bring; a larger answer counts as failed.
+    static constexpr size_t kMaxPageBytes = size_t(2) << 20;
+    static constexpr size_t kMaxStyleSheetBytes = size_t(512) << 10;
+    static constexpr size_t kMaxPictureBytes = size_t(4) << 20;
+    // Style sheets a page may bring in all (imports included).
+    static constexpr size_t kMaxStyleSheets = 16;
+    // How long any one request may take (kit::Clock seconds).
+    static constexpr double kRequestTimeout = 30;
+
+    explicit WebView(const Rect& frame = {});
+    ~WebView() override;
+
+    // Not retained.
+    void setDelegate(std::weak_ptr<WebViewDelegate> d);
+    std::shared_ptr<WebViewDelegate> delegate() const;
+
+    // Loads an http or https address in place of the page shown (a load under way stops).
+    // Anything else loads nothing and tells nothing.
+    void loadRequest(const std::string& address);
+    void stopLoading();
+    bool isLoading() const;
+    // The address last given to load, or of the link last followed; "" before any.
+    const std::string& requestedAddress() const;
+
+    ScrollView* scrollView() const;
+    // Lays pages out to the view's width and draws a page wider than that scaled down to fit.
+    bool scalesPageToFit() const;
+    void setScalesPageToFit(bool s);
+    // The factor the page is drawn with (below 1 only for a wider page scaled to fit).
+    double pageScale() const;
+
+    // Recorded, never run: answers "", as a script with no result would.
+    std::string stringByEvaluatingJavaScriptFromString(const std::string& script);
+    const std::vector<std::string>& evaluatedScripts() const;
+
+    // What the page shows, for tests and tours: its title, its text, its size in view points,
+    // and its links with where they lie now (web view coordinates).
+    std::string pageTitle() const;
+    std::string pageText() const;
+    Size pageSize() const;
+    struct Link {
+        std::string address;
+        Rect frame;
+    };
+    std::vector<Link> links() const;
+
+    void layoutSubviews() override;
+
+private:
+    class PageView;
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace kit

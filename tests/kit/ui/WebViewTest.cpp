@@ -1,0 +1,195 @@
+// The web view against the local service's pages: what a load fetches and when it is finished,
+// links followed in place, what it refuses to load, scaling to fit, and scripts kept unrun.
+#include "kit/ui/WebView.h"
+
+#include <gtest/gtest.h>
+
+#include "kit/core/RunLoop.h"
+#include "kit/ui/Renderer.h"
+#include "service/WebPages.h"
+#include "support/ServiceFixture.h"
+#include "support/UiTestSupport.h"
+
+using kit::Rect;
+using kit::WebView;
+
+namespace {
+
+class Recorder : public kit::WebViewDelegate {
+public:
+    std::vector<std::string> events;  // "start", "finish", "fail"
+    void webViewDidStartLoad(WebView&) override { events.push_back("start"); }
+    void webViewDidFinishLoad(WebView& w) override {
+        events.push_back("finish");
+        // What had been asked of the service when the page was declared finished.
+        requestsAtFinish = lirvo::test::testService().requests();
+        titleAtFinish = w.pageTitle();
+    }
+    void webViewDidFailLoad(WebView&, const std::string&) override { events.push_back("fail"); }
+    std::vector<lirvo::service::LoggedRequest> requestsAtFinish;
+    std::string titleAtFinish;
+};
+
+bool asked(const std::vector<lirvo::service::LoggedRequest>& log, const std::string& path) {
+    for (const auto& r : log)
+        if (r.path == path) return true;
+    return false;
+}
+
+}  // namespace
+
+class WebViewTest : public testsupport::UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        makeScreen(kit::orientation::Portrait);
+        svc().clearFaults();
+        svc().clearLog();
+        web = kit::View::make<WebView>(Rect{20, 20, 320, 470});
+        web->setDelegate(recorder);
+        root->addSubview(web);
+        driver.settle();
+    }
+    void TearDown() override {
+        web.reset();
+        svc().clearFaults();
+        UiTest::TearDown();
+    }
+    static lirvo::service::Service& svc() { return lirvo::test::testService(); }
+    static std::string url(const std::string& path) { return svc().baseUrl() + path; }
+    // Runs the loop until the load ends (the manual clock stands still).
+    bool settle() {
+        const bool done = kit::RunLoop::main().runUntil([this] { return !web->isLoading(); });
+        driver.settle();
+        return done;
+    }
+
+    std::shared_ptr<WebView> web;
+    std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+};
+
+TEST_F(WebViewTest, FinishesOnceTheStyleSheetAndThePictureHaveCome) {
+    web->loadRequest(url(lirvo::service::kVipDownloadPage));
+    EXPECT_TRUE(web->isLoading());
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(recorder->events, (std::vector<std::string>{"start", "finish"}));
+    EXPECT_TRUE(asked(recorder->requestsAtFinish, lirvo::service::kVipStyleSheet));
+    EXPECT_TRUE(asked(recorder->requestsAtFinish, "/pic/ad_701.png"));
+    EXPECT_EQ(recorder->titleAtFinish, "Sarnic会员下载");
+    EXPECT_NE(web->pageText().find("Sarnic会员专享下载"), std::string::npos);
+    EXPECT_EQ(web->pageText().find("Sarnic会员下载"), std::string::npos) << "the title is not page text";
+
+    // The style sheet took effect: its ground colour and its blue link button are drawn.
+    auto shot = kit::render::view(*web);
+    auto ground = testsupport::pixelAt(shot, 4, 300);
+    EXPECT_EQ((std::vector<int>{ground.r, ground.g, ground.b}), (std::vector<int>{0xf3, 0xf6, 0xfa}));
+    auto links = web->links();
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links[0].address, url(lirvo::service::kVipBenefitsPage));
+    auto button = testsupport::pixelAt(shot, int(links[0].frame.x() + 8), int(links[0].frame.midY()));
+    EXPECT_EQ((std::vector<int>{button.r, button.g, button.b}), (std::vector<int>{0x3c, 0x78, 0xc8}));
+}
+
+TEST_F(WebViewTest, ATappedLinkLoadsInPlace) {
+    web->loadRequest(url(lirvo::service::kVipDownloadPage));
+    ASSERT_TRUE(settle());
+    auto links = web->links();
+    ASSERT_EQ(links.size(), 1u);
+    driver.tapAt(web->convertPointTo(links[0].frame.center(), nullptr));
+    EXPECT_TRUE(web->isLoading());
+    EXPECT_EQ(web->requestedAddress(), url(lirvo::service::kVipBenefitsPage));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"start", "finish", "start", "finish"}));
+    EXPECT_EQ(web->pageTitle(), "Sarnic特权");
+    EXPECT_EQ(web->scrollView()->contentOffset(), (kit::Point{0, 0}));
+    // A tap beside the link follows nothing.
+    driver.tapAt(web->convertPointTo({160, 460}, nullptr));
+    EXPECT_FALSE(web->isLoading());
+}
+
+TEST_F(WebViewTest, MissingOrFailingResourcesStillFinish) {
+    struct Case {
+        const char* name;
+        lirvo::service::Fault fault;
+        double clockAdvance;  // how long the manual clock must run for the failure to show
+    } cases[] = {
+        {"style sheet 500", {.pathPrefix = lirvo::service::kVipStyleSheet, .status = 500}, 0},
+        {"picture 404", {.pathPrefix = "/pic/", .status = 404}, 0},
+        {"picture never answers", {.pathPrefix = "/pic/", .stall = true}, WebView::kRequestTimeout},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        svc().clearFaults();
+        svc().addFault(c.fault);
+        recorder->events.clear();
+        web->loadRequest(url(lirvo::service::kVipDownloadPage));
+        if (c.clockAdvance > 0) {
+            ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return !svc().requestsTo("/pic/").empty(); }));
+            kit::RunLoop::main().runFor(0.2);
+            EXPECT_TRUE(web->isLoading()) << "waits for the picture";
+            driver.advance(c.clockAdvance + 1);
+        }
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(recorder->events, (std::vector<std::string>{"start", "finish"}));
+        EXPECT_NE(web->pageText().find("Sarnic会员专享下载"), std::string::npos);
+        svc().releaseStalls();
+        svc().clearLog();
+    }
+}
+
+TEST_F(WebViewTest, OnlyWebAddressesLoad) {
+    for (const char* address : {"", "file:///etc/passwd", "ftp://127.0.0.1/x", "javascript:alert(1)", "不是地址",
+                                "http://"}) {
+        SCOPED_TRACE(address);
+        web->loadRequest(address);
+        EXPECT_FALSE(web->isLoading());
+        EXPECT_EQ(web->requestedAddress(), "");
+    }
+    EXPECT_TRUE(recorder->events.empty());
+
+    // A page that cannot be reached fails and is not declared finished.
+    web->loadRequest("http://127.0.0.1:9/i/vip_download.html");
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"start", "fail"}));
+}
+
+TEST_F(WebViewTest, AWidePageIsScaledToFit) {
+    web->setFrame({0, 0, 160, 300});
+    web->loadRequest(url(lirvo::service::kVipDownloadPage));
+    ASSERT_TRUE(settle());
+    EXPECT_DOUBLE_EQ(web->pageScale(), 1.0) << "not asked to fit";
+    EXPECT_GT(web->pageSize().width, 160);
+
+    web->setScalesPageToFit(true);
+    EXPECT_LT(web->pageScale(), 1.0);
+    EXPECT_DOUBLE_EQ(web->pageSize().width, 160);
+    EXPECT_DOUBLE_EQ(web->scrollView()->contentSize().width, 160);
+}
+
+TEST_F(WebViewTest, ScriptsAreRecordedNotRun) {
+    EXPECT_EQ(web->scrollView(), web->subviews().front().get()) << "the scroll view is the first subview";
+    EXPECT_EQ(web->stringByEvaluatingJavaScriptFromString("document.title = 'x'; 1 + 1"), "");
+    web->loadRequest(url(lirvo::service::kVipDownloadPage));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(web->evaluatedScripts(), (std::vector<std::string>{"document.title = 'x'; 1 + 1"}));
+    EXPECT_EQ(web->pageTitle(), "Sarnic会员下载");
+}
+
+TEST(ViewCornerRadiusTest, RoundsTheGroundAndMasksSubviews) {
+    auto v = kit::View::make(Rect{0, 0, 40, 40});
+    v->setCornerRadius(10);
+    v->setBackgroundColor(kit::Color::white());
+    auto child = kit::View::make(Rect{0, 0, 40, 40});
+    child->setBackgroundColor(kit::Color::black());
+    v->addSubview(child);
+    // Unmasked, the child's square corner shows.
+    EXPECT_EQ(testsupport::pixelAt(kit::render::view(*v), 0, 0).a, 255);
+    v->setClipsToBounds(true);
+    auto shot = kit::render::view(*v);
+    EXPECT_EQ(testsupport::pixelAt(shot, 0, 0).a, 0);
+    EXPECT_EQ(testsupport::pixelAt(shot, 39, 39).a, 0);
+    EXPECT_EQ(testsupport::pixelAt(shot, 20, 20).a, 255);
+    EXPECT_EQ(testsupport::pixelAt(shot, 20, 0).a, 255);
+    child->removeFromSuperview();
+    EXPECT_EQ(testsupport::pixelAt(kit::render::view(*v), 0, 0).a, 0) << "the ground itself is rounded";
+}
