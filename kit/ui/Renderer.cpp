@@ -84,7 +84,7 @@ void drawTree(cairo_t* cr, View& v) {
         cairo_clip(cr);
     }
     const Color& bg = v.backgroundColor();
-    if (!bg.isClear()) {
+    if (!bg.isClear() && !v.drawsOwnBackground()) {
         cairo_set_source_rgba(cr, bg.r, bg.g, bg.b, bg.a);
         cairo_rectangle(cr, b.x(), b.y(), b.width(), b.height());
         cairo_fill(cr);
