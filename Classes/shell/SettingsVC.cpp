@@ -107,6 +107,8 @@ TableViewCellPtr SettingsVC::linkCell(TableView* table, const std::string& text)
         cell->contentView()->setBackgroundColor(Color::clear());
         Label* label = cell->textLabel();
         label->setFont(Font::system(17));
+        // The group's outline shows through around the text.
+        label->setBackgroundColor(Color::clear());
         label->setTextColor(sheet::textColor());
         label->setHighlightedTextColor(sheet::textColor());
         cell->setSelectionStyle(TableViewCellSelectionStyle::Blue);
