@@ -262,9 +262,9 @@ void LinkListener::drop(int fd) {
 }
 
 std::shared_ptr<LinkListener> startLinks(const Options& options, const std::string& home) {
-    auto open = [](const std::string& link) { return kit::Application::shared().openURL(link); };
+    auto open = [](const std::string& link) { return kit::Application::shared().deliverURL(link); };
     if (!options.link.empty())
-        kit::RunLoop::main().post([link = options.link] { kit::Application::shared().openURL(link); });
+        kit::RunLoop::main().post([link = options.link] { kit::Application::shared().deliverURL(link); });
     return LinkListener::listen(home, open);
 }
 

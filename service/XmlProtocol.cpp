@@ -10,6 +10,7 @@
 #include <map>
 
 #include "service/CatalogueReplies.h"
+#include "service/Feedback.h"
 #include "service/LyricReply.h"
 #include "service/Service.h"
 #include "service/XmlReply.h"
@@ -123,6 +124,16 @@ void XmlProtocol::handle(const httplib::Request& req, httplib::Response& res) {
     if (req.path != "/") {
         res.status = 404;
         res.set_content("not found\n", "text/plain");
+        return;
+    }
+    if (isFeedbackBody(req.body)) {
+        // The feedback post: acknowledged when well formed, and kept in the request log.
+        if (decodeFeedback(req.body)) {
+            res.set_content("ok\n", "text/plain");
+        } else {
+            res.status = 400;
+            res.set_content("malformed feedback\n", "text/plain");
+        }
         return;
     }
     res.set_content(answer(req.body), "application/octet-stream");

@@ -3,52 +3,26 @@
 #include "account/OrderSongManager.h"
 #include "account/UserManager.h"
 #include "kit/core/Utf16.h"
-#include "kit/ui/ImageView.h"
-#include "shell/OrientationLayout.h"
+#include "shell/SheetPage.h"
 
 using namespace kit;
 
 namespace {
 const Color kPlaceholderColor = Color::rgb255(102, 118, 135);
-// The platform's light grey.
-const Color kLightGrey{2.0 / 3, 2.0 / 3, 2.0 / 3, 1};
-
-std::shared_ptr<Label> pageLabel(const Rect& frame, const std::string& text, double size, const Color& color) {
-    auto l = std::make_shared<Label>(frame);
-    l->setText(text);
-    l->setFont(Font::system(size));
-    l->setTextColor(color);
-    l->setBackgroundColor(Color::clear());
-    l->setTextAlignment(TextAlignment::Left);
-    l->setLineBreakMode(LineBreakMode::TruncateTail);
-    return l;
-}
+using sheet::pageLabel;
 }  // namespace
-
-std::shared_ptr<Button> DemandSongVC::barButton(const Rect& frame, const char* picture, const std::string& title,
-                                                const char* label, void (DemandSongVC::*action)()) {
-    auto button = std::make_shared<Button>(ButtonType::Custom, frame);
-    button->setAccessibilityLabel(label);
-    button->setBackgroundImage(pictureByPath(picture), control_state::Normal);
-    button->setBackgroundImage(pictureByPath(std::string(picture) + "_hl"), control_state::Highlighted);
-    button->setTitle(title, control_state::Normal);
-    button->setTitle(title, control_state::Highlighted);
-    std::weak_ptr<DemandSongVC> weak = me();
-    button->addAction([weak, action](Control*) {
-        if (auto vc = weak.lock()) ((*vc).*action)();
-    }, control_event::TouchUpInside);
-    return button;
-}
 
 std::shared_ptr<DemandSongVC> DemandSongVC::create() {
     std::shared_ptr<DemandSongVC> vc(new DemandSongVC());
-    vc->navigationItem().rightItem = vc->barButton({0, 0, 76, 32}, "dlg_close", "关闭", "dcDemandSongVCcloseButton", &DemandSongVC::close);
+    vc->navigationItem().rightItem =
+        sheet::barButton({0, 0, 76, 32}, "dlg_close", "关闭", "dcDemandSongVCcloseButton", sheet::weakly(vc, &DemandSongVC::close));
     return vc;
 }
 
 std::shared_ptr<DemandSongVC> DemandSongVC::create(const KivoBuddyPtr& buddy, const LvMediaInfoPtr& media) {
     auto vc = create();
-    vc->navigationItem().leftItem = vc->barButton({0, 0, 65, 32}, "dlg_back", "  好友", "dcDemandSongVCbackButton", &DemandSongVC::back);
+    vc->navigationItem().leftItem =
+        sheet::barButton({0, 0, 65, 32}, "dlg_back", "  好友", "dcDemandSongVCbackButton", sheet::weakly(vc, &DemandSongVC::back));
     vc->sentBuddy_ = buddy;
     vc->musicInfo_ = media;
     if (media) vc->setTitle(media->songName());
@@ -61,19 +35,15 @@ DemandSongVC::~DemandSongVC() { OrderSongManager::sharedInstance().unregisterSer
 void DemandSongVC::loadView() {
     auto root = View::make(Rect{0, 0, 540, 576});
     setView(root);
-    auto ground = std::make_shared<ImageView>(Rect{0, 0, 540, 576});
-    ground->setImage(pictureByPath("diange_bg"));
-    root->addSubview(ground);
+    root->addSubview(sheet::pageGround());
 
     const std::string name = sentBuddy_ ? sentBuddy_->kivoName().value_or(std::string()) : std::string();
-    auto to = pageLabel({16, 12, 496, 18}, "to:" + name, 16, Color::rgb255(47, 45, 45));
+    auto to = pageLabel({16, 12, 496, 18}, "to:" + name, 16, sheet::textColor());
     to->setShadowColor(Color::white());
     to->setShadowOffset({0, 1});
     root->addSubview(to);
 
-    auto boxGround = std::make_shared<ImageView>(Rect{10, 42, 520, 133});
-    boxGround->setImage(pictureByPath("diange_text_bg"));
-    root->addSubview(boxGround);
+    root->addSubview(sheet::boxGround());
 
     auto box = std::make_shared<TextView>(Rect{10, 40, 520, 129});
     box->setTag(kMessageTag);
@@ -94,19 +64,10 @@ void DemandSongVC::loadView() {
     counter->setAccessibilityLabel("dcDemandSongVCcounter");
     root->addSubview(counter);
 
-    auto send = std::make_shared<Button>(ButtonType::Custom, Rect{438, 189, 90, 33});
-    send->setTag(kSendTag);
-    send->setAccessibilityLabel("dcDemandSongVCsentBtn");
-    send->setBackgroundImage(Image::named("diange_sent_btn.png"), control_state::Normal);
-    send->setBackgroundImage(Image::named("diange_sent_btn_hl.png"), control_state::Highlighted);
-    send->setBackgroundImage(Image::named("diange_sent_btn_dis.png"), control_state::Disabled);
-    send->setTitle("完成", control_state::Normal);
-    send->titleLabel()->setFont(Font::system(16));
-    send->titleLabel()->setLineBreakMode(LineBreakMode::TruncateTail);
     std::weak_ptr<DemandSongVC> weak = me();
-    send->addAction([weak](Control* sender) {
-        if (auto vc = weak.lock()) vc->onSent(sender);
-    }, control_event::TouchUpInside);
+    auto send = sheet::sendButton(kSendTag, [weak] {
+        if (auto vc = weak.lock()) vc->onSent(vc->sendButton());
+    });
     root->addSubview(send);
 
     const Color tipColor = Color::rgb255(104, 106, 122);
@@ -152,24 +113,11 @@ void DemandSongVC::onSent(Control*) {
 }
 
 bool DemandSongVC::textViewShouldBeginEditing(TextView* textView) {
-    if (showPlaceHolder_) {
-        textView->setText("");
-        textView->setTextColor(Color::black());
-        showPlaceHolder_ = false;
-    }
+    sheet::placeholderOff(*textView, showPlaceHolder_);
     return true;
 }
 
-void DemandSongVC::textViewDidEndEditing(TextView* textView) {
-    if (textView->text().empty()) {
-        textView->setTextColor(kLightGrey);
-        textView->setText(kPlaceholder);
-        showPlaceHolder_ = true;
-    } else {
-        textView->setTextColor(Color::black());
-        showPlaceHolder_ = false;
-    }
-}
+void DemandSongVC::textViewDidEndEditing(TextView* textView) { sheet::placeholderBack(*textView, showPlaceHolder_, kPlaceholder); }
 
 void DemandSongVC::textViewDidChange(TextView* textView) {
     const size_t n = utf16Length(textView->text());

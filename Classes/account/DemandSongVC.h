@@ -67,8 +67,6 @@ public:
 private:
     DemandSongVC() = default;
     std::shared_ptr<DemandSongVC> me() { return std::static_pointer_cast<DemandSongVC>(selfPtr()); }
-    std::shared_ptr<kit::Button> barButton(const kit::Rect& frame, const char* picture, const std::string& title,
-                                           const char* label, void (DemandSongVC::*action)());
 
     std::weak_ptr<DemandSongVCDelegate> parent_;
     std::shared_ptr<kit::Label> tipContent_;

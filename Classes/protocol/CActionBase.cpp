@@ -155,9 +155,12 @@ void CActionBase::post(int32_t resultCode) {
 void CActionBase::deliver(int32_t resultCode) {
     auto self = shared_from_this();
     iDelayTimer.reset();
-    auto envelope = std::make_shared<MsgResponseData>(static_cast<int32_t>(iCmdType), resultCode, iDelegate, holder());
-    completeEnvelope(*envelope);
-    kit::NotificationCenter::defaultCenter().post(iNotificationName, envelope);
+    willDeliver(resultCode);
+    if (!iNotificationName.empty()) {
+        auto envelope = std::make_shared<MsgResponseData>(static_cast<int32_t>(iCmdType), resultCode, iDelegate, holder());
+        completeEnvelope(*envelope);
+        kit::NotificationCenter::defaultCenter().post(iNotificationName, envelope);
+    }
     LvFacade::removeUrlDegShared(this);
 }
 

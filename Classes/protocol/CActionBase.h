@@ -57,6 +57,9 @@ protected:
     virtual void replyArrived(const std::optional<std::string>& body) = 0;
     // Adds what the action carries besides its holder to the envelope about to be posted.
     virtual void completeEnvelope(MsgResponseData& /*envelope*/) {}
+    // The action ends with this result code, just before its posting (an action without a
+    // notification name posts nothing).
+    virtual void willDeliver(int32_t /*resultCode*/) {}
     // The request layer reported a failed load.
     virtual void loadFailed();
 

@@ -132,6 +132,12 @@ struct FacadeDownloadKeyRequest {
     int32_t qualityType = 0;
 };
 
+// Feedback (message 66): the user's text, as typed.
+struct FacadeFeedbackRequest {
+    FacadeText text;
+};
+
 using FacadeRequest = std::variant<FacadeListRequest, FacadeSearchRequest, FacadeLyricRequest, FacadePictureRequest,
                                    FacadeFavoRequest, FacadeFaceIconRequest, FacadeADPicRequest,
-                                   FacadeOrderSongRequest, FacadeMVRequest, FacadeDownloadKeyRequest>;
+                                   FacadeOrderSongRequest, FacadeMVRequest, FacadeDownloadKeyRequest,
+                                   FacadeFeedbackRequest>;

@@ -6,6 +6,7 @@
 #include "protocol/CActionAlbumImage.h"
 #include "protocol/CActionBase.h"
 #include "protocol/CActionDownloadKey.h"
+#include "protocol/CActionFeedback.h"
 #include "protocol/CActionFavoList.h"
 #include "protocol/CActionLyric.h"
 #include "protocol/CActionMV.h"
@@ -69,6 +70,8 @@ void LvFacade::sendMessage(int32_t message, const std::shared_ptr<void>& delegat
         return launch(CActionHeaderIcon::create(), CActionHeaderIcon::kCmdType, record, &CActionHeaderIcon::DoAsynchronousRequest);
     if (message == CActionDownloadKey::kMessage)
         return launch(CActionDownloadKey::create(), CActionDownloadKey::kCmdType, record, &CActionDownloadKey::requestAsync);
+    if (message == CActionFeedback::kMessage)
+        return launch(CActionFeedback::create(), CActionFeedback::kCmdType, record, &CActionFeedback::doAsynchronousRequestNew);
     // Every other number has no row: ignored.
 }
 

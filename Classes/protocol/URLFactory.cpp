@@ -6,6 +6,7 @@
 #include <random>
 
 #include "kit/core/Clock.h"
+#include "kit/net/PercentEncoding.h"
 #include "protocol/Base64Helper.h"
 #include "protocol/ProtocolSettings.h"
 
@@ -41,24 +42,6 @@ unsigned char randomByte() {
     static std::mt19937 engine{std::random_device{}()};
     std::lock_guard lock(gRandomMutex);
     return static_cast<unsigned char>(engine() & 0xFF);
-}
-
-// Every byte but the unreserved ones becomes %XX: a value cannot add a parameter or a path.
-std::string percentEncoded(std::string_view value) {
-    static const char* kHex = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(value.size());
-    for (unsigned char c : value) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-            c == '_' || c == '~') {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out.push_back('%');
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 15]);
-        }
-    }
-    return out;
 }
 
 // "http://host/" + Base64("^" + tag + "^" + cipher of "expiry^uid^path") + "/" + file name; ""
@@ -181,8 +164,8 @@ int build_stream_url(StreamUrlRequest& request, int32_t songId, int32_t type, st
             break;
     }
     if (result != 0) return -1;
-    out += "?uid=" + percentEncoded(request.uid) + "&ct=" + percentEncoded(request.ct) +
-           "&chid=" + percentEncoded(request.chid);
+    out += "?uid=" + kit::percentEncoded(request.uid) + "&ct=" + kit::percentEncoded(request.ct) +
+           "&chid=" + kit::percentEncoded(request.chid);
     if (!streamPos.empty()) out += "&stream_pos=" + streamPos;
     return 0;
 }

@@ -75,8 +75,9 @@ public:
     // The session callback: the delegate only starts the first session request.
     void ResponseCallBack(unsigned) override {}
 
-    // Settings comes with its own work; until then it opens nothing.
-    void showSettings() {}
+    // Settings: the settings sheet (a new container and settings screen each time), presented
+    // from the root stack as a form sheet, animated; nothing without a root stack.
+    void showSettings();
     // The global login panel, as a 356 x 280 sheet centred horizontally; nothing without a root
     // stack holding a controller.
     void showGlobalLoginNC();

@@ -1,9 +1,17 @@
 #include "kit/core/Application.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
 #include <vector>
 
+#include "kit/core/Log.h"
 #include "kit/ui/Responder.h"
 #include "kit/ui/Window.h"
+
+extern "C" char** environ;
 
 namespace kit {
 
@@ -60,6 +68,46 @@ void Application::resetForTesting() {
     delegate_.reset();
     state_ = State::NotRunning;
     receivingRemote_ = false;
+    hasDisplay_ = false;
+    opener_ = {};
+}
+
+namespace {
+// Only a web address goes out, and whole: no blank or control character can split it or
+// smuggle anything into the opener's argument.
+bool isWebAddress(const std::string& address) {
+    if (address.rfind("http://", 0) != 0 && address.rfind("https://", 0) != 0) return false;
+    for (unsigned char c : address)
+        if (c <= ' ' || c == 0x7F) return false;
+    return true;
+}
+
+// The desktop's opener as its own process, given the address as its one argument (no shell);
+// a thread of its own reaps it.
+void openOnDesktop(const std::string& address) {
+    std::string arg = address;
+    char* argv[] = {const_cast<char*>("xdg-open"), arg.data(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) {
+        log::warn("Application: the desktop's opener could not be started");
+        return;
+    }
+    std::thread([pid] {
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }).detach();
+}
+}  // namespace
+
+bool Application::openURL(const std::string& address) {
+    if (!isWebAddress(address)) {
+        log::warn("Application: not a web address, nothing opened");
+        return false;
+    }
+    if (opener_) opener_(address);
+    else if (hasDisplay_) openOnDesktop(address);
+    else log::info("Application: open outside: %s", address.c_str());
+    return true;
 }
 
 void Application::launch() {
@@ -69,7 +117,7 @@ void Application::launch() {
     becomeActive();
 }
 
-bool Application::openURL(const std::optional<std::string>& url, const std::optional<std::string>& sourceApplication) {
+bool Application::deliverURL(const std::optional<std::string>& url, const std::optional<std::string>& sourceApplication) {
     auto d = delegate_;
     if (!d || state_ == State::NotRunning) return false;
     return d->openURL(this, url, sourceApplication, std::any());

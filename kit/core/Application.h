@@ -1,7 +1,8 @@
 #pragma once
 // The application object of the device: the life cycle handed to the application delegate,
 // remote-control events for the first responder, the application frame, ending text editing,
-// and background tasks (tests can refuse grants and run the expiration handlers).
+// and background tasks (tests can refuse grants and run the expiration handlers), and opening
+// an address outside the application.
 //
 // Threads: background tasks may be begun and ended on any thread; `mutex_` guards only the task
 // table and no handler runs while it is held. Everything else (life cycle, remote control,
@@ -68,8 +69,9 @@ public:
     void becomeActive();
     void receiveMemoryWarning();
     void terminate();
-    // Hands a link from outside to the delegate; false without a delegate or before launch.
-    bool openURL(const std::optional<std::string>& url, const std::optional<std::string>& sourceApplication = std::nullopt);
+    // Hands a link another program sent to the delegate (its openURL); false without a delegate
+    // or before launch. Not to be confused with openURL below, which opens an address outside.
+    bool deliverURL(const std::optional<std::string>& url, const std::optional<std::string>& sourceApplication = std::nullopt);
 
     // Remote-control events go to the first responder (and up its chain) while receiving.
     void beginReceivingRemoteControlEvents() { receivingRemote_ = true; }
@@ -82,6 +84,17 @@ public:
     Rect applicationFrame() const;
     // Ends text editing: the first responder resigns (the keyboard goes).
     void endEditing();
+
+    // Hands a web address (http or https) to the desktop's opener when the application shows
+    // on a real display, else writes it to the log. Answers false, opening nothing, for any
+    // other address (another scheme, blanks or control characters in it).
+    bool openURL(const std::string& address);
+    // Set by the window front end once a window shows on a real display.
+    void setHasDisplay(bool has) { hasDisplay_ = has; }
+    bool hasDisplay() const { return hasDisplay_; }
+    // Replaces the desktop's opener (tests watch the addresses); empty restores it.
+    using URLOpener = std::function<void(const std::string&)>;
+    void setURLOpenerForTesting(URLOpener opener) { opener_ = std::move(opener); }
 
     // For tests.
     void setGrantsBackgroundTasks(bool grant);
@@ -98,6 +111,8 @@ private:
     std::shared_ptr<ApplicationDelegate> delegate_;
     State state_ = State::NotRunning;
     bool receivingRemote_ = false;
+    bool hasDisplay_ = false;
+    URLOpener opener_;
 };
 
 }  // namespace kit

@@ -49,6 +49,8 @@ bool FrontEnd::open(const std::string& title) {
     }
     impl_->renderer = SDL_CreateRenderer(impl_->window, -1, SDL_RENDERER_SOFTWARE);
     SDL_StartTextInput();
+    // Addresses opened outside the application go to the desktop only when one shows it.
+    Application::shared().setHasDisplay(!isHeadless());
     return true;
 }
 

@@ -90,7 +90,7 @@ void drawTree(cairo_t* cr, View& v) {
         cairo_clip(cr);
     }
     const Color& bg = v.backgroundColor();
-    if (!bg.isClear()) {
+    if (!bg.isClear() && !v.drawsOwnBackground()) {
         cairo_set_source_rgba(cr, bg.r, bg.g, bg.b, bg.a);
         boundsPath();
         cairo_fill(cr);

@@ -3,15 +3,24 @@
 #include <cairo.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
+#include "kit/store/Device.h"
 #include "kit/ui/Renderer.h"
 #include "kit/ui/Text.h"
 
 namespace kit {
 
-Switch::Switch(const Rect& frame) : Control(Rect{frame.origin, {kWidth, kHeight}}) {}
+Size Switch::size() {
+    const std::string version = Device::systemVersion();
+    const int major = std::atoi(version.c_str());
+    return {major >= 5 ? kWidthSince5 : kWidth, kHeight};
+}
 
-void Switch::setFrame(const Rect& frame) { Control::setFrame({frame.origin, {kWidth, kHeight}}); }
+Switch::Switch(const Rect& frame) : Control(Rect{frame.origin, size()}) {}
+
+void Switch::setFrame(const Rect& frame) { Control::setFrame({frame.origin, size()}); }
 
 void Switch::setOn(bool on, bool animated) {
     if (on == on_) return;

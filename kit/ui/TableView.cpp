@@ -10,8 +10,14 @@
 namespace kit {
 namespace {
 
-// Grouped tables inset their rows and leave a gap above each section.
-constexpr double kGroupedInset = 10, kGroupedGap = 10;
+// Grouped tables inset their rows and leave a gap above each section. The inset grows with a
+// wide table, as the platform's did: 10 points up to 400 wide, else 6 % of the width kept
+// within 31 to 45 points.
+constexpr double kGroupedGap = 10, kGroupedCorner = 8;
+double groupedInset(double width) {
+    if (width <= 400) return 10;
+    return std::clamp(width * 0.06, 31.0, 45.0);
+}
 // A touch that moves further than this no longer chooses a row.
 constexpr double kDragSlop = ScrollView::kDragSlop;
 constexpr double kAccessoryWidth = 20;
@@ -169,12 +175,72 @@ void TableViewCell::layoutSubviews() {
     if (textLabel_) textLabel_->setFrame({10, 0, std::max(0.0, content_->bounds().width() - 20), content_->bounds().height()});
 }
 
+bool TableViewCell::showsSelectionColor() const {
+    return (selected_ || highlighted_) && !selectedBackground_ && selectionStyle_ != TableViewCellSelectionStyle::None;
+}
+
+void TableViewCell::groundPath(cairo_t* cr, double inset) const {
+    Rect b = bounds();
+    const double x0 = inset, y0 = inset, x1 = b.width() - inset, y1 = b.height() - inset;
+    const bool top = grouped_ == GroupedPosition::Top || grouped_ == GroupedPosition::Single;
+    const bool bottom = grouped_ == GroupedPosition::Bottom || grouped_ == GroupedPosition::Single;
+    const double r = std::min(kGroupedCorner, std::min(x1 - x0, y1 - y0) / 2);
+    cairo_new_sub_path(cr);
+    if (top) {
+        cairo_arc(cr, x0 + r, y0 + r, r, M_PI, 1.5 * M_PI);
+        cairo_arc(cr, x1 - r, y0 + r, r, 1.5 * M_PI, 2 * M_PI);
+    } else {
+        cairo_move_to(cr, x0, y0);
+        cairo_line_to(cr, x1, y0);
+    }
+    if (bottom) {
+        cairo_arc(cr, x1 - r, y1 - r, r, 0, 0.5 * M_PI);
+        cairo_arc(cr, x0 + r, y1 - r, r, 0.5 * M_PI, M_PI);
+    } else {
+        cairo_line_to(cr, x1, y1);
+        cairo_line_to(cr, x0, y1);
+    }
+    cairo_close_path(cr);
+}
+
 void TableViewCell::draw(cairo_t* cr, const Rect&) {
     Rect b = bounds();
+    const bool grouped = grouped_ != GroupedPosition::None;
+    if (grouped) {
+        const Color& bg = backgroundColor();
+        groundPath(cr, 0);
+        cairo_set_source_rgba(cr, bg.r, bg.g, bg.b, bg.a);
+        cairo_fill(cr);
+    }
+    const bool selection = showsSelectionColor();
+    if (selection) {
+        // The platform's selection: a vertical gradient, blue or grey by the style.
+        const bool blue = selectionStyle_ == TableViewCellSelectionStyle::Blue;
+        cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 0, b.height());
+        if (blue) {
+            cairo_pattern_add_color_stop_rgb(g, 0, 5 / 255.0, 140 / 255.0, 245 / 255.0);
+            cairo_pattern_add_color_stop_rgb(g, 1, 1 / 255.0, 93 / 255.0, 230 / 255.0);
+        } else {
+            cairo_pattern_add_color_stop_rgb(g, 0, 0.73, 0.73, 0.73);
+            cairo_pattern_add_color_stop_rgb(g, 1, 0.55, 0.55, 0.55);
+        }
+        if (grouped) groundPath(cr, 0);
+        else cairo_rectangle(cr, 0, 0, b.width(), b.height());
+        cairo_set_source(cr, g);
+        cairo_fill(cr);
+        cairo_pattern_destroy(g);
+    }
+    if (grouped && separator_) {
+        groundPath(cr, 0.5);
+        cairo_set_source_rgba(cr, separator_->r, separator_->g, separator_->b, separator_->a);
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+    }
     if (accessory_ == TableViewCellAccessoryType::DisclosureIndicator) {
-        // A chevron pointing right, centred in the accessory column.
+        // A chevron pointing right, centred in the accessory column; white on the selection.
         double x = b.width() - kAccessoryWidth / 2 - 2, y = b.height() / 2;
-        cairo_set_source_rgb(cr, 0.5, 0.5, 0.5);
+        if (selection) cairo_set_source_rgb(cr, 1, 1, 1);
+        else cairo_set_source_rgb(cr, 0.5, 0.5, 0.5);
         cairo_set_line_width(cr, 2.5);
         cairo_move_to(cr, x - 4, y - 6);
         cairo_line_to(cr, x + 2, y);
@@ -245,7 +311,7 @@ int TableView::numberOfRowsInSection(int section) const {
 Rect TableView::rectForRowAtIndexPath(const IndexPath& ip) const {
     if (ip.row < 0 || ip.row >= numberOfRowsInSection(ip.section)) return {};
     const Section& s = sections_[ip.section];
-    double inset = style_ == TableViewStyle::Grouped ? kGroupedInset : 0;
+    double inset = style_ == TableViewStyle::Grouped ? groupedInset(bounds().width()) : 0;
     return {inset, s.rowTops[ip.row], std::max(0.0, bounds().width() - 2 * inset), s.rowHeights[ip.row]};
 }
 
@@ -329,6 +395,7 @@ void TableView::tileRows() {
             if (!cell) continue;
             if (separatorStyle_ == TableViewCellSeparatorStyle::None) cell->separator_.reset();
             else cell->separator_ = separatorColor_;
+            cell->grouped_ = groupedPosition(ip);
             showEditing(cell, ip);
             cell->setFrame(rectForRowAtIndexPath(ip));
             cell->setNeedsLayout();
@@ -337,10 +404,13 @@ void TableView::tileRows() {
         }
     }
     visible_ = std::move(keep);
-    // Separators: a line at the bottom of each row, above the row's own views.
+    // Separators: a line at the bottom of each row, above the row's own views (the last row of
+    // a grouped section has the group's outline instead).
     for (auto& [ip, cell] : visible_) {
         auto line = cell->viewWithTag(-1);
-        if (!cell->separator_) {
+        const bool outlined = cell->grouped_ == TableViewCell::GroupedPosition::Bottom ||
+                              cell->grouped_ == TableViewCell::GroupedPosition::Single;
+        if (!cell->separator_ || outlined) {
             if (line) line->removeFromSuperview();
             continue;
         }
@@ -355,6 +425,14 @@ void TableView::tileRows() {
         line->setFrame({0, cell->bounds().height() - 1, cell->bounds().width(), 1});
         cell->bringSubviewToFront(line);
     }
+}
+
+TableViewCell::GroupedPosition TableView::groupedPosition(const IndexPath& ip) const {
+    using P = TableViewCell::GroupedPosition;
+    if (style_ != TableViewStyle::Grouped) return P::None;
+    const int last = numberOfRowsInSection(ip.section) - 1;
+    if (last == 0) return P::Single;
+    return ip.row == 0 ? P::Top : ip.row == last ? P::Bottom : P::Middle;
 }
 
 void TableView::layoutSubviews() {

@@ -82,12 +82,22 @@ public:
     // How far the content moves right in editing mode.
     static constexpr double kEditingIndent = 38;
 
+    // Where the row stands in its section of a grouped table: the group is drawn as one
+    // rounded card outlined in the separator colour, so the ends round their outer corners.
+    enum class GroupedPosition { None, Top, Middle, Bottom, Single };
+    GroupedPosition groupedPosition() const { return grouped_; }
+    // Whether the selection colour of the style shows now (no selected background view given).
+    bool showsSelectionColor() const;
+
     void layoutSubviews() override;
     void draw(cairo_t* cr, const Rect& rect) override;
+    bool drawsOwnBackground() const override { return grouped_ != GroupedPosition::None; }
 
 private:
     friend class TableView;
     void showSelectionState();
+    // The row's outline: the bounds, with the outer corners of a grouped section's ends rounded.
+    void groundPath(cairo_t* cr, double inset) const;
 
     std::string reuseIdentifier_;
     ViewPtr content_;
@@ -98,6 +108,7 @@ private:
     bool selected_ = false, highlighted_ = false;
     // Set by the table: the separator line drawn along the bottom edge.
     std::optional<Color> separator_;
+    GroupedPosition grouped_ = GroupedPosition::None;
 
     // Editing state, set by the table (TableView::showEditing).
     bool editing_ = false;
@@ -225,6 +236,7 @@ private:
     void measure();
     void tileRows();
     void recycle(const TableViewCellPtr& cell);
+    TableViewCell::GroupedPosition groupedPosition(const IndexPath& ip) const;
     // Applies a row change now, or at the outermost endUpdates.
     void changed();
     void highlight(bool on);

@@ -127,8 +127,10 @@ public:
     virtual Size sizeThatFits(Size size) const { return bounds_.size.width || bounds_.size.height ? bounds_.size : size; }
     void sizeToFit();
 
-    // Drawing in the view's own coordinates (the bounds); the background is filled before.
+    // Drawing in the view's own coordinates (the bounds); the background is filled before,
+    // unless the view fills its own ground in draw() (a shape other than its bounds).
     virtual void draw(cairo_t* cr, const Rect& rect);
+    virtual bool drawsOwnBackground() const { return false; }
     void setNeedsDisplay() {}
 
     // Coordinate conversion; nullptr stands for the window.

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "kit/ui/FrontEnd.h"
+#include "shell/SettingsNC.h"
 #include "ShellFixture.h"
 
 using namespace kit;
@@ -31,6 +32,9 @@ TEST_F(FrontEndTest, ClickOnSettingsTapsTheButton) {
     frontEnd.pushClick({978 + 18, 20 + 18});  // the button's middle, below the status bar
     pump();
     EXPECT_EQ(tapped, 1);
+    EXPECT_TRUE(std::dynamic_pointer_cast<SettingsNC>(rootStack()->presentedViewController())) << "the settings sheet";
+    rootStack()->dismissViewControllerAnimated(false);
+    pump();
     frontEnd.pushClick({301 + 107 + 52, 20 + 19});  // "我的音乐" on the tab bar in the top strip
     pump();
     EXPECT_EQ(mainScreen()->currentTabIndex(), 1);

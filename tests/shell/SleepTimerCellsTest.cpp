@@ -140,16 +140,18 @@ TEST_F(SleepTimerCellsTest, TheGuideAnimationPlaysOnlyTheFirstTime) {
 }
 
 TEST_F(SleepTimerCellsTest, TheSwitchSitsByTheSystemVersionAndTellsItsDelegate) {
+    // The platform's switch is narrower from 5.0 on; either way it ends inside a 510-point row.
     struct Case {
         const char* version;
-        double x;
-    } cases[] = {{"4.3", 408}, {"4.3.5", 408}, {"5.0", 426}, {"5.0.1", 426}, {"10.0", 426}};
+        double x, width;
+    } cases[] = {{"4.3", 408, 94}, {"4.3.5", 408, 94}, {"5.0", 426, 79}, {"5.0.1", 426, 79}, {"10.0", 426, 79}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
         Device::setSystemVersion(c.version);
         auto cell = CountDownSwitchCell::create(TableViewCellStyle::Default, "CountDownSwitchCell");
-        EXPECT_EQ(cell->switchCtl()->frame(), (Rect{c.x, 8, 94, 27}));
+        EXPECT_EQ(cell->switchCtl()->frame(), (Rect{c.x, 8, c.width, 27}));
     }
+    Device::setSystemVersion("6.0");
     auto calls = std::make_shared<SwitchCalls>();
     auto cell = CountDownSwitchCell::create(TableViewCellStyle::Default, "CountDownSwitchCell");
     cell->setFrame({0, 0, 540, 50});

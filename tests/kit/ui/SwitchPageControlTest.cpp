@@ -19,7 +19,7 @@ protected:
 
 TEST_F(SwitchPageControlTest, ASwitchFlipsOnATapAndSendsValueChangedButNotWhenSetInCode) {
     auto sw = View::make<Switch>(Rect{10, 10, 40, 40});
-    EXPECT_EQ(sw->frame(), (Rect{10, 10, Switch::kWidth, Switch::kHeight})) << "the switch keeps its own size";
+    EXPECT_EQ(sw->frame(), (Rect{10, 10, Switch::kWidthSince5, Switch::kHeight})) << "the switch keeps its own size";
     root->addSubview(sw);
     std::vector<bool> heard;
     sw->addAction([&](Control* c) { heard.push_back(static_cast<Switch*>(c)->isOn()); }, control_event::ValueChanged);

@@ -157,6 +157,54 @@ TEST_F(TableViewTest, GroupedTablesInsetRowsAndGapSections) {
     t->reloadData();
     EXPECT_EQ(t->rectForRowAtIndexPath({0, 0}), (Rect{10, 10, 280, 44}));
     EXPECT_EQ(t->rectForRowAtIndexPath({1, 0}), (Rect{10, 64, 280, 44}));
+    // Wider tables inset their rows more: 6 % of the width, within 31 to 45 points.
+    struct Case {
+        double width, inset;
+    } cases[] = {{400, 10}, {401, 31}, {580, 34.8}, {1000, 45}};
+    for (const Case& c : cases) {
+        t->setFrame({0, 0, c.width, 400});
+        EXPECT_NEAR(t->rectForRowAtIndexPath({0, 0}).x(), c.inset, 1e-9) << c.width;
+        EXPECT_NEAR(t->rectForRowAtIndexPath({0, 0}).width(), c.width - 2 * c.inset, 1e-9) << c.width;
+    }
+}
+
+// A grouped section is drawn as one rounded card: its rows know where they stand in it, and a
+// row chosen in the blue style shows the blue selection without a selected background view.
+TEST_F(TableViewTest, GroupedRowsKnowTheirPlaceAndTheBlueSelectionShows) {
+    using P = TableViewCell::GroupedPosition;
+    makeScreen(orientation::Portrait);
+    rows->counts = {1, 3};
+    auto t = View::make<TableView>(Rect{0, 0, 300, 400}, TableViewStyle::Grouped);
+    t->setDataSource(rows);
+    t->setDelegate(rows);
+    t->setBackgroundColor(Color::white());
+    root->addSubview(t);
+    t->reloadData();
+    driver.settle();
+    const std::pair<IndexPath, P> places[] = {
+        {{0, 0}, P::Single}, {{1, 0}, P::Top}, {{1, 1}, P::Middle}, {{1, 2}, P::Bottom}};
+    for (const auto& [ip, place] : places) {
+        auto cell = t->cellForRowAtIndexPath(ip);
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(cell->groupedPosition(), place) << ip.section << ":" << ip.row;
+        EXPECT_TRUE(cell->drawsOwnBackground());
+    }
+    auto cell = t->cellForRowAtIndexPath({1, 1});
+    const Rect r = cell->convertRectTo(cell->bounds(), nullptr);
+    const Point middle{r.midX(), r.midY()};
+    EXPECT_FALSE(cell->showsSelectionColor());
+    driver.touchDown(middle);
+    EXPECT_TRUE(cell->showsSelectionColor()) << "highlighted under the finger";
+    auto shot = driver.capture();
+    const auto p = testsupport::pixelAt(shot, int(r.x() + 5), int(r.midY()));
+    EXPECT_LT(p.r, 60);
+    EXPECT_GT(p.b, 200) << "blue";
+    driver.touchUp(middle);
+    t->deselectRowAtIndexPath({1, 1}, false);
+    cell->setSelectionStyle(TableViewCellSelectionStyle::None);
+    cell->setSelected(true, false);
+    EXPECT_FALSE(cell->showsSelectionColor()) << "no selection style";
+    EXPECT_EQ(rows->chosen, (std::vector<IndexPath>{{1, 1}}));
 }
 
 // Owners of tables hear the scrolling (pull-to-refresh, load-more, fetching what came into sight),

@@ -1,0 +1,12 @@
+#pragma once
+// Percent-encoding of a value for a query or a form field: every byte but the unreserved ones
+// (letters, digits, "-", ".", "_", "~") becomes %XX, so a value can add no parameter, field or
+// path of its own. UTF-8 text is encoded byte by byte. No state: any thread.
+#include <string>
+#include <string_view>
+
+namespace kit {
+
+std::string percentEncoded(std::string_view value);
+
+}  // namespace kit
