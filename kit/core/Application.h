@@ -1,8 +1,8 @@
 #pragma once
 // The application object of the device: the life cycle handed to the application delegate,
 // remote-control events for the first responder, the application frame, ending text editing,
-// and background tasks (tests can refuse grants and run the expiration handlers), and opening
-// an address outside the application.
+// and background tasks (tests can refuse grants and run the expiration handlers), links from
+// other programs handed to the delegate, and opening an address outside the application.
 //
 // Threads: background tasks may be begun and ended on any thread; `mutex_` guards only the task
 // table and no handler runs while it is held. Everything else (life cycle, remote control,
