@@ -56,14 +56,16 @@ const char* const kBenefitsPage = R"html(<!DOCTYPE html>
 }  // namespace
 
 void installWebPages(Service& service) {
-    static const std::map<std::string, std::pair<const char*, const char*>> kFiles = {
+    // Owned by the route, so it lives as long as the service's threads that read it (a static
+    // table was destroyed at exit while a worker could still be answering).
+    const std::map<std::string, std::pair<const char*, const char*>> files = {
         {kVipDownloadPage, {kDownloadPage, "text/html; charset=utf-8"}},
         {kVipBenefitsPage, {kBenefitsPage, "text/html; charset=utf-8"}},
         {kVipStyleSheet, {kStyleSheet, "text/css; charset=utf-8"}},
     };
-    service.addRoute("GET", kWebPagePrefix, [](const httplib::Request& req, httplib::Response& res) {
-        auto it = kFiles.find(req.path);
-        if (it == kFiles.end()) {
+    service.addRoute("GET", kWebPagePrefix, [files](const httplib::Request& req, httplib::Response& res) {
+        auto it = files.find(req.path);
+        if (it == files.end()) {
             res.status = 404;
             res.set_content("not found\n", "text/plain");
             return;
