@@ -73,7 +73,7 @@ struct WalkEntry {
 // Visits the folder, its visible subfolders (symbolic links followed, each real folder once, so
 // a link loop ends) and its visible music files, in name order. Answers false when the folder
 // itself cannot be listed; unreadable subfolders are skipped.
-bool walkLibrary(const fs::path& root, const std::function<void(const WalkEntry&)>& visit) {
+bool walkLibrary(const fs::path& root, const std::function<void(WalkEntry&)>& visit) {
     struct stat rootSt {};
     if (::stat(root.c_str(), &rootSt) != 0 || !S_ISDIR(rootSt.st_mode)) return false;
     DIR* probe = ::opendir(root.c_str());
@@ -92,7 +92,8 @@ bool walkLibrary(const fs::path& root, const std::function<void(const WalkEntry&
         Pending dir = std::move(stack.back());
         stack.pop_back();
         if (!seen.insert({dir.st.st_dev, dir.st.st_ino}).second) continue;
-        visit(WalkEntry{true, dir.rel, dir.path, dir.st});
+        WalkEntry folder{true, dir.rel, dir.path, dir.st};
+        visit(folder);
         DIR* d = ::opendir(dir.path.c_str());
         if (!d) {
             log::warn("music library: cannot list %s: %s", dir.path.c_str(), std::strerror(errno));
@@ -114,9 +115,11 @@ bool walkLibrary(const fs::path& root, const std::function<void(const WalkEntry&
             fs::path p = dir.path / name;
             std::string rel = dir.rel.empty() ? name : dir.rel + "/" + name;
             if (S_ISDIR(st.st_mode)) {
-                if (dir.depth + 1 < kMaxDepth) subdirs.push_back({p, rel, st, dir.depth + 1});
+                if (dir.depth + 1 < kMaxDepth) subdirs.push_back({std::move(p), std::move(rel), st, dir.depth + 1});
             } else if (S_ISREG(st.st_mode) && isMusicFileName(name)) {
-                visit(WalkEntry{false, rel, p, st});
+                // The visitor may take the path and the name over.
+                WalkEntry file{false, std::move(rel), std::move(p), st};
+                visit(file);
             }
         }
         ::closedir(d);
@@ -182,12 +185,12 @@ bool isSafeRelativePath(const std::string& rel) {
     return isMusicFileName(rel.substr(rel.rfind('/') == std::string::npos ? 0 : rel.rfind('/') + 1));
 }
 
-MediaItem itemFromTags(const fs::path& path, const std::string& rel, TagText t) {
+MediaItem itemFromTags(fs::path path, std::string rel, TagText t) {
     MediaItem item;
-    item.relativePath = rel;
-    item.filePath = path;
     item.persistentID = MusicLibrary::persistentIDForRelativePath(rel);
     item.assetURL = MusicLibrary::assetURLForRelativePath(rel);
+    item.relativePath = std::move(rel);
+    item.filePath = std::move(path);
     item.mediaType = kMediaTypeMusic;
     item.title = std::move(t.title);
     item.albumTitle = std::move(t.album);
@@ -368,9 +371,10 @@ const char* describe(LibraryAvailability a) {
 MediaQuery::MediaQuery(std::vector<MediaItemPtr> items) : items_(std::move(items)) {
     // Grouped by title, every item is a collection of its own.
     std::vector<MediaItemPtr> byTitle = items_;
-    std::stable_sort(byTitle.begin(), byTitle.end(), [](const MediaItemPtr& a, const MediaItemPtr& b) {
-        return a->title.value_or("") < b->title.value_or("");
-    });
+    static const std::string kNoTitle;
+    auto titleOf = [](const MediaItemPtr& m) -> const std::string& { return m->title ? *m->title : kNoTitle; };
+    std::stable_sort(byTitle.begin(), byTitle.end(),
+                     [&](const MediaItemPtr& a, const MediaItemPtr& b) { return titleOf(a) < titleOf(b); });
     collections_.reserve(byTitle.size());
     for (auto& item : byTitle) collections_.push_back(MediaItemCollection{{item}});
 }
@@ -455,20 +459,20 @@ std::shared_ptr<MediaQuery> MusicLibrary::defaultQuery(LibraryAvailability* why)
     std::vector<MediaItemPtr> items;
     LibraryIndex index(folder_.string());
     auto known = index.load();
-    bool listed = walkLibrary(folder_, [&](const WalkEntry& e) {
+    bool listed = walkLibrary(folder_, [&](WalkEntry& e) {
         if (e.isDir) return;
         const int64_t size = static_cast<int64_t>(e.st.st_size), mtime = nanoseconds(e.st.st_mtim),
                       ctime = nanoseconds(e.st.st_ctim);
         auto it = known.find(e.relativePath);
         if (it != known.end() && it->second.size == size && it->second.mtime == mtime && it->second.ctime == ctime) {
-            items.push_back(std::make_shared<MediaItem>(itemFromTags(e.path, e.relativePath, std::move(it->second.tags))));
+            items.push_back(std::make_shared<MediaItem>(itemFromTags(std::move(e.path), std::move(e.relativePath), std::move(it->second.tags))));
             known.erase(it);
             return;
         }
         if (it != known.end()) known.erase(it);
         LibraryIndex::Row row{size, mtime, ctime, readMp3Tags(e.path)};
         index.store(e.relativePath, row);
-        items.push_back(std::make_shared<MediaItem>(itemFromTags(e.path, e.relativePath, std::move(row.tags))));
+        items.push_back(std::make_shared<MediaItem>(itemFromTags(std::move(e.path), std::move(e.relativePath), std::move(row.tags))));
     });
     if (listed)
         for (const auto& [rel, row] : known) index.remove(rel);  // files that went
@@ -484,7 +488,7 @@ std::shared_ptr<MediaQuery> MusicLibrary::defaultQuery(LibraryAvailability* why)
 
 int64_t MusicLibrary::lastModifiedDate() const {
     int64_t newest = 0;
-    bool listed = walkLibrary(folder_, [&](const WalkEntry& e) { newest = std::max(newest, mtimeMs(e.st)); });
+    bool listed = walkLibrary(folder_, [&](WalkEntry& e) { newest = std::max(newest, mtimeMs(e.st)); });
     return listed ? newest : 0;
 }
 
@@ -569,7 +573,7 @@ void MusicLibrary::beginGeneratingLibraryChangeNotifications() {
         // again only adds what is new; watches of removed folders end by themselves.
         if (w->ancestorWatch >= 0) ::inotify_rm_watch(w->fd, w->ancestorWatch);
         w->ancestorWatch = -1;
-        bool listed = walkLibrary(folder_, [&](const WalkEntry& e) {
+        bool listed = walkLibrary(folder_, [&](WalkEntry& e) {
             if (!e.isDir) return;
             int wd = ::inotify_add_watch(w->fd, e.path.c_str(), kFolderEvents);
             if (wd >= 0) w->folders[wd] = e.path;
