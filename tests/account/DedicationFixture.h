@@ -57,17 +57,8 @@ inline std::vector<CActionOrderSong*> ordersSent(uint32_t message) {
     return found;
 }
 
-class DedicationTest : public testsupport::UiTest {
+class DedicationTest : public ProtocolUiTest {
 protected:
-    void SetUp() override {
-        UiTest::SetUp();
-        resetProtocolSingletons();
-        makeScreen();
-    }
-    void TearDown() override {
-        resetProtocolSingletons();
-        UiTest::TearDown();
-    }
     static OrderSongManager& manager() { return OrderSongManager::sharedInstance(); }
     static UserManager& users() { return UserManager::shareUserManager(); }
     // A logged-in account with its credential.

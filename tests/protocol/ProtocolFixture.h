@@ -22,6 +22,7 @@
 #include "protocol/StatisticManager.h"
 #include "support/FakeProtocolPost.h"
 #include "support/TempHome.h"
+#include "support/UiTestSupport.h"
 
 class SessionCaller : public MCheckSession {
 public:
@@ -73,6 +74,20 @@ inline void resetProtocolSingletons() {
     ProtocolSettings::resetForTesting();
     AppData::resetForTesting();
 }
+
+// A screen over fresh protocol singletons, for tests of pages that talk to the service.
+class ProtocolUiTest : public testsupport::UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        resetProtocolSingletons();
+        makeScreen();
+    }
+    void TearDown() override {
+        resetProtocolSingletons();
+        UiTest::TearDown();
+    }
+};
 
 class ProtocolFixture : public ::testing::Test {
 protected:

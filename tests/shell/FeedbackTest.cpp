@@ -184,17 +184,8 @@ TEST_F(FeedbackServiceTest, NineFieldsInOrderEachDecodingBackExactly) {
 
 // ---- How the request ends ----
 
-class FeedbackActionTest : public testsupport::UiTest {
+class FeedbackActionTest : public ProtocolUiTest {
 protected:
-    void SetUp() override {
-        UiTest::SetUp();
-        resetProtocolSingletons();
-        makeScreen();
-    }
-    void TearDown() override {
-        resetProtocolSingletons();
-        UiTest::TearDown();
-    }
     void openSession() {
         auto caller = std::make_shared<SessionCaller>(&sessionLog, "setup");
         CSessionMgr::SharedInstance().CheckSession(caller);
