@@ -202,7 +202,7 @@ TEST(ServiceCatalogue, HoldsRealSongsCoversAndTimedLyrics) {
 
 TEST(ServiceExecutable, PrintsItsPortListensOnLoopbackAndLeavesWhenIdle) {
     // Idle long enough for a slow (sanitized) client to connect before the service leaves.
-    const std::string exe = std::string(LIRVO_BINARY_DIR) + "/lirvo-service --port 0 --idle-exit 2";
+    const std::string exe = std::string(LIRVO_BINARY_DIR) + "/lirvo-service --port 0 --idle-exit 5";
     FILE* p = popen(exe.c_str(), "r");
     ASSERT_TRUE(p);
     char line[256] = {};
