@@ -1,6 +1,7 @@
 #include "account/KivoGlobalLoginNC.h"
 
 #include "Utils/Parser/CCmdNormalList.h"
+#include "account/LoginInput.h"
 #include "account/UserManager.h"
 #include "protocol/MsgResponseData.h"
 #include "shell/KivoLoginAlertView.h"
@@ -13,20 +14,8 @@ namespace {
 constexpr int32_t kAutomaticLogin = 5;
 constexpr int32_t kMainButtonLogin = 1;
 
-// The toast for a failed login; nullptr for the codes that are not a failure of this kind.
-const char* failureText(int32_t code) {
-    switch (code) {
-        case 56: return "禁止登录。";
-        case 57: return "密码验证失败。";
-        case 58: return "因登录频率限制，登录失败。";
-        case 59: return "密码错误。";
-        case 60: return "Kivo号码错误。";
-        case 72: return "网络连接超时，请检查网络后重试。";
-        case 73:
-        case 74: return "网络连接异常，请检查网络后重试。";
-        default: return "因未知错误，登录失败。";
-    }
-}
+// The toast for a failed login.
+const char* failureText(int32_t code) { return login_input::failureText(code, "网络连接超时，请检查网络后重试。"); }
 }  // namespace
 
 std::shared_ptr<KivoGlobalLoginNC> KivoGlobalLoginNC::create() {

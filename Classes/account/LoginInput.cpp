@@ -48,4 +48,18 @@ Digest digestFor(const std::string& password, const std::optional<std::string>& 
     return {md5sum(password), true};
 }
 
+const char* failureText(int32_t code, const char* timeOutText) {
+    switch (code) {
+        case 56: return "禁止登录。";
+        case 57: return "密码验证失败。";
+        case 58: return "因登录频率限制，登录失败。";
+        case 59: return "密码错误。";
+        case 60: return "Kivo号码错误。";
+        case 72: return timeOutText;
+        case 73:
+        case 74: return "网络连接异常，请检查网络后重试。";
+        default: return "因未知错误，登录失败。";
+    }
+}
+
 }  // namespace login_input

@@ -3,6 +3,7 @@
 // sent, what a remembered digest shows in the password field, and which digest a login sends.
 // The digest stands in for the password, so it is read here only from the credential store.
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -39,5 +40,9 @@ struct Digest {
     bool typed = false;
 };
 Digest digestFor(const std::string& password, const std::optional<std::string>& rememberedDigest);
+
+// The text of a failed login (answer codes 56 to 60, 72 to 74, anything else "unknown"). The two
+// login screens word the time-out (72) each their own way.
+const char* failureText(int32_t code, const char* timeOutText);
 
 }  // namespace login_input

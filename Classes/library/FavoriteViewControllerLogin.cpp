@@ -1,6 +1,7 @@
 // The my-music tab's login form and what the tab does with login results.
 #include "Utils/Parser/CCmdNormalList.h"
 #include "account/KivoLoginViewController.h"
+#include "account/LoginInput.h"
 #include "account/UserManager.h"
 #include "kit/store/UserDefaults.h"
 #include "kit/ui/Window.h"
@@ -18,19 +19,7 @@ constexpr int32_t kLoginMessage = 51;
 constexpr int32_t kFormLogin = KivoLoginViewController::kLoginType;
 
 // The text of a failed login; 52, 56 and 76 take their own steps besides.
-const char* failureText(int32_t code) {
-    switch (code) {
-        case 56: return "禁止登录。";
-        case 57: return "密码验证失败。";
-        case 58: return "因登录频率限制，登录失败。";
-        case 59: return "密码错误。";
-        case 60: return "Kivo号码错误。";
-        case 72: return "连接超时，请稍候重试。";
-        case 73:
-        case 74: return "网络连接异常，请检查网络后重试。";
-        default: return "因未知错误，登录失败。";
-    }
-}
+const char* failureText(int32_t code) { return login_input::failureText(code, "连接超时，请稍候重试。"); }
 
 constexpr const char* kNoticeEnglish =
     "       We deeply apologize that due to license restrictions, currently we are unable to provide online music "

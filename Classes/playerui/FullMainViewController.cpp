@@ -14,11 +14,6 @@ namespace {
 using kit::Rect;
 namespace cs = kit::control_state;
 
-// Frames: landscape, portrait.
-struct Place {
-    Rect land, port;
-    const Rect& of(bool portrait) const { return portrait ? port : land; }
-};
 const Place kBase{{50, 77, 924, 520}, {0, 77, 768, 750}};
 const Place kLyric{{464, 0, 460, 520}, {363, 0, 402, 760}};
 const Place kAlbumFrame{{22, 105, 314, 386}, {25, 216, 314, 386}};

@@ -9,11 +9,6 @@ namespace {
 
 using kit::Rect;
 
-// Frames in the bar: landscape, portrait.
-struct Place {
-    Rect land, port;
-    const Rect& of(bool portrait) const { return portrait ? port : land; }
-};
 const Place kBar{{0, 636, 1024, 92}, {0, 878, 768, 126}};
 const ControlsLayout kControlsLandscape{{10, 10, 60, 20},   {960, 10, 60, 20},  {71, 0, 882, 40},
                                         {25, 50, 239, 42},  {395, 38, 66, 66},  {478, 33, 66, 77},

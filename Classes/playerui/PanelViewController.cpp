@@ -25,11 +25,6 @@ using kit::Rect;
 namespace cs = kit::control_state;
 namespace ce = kit::control_event;
 
-// Frames of the views that move with the orientation: landscape, portrait.
-struct Place {
-    Rect land, port;
-    const Rect& of(bool portrait) const { return portrait ? port : land; }
-};
 const Place kPanel{{0, 576, 1024, 172}, {0, 834, 768, 172}};
 const Place kBackground{{0, -12, 1024, 184}, {0, -12, 768, 184}};
 const Place kImageBg{{21, 16, 72, 78}, {19, 18, 72, 78}};

@@ -12,6 +12,12 @@ inline bool orientationClassChanges(int stored, int next) {
     return !kit::orientation::isValid(stored) || kit::orientation::isPortrait(stored) != kit::orientation::isPortrait(next);
 }
 
+// One item's frame in landscape and in portrait, as the layout tables give them.
+struct Place {
+    kit::Rect land, port;
+    const kit::Rect& of(bool portrait) const { return portrait ? port : land; }
+};
+
 // A "png" resource read by path each time (not from the picture cache).
 inline kit::ImagePtr pictureByPath(const std::string& name) {
     return kit::Image::withContentsOfFile(kit::Image::pathForResource(name, "png"));
