@@ -25,6 +25,7 @@
 #include "kit/core/RunLoop.h"
 #include "kit/core/Timer.h"
 #include "kit/media/TagText.h"
+#include "kit/net/PercentEncoding.h"
 #include "kit/store/Sandbox.h"
 
 namespace fs = std::filesystem;
@@ -66,14 +67,26 @@ LibraryAvailability checkFolder(const fs::path& folder) {
 struct WalkEntry {
     bool isDir;
     std::string relativePath;  // "" for the folder itself
-    fs::path path;
+    std::string path;
+    // A plain file's status is looked up only when the visitor asks (see status()); every
+    // other entry's was needed to tell what it is.
+    bool haveStatus;
     struct stat st;
+    int dirFd;
+    const char* name;
+
+    // The file's status; false when it went since it was listed.
+    bool status() {
+        if (!haveStatus) haveStatus = ::fstatat(dirFd, name, &st, 0) == 0 && S_ISREG(st.st_mode);
+        return haveStatus;
+    }
 };
 
 // Visits the folder, its visible subfolders (symbolic links followed, each real folder once, so
 // a link loop ends) and its visible music files, in name order. Answers false when the folder
-// itself cannot be listed; unreadable subfolders are skipped.
-bool walkLibrary(const fs::path& root, const std::function<void(WalkEntry&)>& visit) {
+// itself cannot be listed; unreadable subfolders are skipped. Files are visited without their
+// status unless `statFiles`: a scan that opens a file anyway learns it there.
+bool walkLibrary(const fs::path& root, const std::function<void(WalkEntry&)>& visit, bool statFiles = true) {
     struct stat rootSt {};
     if (::stat(root.c_str(), &rootSt) != 0 || !S_ISDIR(rootSt.st_mode)) return false;
     DIR* probe = ::opendir(root.c_str());
@@ -82,44 +95,57 @@ bool walkLibrary(const fs::path& root, const std::function<void(WalkEntry&)>& vi
 
     std::set<std::pair<dev_t, ino_t>> seen;
     struct Pending {
-        fs::path path;
+        std::string path;
         std::string rel;
         struct stat st;
         int depth;
     };
-    std::vector<Pending> stack{{root, "", rootSt, 0}};
+    struct Name {
+        std::string name;
+        unsigned char type;
+        bool operator<(const Name& o) const { return name < o.name; }
+    };
+    std::vector<Pending> stack{{root.string(), "", rootSt, 0}};
+    std::vector<Name> names;
     while (!stack.empty()) {
         Pending dir = std::move(stack.back());
         stack.pop_back();
         if (!seen.insert({dir.st.st_dev, dir.st.st_ino}).second) continue;
-        WalkEntry folder{true, dir.rel, dir.path, dir.st};
+        WalkEntry folder{true, dir.rel, dir.path, true, dir.st, -1, ""};
         visit(folder);
         DIR* d = ::opendir(dir.path.c_str());
         if (!d) {
             log::warn("music library: cannot list %s: %s", dir.path.c_str(), std::strerror(errno));
             continue;
         }
-        std::vector<std::string> names;
+        names.clear();
         while (struct dirent* e = ::readdir(d)) {
-            std::string name = e->d_name;
-            if (name == "." || name == ".." || isHiddenName(name)) continue;
-            names.push_back(std::move(name));
+            if (e->d_name[0] == '.') continue;  // ".", ".." and hidden names
+            names.push_back({e->d_name, e->d_type});
         }
         std::sort(names.begin(), names.end());
         std::vector<Pending> subdirs;
-        for (const auto& name : names) {
-            // Looked up from the open folder, not along the whole path again: a relaunch over an
-            // unchanged library is little more than these lookups.
-            struct stat st {};
-            if (::fstatat(::dirfd(d), name.c_str(), &st, 0) != 0) continue;  // a dangling link or a vanished entry
-            fs::path p = dir.path / name;
+        for (const auto& [name, type] : names) {
+            // A plain file that is not music needs no lookup at all; anything else is looked up
+            // from the open folder, not along the whole path again.
+            const bool plainFile = type == DT_REG;
+            if (plainFile && !isMusicFileName(name)) continue;
+            WalkEntry entry{false, {}, {}, false, {}, ::dirfd(d), name.c_str()};
+            if (!plainFile || statFiles) {
+                if (::fstatat(entry.dirFd, name.c_str(), &entry.st, 0) != 0) continue;  // a dangling link or a vanished entry
+                entry.haveStatus = true;
+            }
+            std::string p;
+            p.reserve(dir.path.size() + 1 + name.size());
+            p.append(dir.path).append(dir.path.empty() || dir.path.back() == '/' ? "" : "/").append(name);
             std::string rel = dir.rel.empty() ? name : dir.rel + "/" + name;
-            if (S_ISDIR(st.st_mode)) {
-                if (dir.depth + 1 < kMaxDepth) subdirs.push_back({std::move(p), std::move(rel), st, dir.depth + 1});
-            } else if (S_ISREG(st.st_mode) && isMusicFileName(name)) {
+            if (entry.haveStatus && S_ISDIR(entry.st.st_mode)) {
+                if (dir.depth + 1 < kMaxDepth) subdirs.push_back({std::move(p), std::move(rel), entry.st, dir.depth + 1});
+            } else if (!entry.haveStatus || (S_ISREG(entry.st.st_mode) && isMusicFileName(name))) {
                 // The visitor may take the path and the name over.
-                WalkEntry file{false, std::move(rel), std::move(p), st};
-                visit(file);
+                entry.relativePath = std::move(rel);
+                entry.path = std::move(p);
+                visit(entry);
             }
         }
         ::closedir(d);
@@ -127,25 +153,6 @@ bool walkLibrary(const fs::path& root, const std::function<void(WalkEntry&)>& vi
         for (auto it = subdirs.rbegin(); it != subdirs.rend(); ++it) stack.push_back(std::move(*it));
     }
     return true;
-}
-
-bool isUnreserved(unsigned char c) {
-    return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
-}
-
-std::string percentEncode(const std::string& s) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : s) {
-        if (isUnreserved(c)) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
 }
 
 std::optional<std::string> percentDecode(const std::string& s) {
@@ -185,10 +192,14 @@ bool isSafeRelativePath(const std::string& rel) {
     return isMusicFileName(rel.substr(rel.rfind('/') == std::string::npos ? 0 : rel.rfind('/') + 1));
 }
 
-MediaItem itemFromTags(fs::path path, std::string rel, TagText t) {
+std::string assetURLFor(const std::string& rel, uint64_t id) {
+    return kAssetScheme + percentEncoded(rel, "/") + "?id=" + std::to_string(id);
+}
+
+MediaItem itemFromTags(std::string path, std::string rel, TagText t) {
     MediaItem item;
     item.persistentID = MusicLibrary::persistentIDForRelativePath(rel);
-    item.assetURL = MusicLibrary::assetURLForRelativePath(rel);
+    item.assetURL = assetURLFor(rel, item.persistentID);
     item.relativePath = std::move(rel);
     item.filePath = std::move(path);
     item.mediaType = kMediaTypeMusic;
@@ -199,7 +210,7 @@ MediaItem itemFromTags(fs::path path, std::string rel, TagText t) {
     return item;
 }
 
-MediaItem readItem(const fs::path& path, const std::string& rel) { return itemFromTags(path, rel, readMp3Tags(path)); }
+MediaItem readItem(const fs::path& path, const std::string& rel) { return itemFromTags(path.string(), rel, readMp3Tags(path)); }
 
 int64_t nanoseconds(const struct timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
 
@@ -459,21 +470,41 @@ std::shared_ptr<MediaQuery> MusicLibrary::defaultQuery(LibraryAvailability* why)
     std::vector<MediaItemPtr> items;
     LibraryIndex index(folder_.string());
     auto known = index.load();
-    bool listed = walkLibrary(folder_, [&](WalkEntry& e) {
-        if (e.isDir) return;
-        const int64_t size = static_cast<int64_t>(e.st.st_size), mtime = nanoseconds(e.st.st_mtim),
-                      ctime = nanoseconds(e.st.st_ctim);
-        auto it = known.find(e.relativePath);
-        if (it != known.end() && it->second.size == size && it->second.mtime == mtime && it->second.ctime == ctime) {
-            items.push_back(std::make_shared<MediaItem>(itemFromTags(std::move(e.path), std::move(e.relativePath), std::move(it->second.tags))));
-            known.erase(it);
-            return;
-        }
-        if (it != known.end()) known.erase(it);
-        LibraryIndex::Row row{size, mtime, ctime, readMp3Tags(e.path)};
-        index.store(e.relativePath, row);
-        items.push_back(std::make_shared<MediaItem>(itemFromTags(std::move(e.path), std::move(e.relativePath), std::move(row.tags))));
-    });
+    bool listed = walkLibrary(
+        folder_,
+        [&](WalkEntry& e) {
+            if (e.isDir) return;
+            auto it = known.find(e.relativePath);
+            if (it != known.end()) {
+                // A file read before is looked up and read again only when it changed.
+                if (!e.status()) return;  // went since it was listed; its row goes below
+                const int64_t size = static_cast<int64_t>(e.st.st_size), mtime = nanoseconds(e.st.st_mtim),
+                              ctime = nanoseconds(e.st.st_ctim);
+                if (it->second.size == size && it->second.mtime == mtime && it->second.ctime == ctime) {
+                    items.push_back(std::make_shared<MediaItem>(
+                        itemFromTags(std::move(e.path), std::move(e.relativePath), std::move(it->second.tags))));
+                    known.erase(it);
+                    return;
+                }
+                known.erase(it);
+            }
+            // New or changed: its status comes from the same open that reads its tags, so
+            // what the index keeps belongs to what was read.
+            struct stat opened {};
+            TagText tags = readMp3Tags(e.path, &opened);
+            if (opened.st_mode != 0) {
+                e.st = opened;
+                e.haveStatus = true;
+            } else if (!e.status()) {
+                return;  // went since it was listed
+            }
+            LibraryIndex::Row row{static_cast<int64_t>(e.st.st_size), nanoseconds(e.st.st_mtim), nanoseconds(e.st.st_ctim),
+                                  std::move(tags)};
+            index.store(e.relativePath, row);
+            items.push_back(
+                std::make_shared<MediaItem>(itemFromTags(std::move(e.path), std::move(e.relativePath), std::move(row.tags))));
+        },
+        false);
     if (listed)
         for (const auto& [rel, row] : known) index.remove(rel);  // files that went
     index.finish();
@@ -493,7 +524,7 @@ int64_t MusicLibrary::lastModifiedDate() const {
 }
 
 std::string MusicLibrary::assetURLForRelativePath(const std::string& relativePath) {
-    return kAssetScheme + percentEncode(relativePath) + "?id=" + std::to_string(persistentIDForRelativePath(relativePath));
+    return assetURLFor(relativePath, persistentIDForRelativePath(relativePath));
 }
 
 uint64_t MusicLibrary::persistentIDForRelativePath(const std::string& relativePath) {

@@ -38,7 +38,8 @@ struct MediaItem {
     std::string assetURL;
     // Relative to the library folder, '/'-separated, UTF-8 as stored on disk.
     std::string relativePath;
-    std::filesystem::path filePath;
+    // The file's whole path.
+    std::string filePath;
 };
 using MediaItemPtr = std::shared_ptr<const MediaItem>;
 

@@ -7,6 +7,7 @@
 
 namespace kit {
 
-std::string percentEncoded(std::string_view value);
+// `keep` names further bytes left as they are, such as "/" for a path.
+std::string percentEncoded(std::string_view value, std::string_view keep = {});
 
 }  // namespace kit

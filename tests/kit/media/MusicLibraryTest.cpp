@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <taglib/mpegfile.h>
+#include <taglib/tag.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -74,11 +77,57 @@ TEST(MusicLibraryTest, ReadsPropertiesOfTaggedAndUntaggedFiles) {
         EXPECT_EQ(item->artist, e.artist);
         EXPECT_NEAR(item->playbackDuration, e.duration, 0.1);
         EXPECT_EQ(item->mediaType, kit::kMediaTypeMusic);
-        EXPECT_EQ(item->filePath, dir / e.path);
+        EXPECT_EQ(item->filePath, (dir / e.path).string());
     }
     // Grouped by title: one collection per item.
     ASSERT_EQ(q->collections().size(), 4u);
     for (auto& c : q->collections()) EXPECT_EQ(c.items.size(), 1u);
+}
+
+// Tags are read through the scan's own cached reader: whatever the size of the tag and wherever
+// it ends against the reader's blocks, what it reads is what TagLib reads from the file itself.
+TEST(MusicLibraryTest, TagsReadThroughTheScanReaderMatchTagLibsOwnReading) {
+    testlib::TempFolder dir;
+    const std::string tone = testlib::toneMp3(2);
+    auto withTitle = [](size_t bytes) { return std::vector<TagFrame>{{"TIT2", 3, std::string(bytes, 'x')}, {"TPE1", 3, "歌手"}}; };
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"small.mp3", testlib::id3v2Tag({{"TIT2", 3, "小城故事"}, {"TALB", 3, "淡淡幽情"}}) + tone},
+        // Tags ending just before, on and after a 4 KiB block's end, and one read past the cache.
+        {"edge1.mp3", testlib::id3v2Tag(withTitle(4020)) + tone},
+        {"edge2.mp3", testlib::id3v2Tag(withTitle(4060)) + tone},
+        {"edge3.mp3", testlib::id3v2Tag(withTitle(4100)) + tone},
+        {"large.mp3", testlib::id3v2Tag(withTitle(70000)) + tone},
+        // An ID3v1 tag at the end only, and a file cut in the middle of its audio.
+        {"v1.mp3", tone + "TAG" + std::string("Old Title").append(21, '\0') + std::string("Old Artist").append(20, '\0') +
+                       std::string(30 + 4 + 30, '\0') + std::string(1, '\xff')},
+        {"cut.mp3", testlib::id3v2Tag({{"TIT2", 3, "Cut"}}) + tone.substr(0, tone.size() / 3)},
+        {"junk.mp3", std::string(10000, '\x55')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testlib::writeFile(dir / c.name, c.bytes);
+        struct stat status {};
+        const kit::TagText ours = kit::readMp3Tags(dir / c.name, &status);
+        EXPECT_EQ(status.st_size, static_cast<off_t>(c.bytes.size()));
+        TagLib::MPEG::File theirs((dir / c.name).c_str(), true, TagLib::AudioProperties::Average);
+        auto text = [](const TagLib::String& s) -> std::optional<std::string> {
+            return s.isEmpty() ? std::nullopt : std::optional<std::string>(s.to8Bit(true));
+        };
+        const TagLib::Tag* tag = theirs.isValid() ? theirs.tag() : nullptr;
+        EXPECT_EQ(ours.title, tag ? text(tag->title()) : std::nullopt);
+        EXPECT_EQ(ours.album, tag ? text(tag->album()) : std::nullopt);
+        EXPECT_EQ(ours.artist, tag ? text(tag->artist()) : std::nullopt);
+        const auto* props = theirs.isValid() ? theirs.audioProperties() : nullptr;
+        EXPECT_EQ(ours.duration, props ? props->lengthInMilliseconds() / 1000.0 : 0.0);
+    }
+    // Nothing to open: no status.
+    struct stat status {};
+    status.st_mode = 1;
+    EXPECT_FALSE(kit::readMp3Tags(dir / "absent.mp3", &status).title);
+    EXPECT_EQ(status.st_mode, 0u);
 }
 
 TEST(MusicLibraryTest, ScanSkipsHiddenNonAudioAndLinkLoops) {
