@@ -19,11 +19,13 @@ int CParseXMLBase::Parse(const char* body, size_t& size) {
     auto unwrapped = ReplyFrame::unwrap(std::string_view(body, size));
     if (!unwrapped) return 0;
     doc_->Clear();
-    doc_->Parse(unwrapped->text.data(), unwrapped->text.size());
-    // The document keeps a copy of its own: let go of the text before the rows are made.
-    std::string().swap(unwrapped->text);
-    if (const tinyxml2::XMLElement* root = doc_->RootElement()) Walk(*root);
-    doc_->Clear();
+    if (!ReadInParts(unwrapped->text)) {
+        doc_->Parse(unwrapped->text.data(), unwrapped->text.size());
+        // The document keeps a copy of its own: let go of the text before the rows are made.
+        std::string().swap(unwrapped->text);
+        if (const tinyxml2::XMLElement* root = doc_->RootElement()) Walk(*root);
+        doc_->Clear();
+    }
     length = unwrapped->length;
     size = unwrapped->length;
     return 1;

@@ -36,6 +36,12 @@ public:
 protected:
     // Called with the document element; replaces the results of an earlier reply.
     virtual void Walk(const tinyxml2::XMLElement& root) = 0;
+    // Offered the inflated text before the whole document is built. A parser that can read its
+    // reply a part at a time answers true once it has replaced its results from it; false leaves
+    // the reply to the whole document and Walk, with nothing changed.
+    virtual bool ReadInParts(std::string_view /*text*/) { return false; }
+    // The parser's document, for parsing parts of a reply; to be left cleared after use.
+    tinyxml2::XMLDocument& document() { return *doc_; }
 
 private:
     std::unique_ptr<tinyxml2::XMLDocument> doc_;

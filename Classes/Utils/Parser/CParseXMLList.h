@@ -18,6 +18,13 @@ public:
 protected:
     explicit CParseXMLList(uint32_t itemFields) : itemFields_(itemFields) {}
     void Walk(const tinyxml2::XMLElement& root) override;
+    // A reply of plain tags is read a few rows at a time: a long list never holds its whole
+    // document beside its rows. Anything else goes to the whole document.
+    bool ReadInParts(std::string_view text) override;
+
+    // About how much of the body's text one part holds; a part ends with the child of the body
+    // that reaches it.
+    size_t partBytes_ = 64 * 1024;
 
 private:
     uint32_t itemFields_;

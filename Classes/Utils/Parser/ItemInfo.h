@@ -32,6 +32,8 @@ struct GroupItemInfo {
     std::optional<std::string> glText;
     std::optional<std::string> info1Text;
     std::optional<std::string> dirText;
+
+    bool operator==(const GroupItemInfo&) const = default;
 };
 
 // One `item` element of a list reply.
@@ -62,4 +64,6 @@ struct ItemInfo {
     std::optional<std::string> lrc;
     std::optional<std::string> qrc;
     std::vector<GroupItemInfo> group;
+
+    bool operator==(const ItemInfo&) const = default;
 };
