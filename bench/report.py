@@ -5,12 +5,21 @@ usage: report.py BENCH_DIR RESULTS_JSON [NAME]
 NAME picks one executable (bench_NAME), e.g. "labels". Each measure is registered as
 "<measure>/player/<size>" and "<measure>/baseline/<size>"; the ratio is the player's time over
 the baseline's, from the same run: processor time for work done in the benchmark's own
-thread, the clock for benchmarks marked real_time (whole processes, other threads). A counter both sides report (peak_MiB) gets a row of its own.
+thread, the clock for benchmarks marked real_time (whole processes, other threads) or timed by
+hand (manual_time). A counter both sides report (peak_MiB) gets a row of its own. A measure of the
+player alone (no baseline registered) gets "—" for baseline and ratio (null in the JSON), and each
+memory counter it reports (see COUNTER_ROWS) a row whose value is the counter. A measure run with
+repetitions shows their median.
 """
 import json
 import os
 import subprocess
 import sys
+
+
+# Counters shown as rows of their own: counter name → what follows the measure in the row.
+COUNTER_ROWS = {"peak_rss_MiB": "peak resident", "peak_anon_MiB": "peak anonymous"}
+NONE = "—"
 
 
 def fmt_time(ms):
@@ -40,13 +49,21 @@ def main():
             sys.exit(f"no benchmark named {rest[0]}")
     rows = {}
     order = []
+    # Measures a side of which failed: a player row alone would read as a measure without baseline.
+    failed = set()
     for name in names:
         for b in run(os.path.join(bench_dir, name), os.path.join(bench_dir, name + ".json")):
             if b.get("error_occurred"):
                 print(f"{b['name']}: {b.get('error_message')}", file=sys.stderr)
+                failed.add(b["run_name"].split("/")[0])
+                continue
+            # Of a measure run with repetitions, only its median stands in the table.
+            if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
                 continue
             parts = b["run_name"].split("/")
-            measure, side, size = parts[0], parts[1], "/".join(p for p in parts[2:] if p != "real_time")
+            # What follows the side is the input size, then how the benchmark was run.
+            how = ("real_time", "manual_time", "iterations:", "repeats:")
+            measure, side, size = parts[0], parts[1], "/".join(p for p in parts[2:] if not p.startswith(how))
             key = (measure, size)
             if key not in rows:
                 rows[key] = {}
@@ -55,26 +72,37 @@ def main():
     table = []
     for key in order:
         sides = rows[key]
-        if "player" not in sides or "baseline" not in sides:
+        if "player" not in sides or key[0] in failed:
             continue
-        p, b = sides["player"], sides["baseline"]
+        p, b = sides["player"], sides.get("baseline")
         label = key[0] + (f" ({key[1]})" if key[1] else "")
         scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
         # Work in this process: its processor time, steadier than the clock on a busy machine.
-        # Whole processes and other threads' work: the clock.
-        field = "real_time" if p["name"].endswith("/real_time") else "cpu_time"
+        # Whole processes and other threads' work: the clock (or the time the benchmark took by hand).
+        field = "real_time" if p["run_name"].endswith(("/real_time", "/manual_time")) else "cpu_time"
         pt = p[field] * scale[p["time_unit"]]
+        if b is None:
+            median = f", median of {p['repetitions']}" if p.get("run_type") == "aggregate" else ""
+            table.append({"measure": label + median, "player": fmt_time(pt), "baseline": None, "ratio": None,
+                          "player_ms": pt, "baseline_ms": None})
+            for counter, what in COUNTER_ROWS.items():
+                if counter in p:
+                    table.append({"measure": f"{label} {what}", "player": f"{p[counter]:.1f} MiB",
+                                  "baseline": None, "ratio": None, "player_MiB": p[counter]})
+            continue
         bt = b[field] * scale[b["time_unit"]]
         table.append({"measure": label, "player": fmt_time(pt), "baseline": fmt_time(bt),
                       "ratio": round(pt / bt, 3), "player_ms": pt, "baseline_ms": bt})
         if "peak_MiB" in p and "peak_MiB" in b and b["peak_MiB"] > 0:
             table.append({"measure": label + " peak heap", "player": f"{p['peak_MiB']:.1f} MiB",
                           "baseline": f"{b['peak_MiB']:.1f} MiB", "ratio": round(p["peak_MiB"] / b["peak_MiB"], 3)})
-    widths = [max(len(str(r[c])) for r in table + [{c: c}]) for c in ("measure", "player", "baseline", "ratio")]
+    # A measure without baseline has none (null in the JSON): it prints as a dash.
+    shown = lambda v: NONE if v is None else str(v)
+    widths = [max(len(shown(r[c])) for r in table + [{c: c}]) for c in ("measure", "player", "baseline", "ratio")]
     line = lambda cells: "  ".join(str(c).ljust(w) for c, w in zip(cells, widths))
     print(line(["measure", "player", "baseline", "ratio"]))
     for r in table:
-        print(line([r["measure"], r["player"], r["baseline"], f"{r['ratio']:.2f}x"]))
+        print(line([r["measure"], r["player"], shown(r["baseline"]), NONE if r["ratio"] is None else f"{r['ratio']:.2f}x"]))
     with open(results, "w") as f:
         json.dump(table, f, indent=2)
 

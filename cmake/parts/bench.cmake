@@ -90,3 +90,6 @@ target_link_libraries(bench_startup PRIVATE lirvo_service_lib)
 target_compile_definitions(bench_startup PRIVATE LIRVO_PLAYER_EXE="$<TARGET_FILE:lirvopad>"
   LIRVO_EMPTY_EXE="$<TARGET_FILE:bench-empty>")
 add_dependencies(bench_startup lirvopad bench-empty)
+target_link_libraries(bench_stream PRIVATE lirvo_service_lib)
+target_compile_definitions(bench_stream PRIVATE LIRVO_PLAYER_EXE="$<TARGET_FILE:lirvopad>")
+add_dependencies(bench_stream lirvopad)
