@@ -9,10 +9,13 @@ thread, the clock for benchmarks marked real_time (whole processes, other thread
 hand (manual_time). A counter both sides report (peak_MiB) gets a row of its own. A measure of the
 player alone (no baseline registered) gets "—" for baseline and ratio (null in the JSON), and each
 memory counter it reports (see COUNTER_ROWS) a row whose value is the counter. A measure run with
-repetitions shows their median.
+repetitions shows their median. Measures named in INSTRUCTION_ROWS also get a row of the
+instructions the whole process runs, counted under callgrind when valgrind is installed.
 """
 import json
 import os
+import re
+import shutil
 import subprocess
 import sys
 
@@ -30,10 +33,31 @@ def fmt_time(ms):
     return f"{ms * 1000:.1f} us"
 
 
-def run(exe, out):
+# Measures whose goal is counted in instructions of the whole process, under callgrind when it is
+# installed: executable → measure. The processor time of the same measure is shown as well.
+INSTRUCTION_ROWS = {"bench_mixer": "play 60 s CBR 128"}
+
+
+def bench_env():
     env = dict(os.environ)
     env.setdefault("SDL_AUDIODRIVER", "dummy")
     env.setdefault("SDL_VIDEODRIVER", "offscreen")
+    return env
+
+
+def instructions(exe, side):
+    """Instructions the whole process executes running one side once, or None without valgrind."""
+    if not shutil.which("valgrind"):
+        return None
+    done = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", exe, "--smoke",
+                           f"--benchmark_filter=/{side}"], env=bench_env(), stdout=subprocess.DEVNULL,
+                          stderr=subprocess.PIPE, text=True)
+    found = re.search(r"Collected\s*:\s*(\d+)", done.stderr)
+    return int(found.group(1)) if done.returncode == 0 and found else None
+
+
+def run(exe, out):
+    env = bench_env()
     subprocess.run([exe, f"--benchmark_out={out}", "--benchmark_out_format=json",
                     "--benchmark_min_time=0.5"], check=True, env=env, stdout=sys.stderr)
     with open(out) as f:
@@ -49,9 +73,16 @@ def main():
             sys.exit(f"no benchmark named {rest[0]}")
     rows = {}
     order = []
+    counted = []
     # Measures a side of which failed: a player row alone would read as a measure without baseline.
     failed = set()
     for name in names:
+        if name in INSTRUCTION_ROWS:
+            exe = os.path.join(bench_dir, name)
+            p, b = instructions(exe, "player"), instructions(exe, "baseline")
+            if p and b:
+                counted.append({"measure": INSTRUCTION_ROWS[name] + ", whole process, instructions",
+                                "player": f"{p / 1e6:.1f} M", "baseline": f"{b / 1e6:.1f} M", "ratio": round(p / b, 3)})
         for b in run(os.path.join(bench_dir, name), os.path.join(bench_dir, name + ".json")):
             if b.get("error_occurred"):
                 print(f"{b['name']}: {b.get('error_message')}", file=sys.stderr)
@@ -96,6 +127,7 @@ def main():
         if "peak_MiB" in p and "peak_MiB" in b and b["peak_MiB"] > 0:
             table.append({"measure": label + " peak heap", "player": f"{p['peak_MiB']:.1f} MiB",
                           "baseline": f"{b['peak_MiB']:.1f} MiB", "ratio": round(p["peak_MiB"] / b["peak_MiB"], 3)})
+    table += counted
     # A measure without baseline has none (null in the JSON): it prints as a dash.
     shown = lambda v: NONE if v is None else str(v)
     widths = [max(len(shown(r[c])) for r in table + [{c: c}]) for c in ("measure", "player", "baseline", "ratio")]
