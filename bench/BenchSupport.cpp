@@ -1,12 +1,17 @@
 #include "bench/BenchSupport.h"
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <new>
 #include <sstream>
+
+extern char** environ;
 
 namespace bench {
 namespace {
@@ -116,6 +121,30 @@ void resetPeak() { gPeak.store(gInUse.load()); }
 
 void reportPeak(benchmark::State& state) {
     if (kCounting) state.counters["peak_MiB"] = double(heapPeak()) / (1024.0 * 1024.0);
+}
+
+pid_t spawn(std::vector<std::string> args, const std::string& stdoutPath) {
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+}
+
+bool wavSounds(const std::string& wavPath) {
+    std::ifstream in(wavPath, std::ios::binary);
+    if (!in.seekg(44)) return false;
+    char buffer[4096];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
+        for (std::streamsize i = 0; i < in.gcount(); ++i)
+            if (buffer[i] != 0) return true;
+    return false;
 }
 
 }  // namespace bench

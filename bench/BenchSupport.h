@@ -4,6 +4,7 @@
 // the same work on the same input), so ./bench can put them side by side. With --smoke only the
 // smallest size runs, once: the test build uses it to keep the benchmarks working.
 #include <benchmark/benchmark.h>
+#include <sys/types.h>
 
 #include <cstdint>
 #include <functional>
@@ -35,5 +36,12 @@ size_t heapPeak();
 void resetPeak();
 // Sets the counter "peak_MiB" of the state to the peak seen during the run.
 void reportPeak(benchmark::State& state);
+
+// Starts a program (args[0] is its path) with its standard output into `stdoutPath` and its
+// errors nowhere; -1 when it cannot start.
+pid_t spawn(std::vector<std::string> args, const std::string& stdoutPath = "/dev/null");
+// Whether a WAV file written by the player holds a sample that is not zero yet: its output is
+// silence until a song sounds.
+bool wavSounds(const std::string& wavPath);
 
 }  // namespace bench

@@ -1,57 +1,26 @@
 // Starting the player as a whole process against a program that does nothing but is linked
 // with, and loads, every library the player links with: `lirvopad --help`, which answers before
 // doing any work, and the time from spawning the player against the local service until the
-// first sound of a song reaches its output (its queue's capture file appears with samples).
-#include <fcntl.h>
-#include <spawn.h>
+// first sound of a song reaches its output (the first sample that is not zero in its WAV capture).
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 
 #include "bench/BenchSupport.h"
 #include "service/Service.h"
 
 namespace fs = std::filesystem;
 
-extern char** environ;
-
 namespace {
 
-pid_t spawnQuietly(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0 ? pid : -1;
-}
-
 bool runQuietly(std::vector<std::string> args) {
-    pid_t pid = spawnQuietly(std::move(args));
+    pid_t pid = bench::spawn(std::move(args));
     if (pid < 0) return false;
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// A queue's capture file holding more than its header: the song is sounding.
-// The output holds silence until a song plays: the first sample that is not zero is the first audio.
-bool someQueueSounds(const fs::path& dir) {
-    std::ifstream in(dir / "out.wav", std::ios::binary);
-    if (!in.seekg(44)) return false;
-    char buffer[4096];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
-        for (std::streamsize i = 0; i < in.gcount(); ++i)
-            if (buffer[i] != 0) return true;
-    return false;
 }
 
 void firstAudio(benchmark::State& state) {
@@ -66,11 +35,11 @@ void firstAudio(benchmark::State& state) {
         fs::remove_all(dir);
         fs::create_directories(dir / "home");
         state.ResumeTiming();
-        pid_t pid = spawnQuietly({LIRVO_PLAYER_EXE, "--play-chart", "--service", service.baseUrl(), "--home", (dir / "home").string(),
+        pid_t pid = bench::spawn({LIRVO_PLAYER_EXE, "--play-chart", "--service", service.baseUrl(), "--home", (dir / "home").string(),
                                   "--audio", "wav:" + (dir / "out.wav").string()});
         // Bounded: ten seconds at most, looking every half millisecond.
         bool sounded = false;
-        for (int i = 0; i < 20000 && pid > 0 && !(sounded = someQueueSounds(dir)); ++i) ::usleep(500);
+        for (int i = 0; i < 20000 && pid > 0 && !(sounded = bench::wavSounds((dir / "out.wav").string())); ++i) ::usleep(500);
         state.PauseTiming();
         if (pid > 0) {
             ::kill(pid, SIGTERM);

@@ -6,8 +6,6 @@
 // - in this process, the time from the streaming player's start() on a song's address until the
 //   first sample that is not zero reaches the output (a capture paced by the real clock), the
 //   median of many starts.
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,8 +27,6 @@
 
 namespace fs = std::filesystem;
 
-extern char** environ;
-
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
@@ -44,33 +40,6 @@ fs::path scratchDir(const char* what) {
 }
 
 // ---- the whole process ----
-
-// The player's standard output goes to `out` (it says which song starts and ends), its errors
-// nowhere.
-pid_t spawnPlayer(std::vector<std::string> args, const fs::path& out) {
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0 ? pid : -1;
-}
-
-// The output holds silence until a song plays: a sample that is not zero is audio.
-bool wavSounds(const fs::path& wav) {
-    std::ifstream in(wav, std::ios::binary);
-    if (!in.seekg(44)) return false;
-    char buffer[4096];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
-        for (std::streamsize i = 0; i < in.gcount(); ++i)
-            if (buffer[i] != 0) return true;
-    return false;
-}
 
 struct Memory {
     long hwmKiB = 0;   // VmHWM: the most resident memory the process has had
@@ -122,9 +91,9 @@ void streamingMemory(benchmark::State& state) {
         fs::remove_all(dir);
         fs::create_directories(dir / "home");
         Child player;
-        player.pid = spawnPlayer({LIRVO_PLAYER_EXE, "--play-chart", "--service", service.baseUrl(), "--home",
+        player.pid = bench::spawn({LIRVO_PLAYER_EXE, "--play-chart", "--service", service.baseUrl(), "--home",
                                   (dir / "home").string(), "--audio", "wav:" + (dir / "out.wav").string()},
-                                 dir / "said.txt");
+                                 (dir / "said.txt").string());
         if (player.pid < 0) {
             state.SkipWithError("the player did not start");
             break;
@@ -140,7 +109,7 @@ void streamingMemory(benchmark::State& state) {
         // Bounded: the first sound within ten seconds, then the stretch of streaming.
         const auto spawned = SteadyClock::now();
         bool sounded = false;
-        while (secondsSince(spawned) < 10 && player.running() && sample() && !(sounded = wavSounds(dir / "out.wav")))
+        while (secondsSince(spawned) < 10 && player.running() && sample() && !(sounded = bench::wavSounds((dir / "out.wav").string())))
             ::usleep(50000);
         const auto sounding = SteadyClock::now();
         bool alive = sounded;
