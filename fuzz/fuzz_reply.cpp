@@ -19,6 +19,25 @@
 
 namespace {
 
+// The list parsers read a reply of plain tags in parts; whatever the bytes, that must leave what
+// the whole document leaves. Tiny parts cut the body at every child.
+struct WholeDocument : CParseXML {
+    bool ReadInParts(std::string_view) override { return false; }
+};
+struct TinyParts : CParseXML {
+    TinyParts() { partBytes_ = 1; }
+};
+
+void compareRoutes(const std::string& body) {
+    WholeDocument whole;
+    TinyParts parts;
+    size_t wholeLength = body.size(), partsLength = body.size();
+    if (whole.Parse(body.data(), wholeLength) != parts.Parse(body.data(), partsLength)) __builtin_trap();
+    if (!(whole.items == parts.items) || whole.sin != parts.sin || whole.ein != parts.ein || whole.sum != parts.sum ||
+        whole.path != parts.path || whole.dir != parts.dir || whole.length != parts.length)
+        __builtin_trap();
+}
+
 template <class Parser, class... Args>
 void parseWith(const std::string& body, Args... args) {
     Parser parser(args...);
@@ -33,6 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
     const std::string body = (data[0] & 1) ? std::string(rest) : lirvo::service::frame(std::string(rest));
     parseWith<CParseXML>(body);
+    compareRoutes(body);
     parseWith<CParseXMLSearch>(body);
     parseWith<CParseXMLAlbum>(body);
     parseWith<CParseXMLCfg>(body);
