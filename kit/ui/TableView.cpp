@@ -18,8 +18,6 @@ double groupedInset(double width) {
     if (width <= 400) return 10;
     return std::clamp(width * 0.06, 31.0, 45.0);
 }
-// A touch that moves further than this no longer chooses a row.
-constexpr double kDragSlop = ScrollView::kDragSlop;
 constexpr double kAccessoryWidth = 20;
 
 // ---- Editing ----
@@ -509,6 +507,7 @@ void TableView::touchesBegan(const TouchSet& touches, const Event& event) {
 void TableView::touchesMoved(const TouchSet& touches, const Event& event) {
     if (touches.empty()) return;
     Point p = touches.front()->locationInView(superview());
+    // A touch that moves further than a drag's slop no longer chooses a row.
     if (touchedRow_ && std::hypot(p.x - touchStart_.x, p.y - touchStart_.y) > kDragSlop) {
         highlight(false);
         touchedRow_.reset();

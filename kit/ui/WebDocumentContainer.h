@@ -23,7 +23,7 @@ std::string resolveAddress(const std::string& base, const std::string& reference
 // The user agent's own style sheet: how elements show before a page's sheets apply.
 extern const char* const kMasterStyleSheet;
 
-class DocumentContainer : public litehtml::document_container {
+class DocumentContainer final : public litehtml::document_container {
 public:
     // What the owner supplies: loaded resources by absolute address, and where to report needs.
     struct Resources {
