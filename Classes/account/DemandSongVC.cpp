@@ -45,17 +45,9 @@ void DemandSongVC::loadView() {
 
     root->addSubview(sheet::boxGround());
 
-    auto box = std::make_shared<TextView>(Rect{10, 40, 520, 129});
-    box->setTag(kMessageTag);
-    box->setAccessibilityLabel("dcDemandSongVCmessageBox");
-    box->setFont(Font::system(16));
+    auto box = sheet::messageBox({10, 40, 520, 129}, kMessageTag, "dcDemandSongVCmessageBox", kPlaceholder, kPlaceholderColor,
+                                 std::weak_ptr<TextViewDelegate>(me()));
     box->setScrollEnabled(false);
-    box->setShowsVerticalScrollIndicator(false);
-    box->setAlwaysBounceVertical(false);
-    box->setBackgroundColor(Color::clear());
-    box->setText(kPlaceholder);
-    box->setTextColor(kPlaceholderColor);
-    box->setDelegate(std::weak_ptr<TextViewDelegate>(me()));
     showPlaceHolder_ = true;
     root->addSubview(box);
 

@@ -28,18 +28,10 @@ void FeedbackVC::loadView() {
     root->addSubview(heading);
 
     root->addSubview(sheet::boxGround());
-    auto box = std::make_shared<TextView>(Rect{10, 45, 520, 120});
-    box->setTag(kTextTag);
-    box->setAccessibilityLabel("dcFeedbackVCtextView");
-    box->setBackgroundColor(Color::clear());
-    box->setFont(Font::system(16));
+    auto box = sheet::messageBox({10, 45, 520, 120}, kTextTag, "dcFeedbackVCtextView", kPlaceholder, sheet::lightGrey(),
+                                 std::weak_ptr<TextViewDelegate>(me()));
     box->setScrollEnabled(true);
-    box->setShowsVerticalScrollIndicator(false);
-    box->setAlwaysBounceVertical(false);
     box->setBounces(false);
-    box->setText(kPlaceholder);
-    box->setTextColor(sheet::lightGrey());
-    box->setDelegate(std::weak_ptr<TextViewDelegate>(me()));
     showPlaceHolder_ = true;
     root->addSubview(box);
 

@@ -34,6 +34,21 @@ std::shared_ptr<ImageView> boxGround() {
     return ground;
 }
 
+std::shared_ptr<TextView> messageBox(const Rect& frame, int tag, const std::string& label, const std::string& placeholder,
+                                     const Color& placeholderColor, std::weak_ptr<TextViewDelegate> delegate) {
+    auto box = std::make_shared<TextView>(frame);
+    box->setTag(tag);
+    box->setAccessibilityLabel(label);
+    box->setBackgroundColor(Color::clear());
+    box->setFont(Font::system(16));
+    box->setShowsVerticalScrollIndicator(false);
+    box->setAlwaysBounceVertical(false);
+    box->setText(placeholder);
+    box->setTextColor(placeholderColor);
+    box->setDelegate(std::move(delegate));
+    return box;
+}
+
 std::shared_ptr<Label> pageLabel(const Rect& frame, const std::string& text, double size, const Color& color) {
     auto l = std::make_shared<Label>(frame);
     l->setText(text);

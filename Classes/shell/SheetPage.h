@@ -43,6 +43,12 @@ std::shared_ptr<kit::ImageView> boxGround();
 std::shared_ptr<kit::Label> pageLabel(const kit::Rect& frame, const std::string& text, double size,
                                       const kit::Color& color);
 
+// The message box over its ground: clear, in the system font 16, without a scroll indicator or a
+// vertical bounce, showing the placeholder in its colour; the page reads it by tag.
+std::shared_ptr<kit::TextView> messageBox(const kit::Rect& frame, int tag, const std::string& label,
+                                          const std::string& placeholder, const kit::Color& placeholderColor,
+                                          std::weak_ptr<kit::TextViewDelegate> delegate);
+
 // The send button at (438, 189, 90, 33) with the tag: the pictures "diange_sent_btn.png",
 // "_hl" and "_dis", the title "完成" in the system font 16; touch-up-inside runs the action.
 std::shared_ptr<kit::Button> sendButton(int tag, std::function<void()> action);

@@ -141,7 +141,7 @@ bool walkLibrary(const fs::path& root, const std::function<void(WalkEntry&)>& vi
             std::string rel = dir.rel.empty() ? name : dir.rel + "/" + name;
             if (entry.haveStatus && S_ISDIR(entry.st.st_mode)) {
                 if (dir.depth + 1 < kMaxDepth) subdirs.push_back({std::move(p), std::move(rel), entry.st, dir.depth + 1});
-            } else if (!entry.haveStatus || (S_ISREG(entry.st.st_mode) && isMusicFileName(name))) {
+            } else if (!entry.haveStatus || (S_ISREG(entry.st.st_mode) && (plainFile || isMusicFileName(name)))) {
                 // The visitor may take the path and the name over.
                 entry.relativePath = std::move(rel);
                 entry.path = std::move(p);
