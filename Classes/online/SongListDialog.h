@@ -16,6 +16,8 @@
 #include "shell/IndicatorView.h"
 #include "shell/Rotate3dAnimationView.h"
 
+class CFolderItem;
+
 class SongListDialog : public Rotate3dAnimationView {
 public:
     SongListDialog();
@@ -45,6 +47,10 @@ public:
     const KvFolderPtr& kvFolder() const { return _kvFolder; }
     void setKvFolder(KvFolderPtr folder) { _kvFolder = std::move(folder); }
 
+    // The local-music tile the dialog was opened from, or nil.
+    const std::shared_ptr<CFolderItem>& folder() const { return folder_; }
+    void setFolder(std::shared_ptr<CFolderItem> folder) { folder_ = std::move(folder); }
+
     kit::TableView* contentTable() const { return _contentTable.get(); }
     IndicatorView* contentIndicatorView() const { return _contentIndicatorView.get(); }
     kit::Label* listTitle() const { return _listTitle.get(); }
@@ -64,5 +70,6 @@ protected:
     int _orientationSL = 0;
 
 private:
+    std::shared_ptr<CFolderItem> folder_;
     std::vector<kit::Observation> downloadObservations_;
 };
