@@ -118,6 +118,7 @@ void KivoLoginAlertView::sizeToPicture(bool atLayout) {
 
 void KivoLoginAlertView::layoutSubviews() {
     bgImage_ = variantPicture(type());
+    setNeedsDisplay();
     sizeToPicture(true);
 }
 

@@ -22,11 +22,11 @@ class KvTabBarItem : public kit::View {
 public:
     using kit::View::View;
     const std::string& titleStr() const { return titleStr_; }
-    void setTitleStr(std::string t) { titleStr_ = std::move(t); }
+    void setTitleStr(std::string t) { setDrawn(titleStr_, std::move(t)); }
     const kit::ImagePtr& selectImage() const { return selectImage_; }
-    void setSelectImage(kit::ImagePtr p) { selectImage_ = std::move(p); }
+    void setSelectImage(kit::ImagePtr p) { setDrawn(selectImage_, std::move(p)); }
     bool isSelected() const { return isSelected_; }
-    void setIsSelected(bool s) { isSelected_ = s; }
+    void setIsSelected(bool s) { setDrawn(isSelected_, s); }
 
     void draw(cairo_t* cr, const kit::Rect& rect) override;
     // The title the item draws is what a user reads on it.

@@ -46,6 +46,10 @@ public:
     bool runUntil(const std::function<bool()>& done, double realTimeout = 10.0);
     // Runs for the given number of real seconds.
     void runFor(double realSeconds);
+    // One turn: runs what is runnable now; when nothing was, sleeps up to `maxWaitReal` real
+    // seconds (less until the next timer) for a post, a timer or a watched descriptor and runs
+    // what woke it. Answers whether anything ran. For callers that own the wait (a window).
+    bool runOnceWaiting(double maxWaitReal) { return runOnce(maxWaitReal); }
     // Runs until stop() is called.
     void run();
     void stop();

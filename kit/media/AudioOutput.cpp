@@ -167,14 +167,26 @@ std::shared_ptr<AudioCapture> AudioOutput::capture() {
 }
 
 void AudioOutput::stopSinks() {
-    if (pacer_) {
-        pacer_->stop();
-        pacer_.reset();
-    }
-    if (device_) {
-        SDL_CloseAudioDevice(device_);
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    std::unique_ptr<LoopThread> pacer;
+    uint32_t device = 0;
+    {
+        std::lock_guard s(sinkMutex_);
+        pacer = std::move(pacer_);
+        device = device_;
         device_ = 0;
+        awake_ = false;
+    }
+    if (pacer) {
+        // The timer belongs to the pacer's thread: let it go there.
+        pacer->post([this] {
+            if (pacerTimer_) pacerTimer_->invalidate();
+            pacerTimer_.reset();
+        });
+        pacer->stop();
+    }
+    if (device) {
+        SDL_CloseAudioDevice(device);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
     {
         std::lock_guard r(renderMutex_);
@@ -211,17 +223,61 @@ bool AudioOutput::openDevice() {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
-    device_ = dev;
-    SDL_PauseAudioDevice(dev, 0);
+    const bool active = anyQueueActive();
+    {
+        std::lock_guard s(sinkMutex_);
+        device_ = dev;
+        awake_ = active;
+    }
+    SDL_PauseAudioDevice(dev, active ? 0 : 1);
     return true;
 }
 
 void AudioOutput::startPaced() {
-    pacer_ = std::make_unique<LoopThread>("audio-pacer");
-    pacedLast_ = Clock::now();
-    pacedCarry_ = 0;
-    pacer_->start([this] { Timer::schedule(0.01, true, [this](Timer&) { renderPaced(); }); });
+    auto pacer = std::make_unique<LoopThread>("audio-pacer");
+    pacer->start([this] { updatePacer(); });
+    std::lock_guard s(sinkMutex_);
+    pacer_ = std::move(pacer);
 }
+
+bool AudioOutput::anyQueueActive() {
+    std::vector<std::shared_ptr<AudioQueue>> live;
+    {
+        std::lock_guard g(sourcesMutex_);
+        for (auto& [id, src] : sources_)
+            if (auto q = src.queue.lock()) live.push_back(std::move(q));
+    }
+    bool active = false;
+    for (auto& q : live) active = active || q->isActive();
+    live.clear();  // outside every lock, as in render()
+    return active;
+}
+
+void AudioOutput::updatePacer() {
+    const bool active = anyQueueActive();
+    awake_ = active;
+    if (active && !pacerTimer_) {
+        // Paced from now: the time asleep is not played out as silence.
+        pacedLast_ = Clock::now();
+        pacedCarry_ = 0;
+        pacerTimer_ = Timer::schedule(0.01, true, [this](Timer&) { renderPaced(); });
+    } else if (!active && pacerTimer_) {
+        pacerTimer_->invalidate();
+        pacerTimer_.reset();
+    }
+}
+
+void AudioOutput::queueActivityChanged() {
+    std::lock_guard s(sinkMutex_);
+    if (pacer_) pacer_->post([this] { updatePacer(); });
+    if (device_) {
+        const bool active = anyQueueActive();
+        if (active != awake_.load()) SDL_PauseAudioDevice(device_, active ? 0 : 1);
+        awake_ = active;
+    }
+}
+
+bool AudioOutput::isAwake() { return awake_.load(); }
 
 void AudioOutput::openDefault() {
     std::lock_guard g(controlMutex_);

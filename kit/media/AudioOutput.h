@@ -5,8 +5,14 @@
 // `--audio wav:PATH`. The capture also keeps what each queue played, in the queue's own
 // format, before mixing.
 //
+// At rest costs nothing: while no queue is active (running and not paused) the sound device is
+// paused and the pacer has no timer, so a WAV capture receives nothing; the first active queue
+// wakes them, within one buffer.
+//
 // Threads: the control members (open*, use*, configure, close, handleDeviceRemoved) take
-// controlMutex_ and run on any thread; attach/detach/queueCount take sourcesMutex_ from any
+// controlMutex_ and run on any thread; queueActivityChanged runs on any thread and takes
+// sinkMutex_ (which guards the pacer and device handles; the control members hold it only while
+// they set them); attach/detach/queueCount take sourcesMutex_ from any
 // thread; render() runs on the sink's thread (SDL's audio thread, the pacer, or the caller of
 // pump()) under renderMutex_, taking sourcesMutex_ only briefly to copy or store a source's
 // state. No lock is held while a queue is pulled except renderMutex_, and no queue is destroyed
@@ -23,6 +29,7 @@ namespace kit {
 
 class AudioQueue;
 class LoopThread;
+class Timer;
 struct AudioCaptureFiles;
 
 class AudioCapture {
@@ -91,6 +98,12 @@ public:
     // session reports a route change with reason 2 and output goes on into the null sink.
     void handleDeviceRemoved();
 
+    // A queue started, paused, stopped, drained or was disposed: the sink wakes or sleeps.
+    // Never called with a queue's lock or the render lock held.
+    void queueActivityChanged();
+    // Whether the sink is rendering (for tests and benchmarks: false while at rest).
+    bool isAwake();
+
     // Queues join when made and leave when disposed.
     void attach(const std::shared_ptr<AudioQueue>& queue);
     void detach(uint64_t queueId);
@@ -119,14 +132,21 @@ private:
     bool openDevice();
     void renderPaced();
     void renderInChunks(size_t frames);
+    bool anyQueueActive();
+    // On the pacer's thread: a timer while a queue is active, none otherwise.
+    void updatePacer();
 
     std::recursive_mutex controlMutex_;
     Mode mode_ = Mode::None;
     std::shared_ptr<AudioCapture> capture_;
+    std::mutex sinkMutex_;
     std::unique_ptr<LoopThread> pacer_;
+    // Owned by the pacer's thread.
+    std::shared_ptr<Timer> pacerTimer_;
     double pacedLast_ = 0;
     double pacedCarry_ = 0;
     uint32_t device_ = 0;
+    std::atomic<bool> awake_{false};
 
     std::mutex sourcesMutex_;
     std::map<uint64_t, Source> sources_;

@@ -185,6 +185,8 @@ void AudioQueue::postIsRunning() {
     thread_.post([weak, pending] {
         auto self = weak.lock();
         if (!self || self->disposed_) return;
+        // A run that drained ends in the mixer's thread, which leaves telling the output to here.
+        AudioOutput::shared().queueActivityChanged();
         PropertyListener listener;
         {
             std::lock_guard g(self->mutex_);
@@ -246,41 +248,57 @@ AudioStatus AudioQueue::prime(uint32_t framesToPrepare, uint32_t* outPrepared) {
     return kAudioNoErr;
 }
 
-AudioStatus AudioQueue::start() {
+bool AudioQueue::isActive() {
     std::lock_guard g(mutex_);
-    if (disposed_) return kAudioQueueErrDisposed;
-    if (running_) {
-        paused_ = false;
-        return kAudioNoErr;
+    return !disposed_ && running_ && !paused_;
+}
+
+// The output sleeps while no queue is active; it hears of every change after the queue's lock
+// is let go.
+AudioStatus AudioQueue::start() {
+    {
+        std::lock_guard g(mutex_);
+        if (disposed_) return kAudioQueueErrDisposed;
+        if (running_) {
+            paused_ = false;
+        } else {
+            running_ = true;
+            paused_ = false;
+            stopping_ = false;
+            runStartFrame_ = playedFrames_;
+            postIsRunning();
+        }
     }
-    running_ = true;
-    paused_ = false;
-    stopping_ = false;
-    runStartFrame_ = playedFrames_;
-    postIsRunning();
+    AudioOutput::shared().queueActivityChanged();
     return kAudioNoErr;
 }
 
 AudioStatus AudioQueue::pause() {
-    std::lock_guard g(mutex_);
-    if (disposed_) return kAudioQueueErrDisposed;
-    paused_ = true;
+    {
+        std::lock_guard g(mutex_);
+        if (disposed_) return kAudioQueueErrDisposed;
+        paused_ = true;
+    }
+    AudioOutput::shared().queueActivityChanged();
     return kAudioNoErr;
 }
 
 AudioStatus AudioQueue::stop(bool immediate) {
-    std::lock_guard g(mutex_);
-    if (disposed_) return kAudioQueueErrDisposed;
-    if (immediate || !running_) {
+    {
+        std::lock_guard g(mutex_);
+        if (disposed_) return kAudioQueueErrDisposed;
+        if (!immediate && running_) {
+            stopping_ = true;
+            return kAudioNoErr;
+        }
         returnAllBuffers();
         paused_ = stopping_ = false;
         if (running_) {
             running_ = false;
             postIsRunning();
         }
-        return kAudioNoErr;
     }
-    stopping_ = true;
+    AudioOutput::shared().queueActivityChanged();
     return kAudioNoErr;
 }
 
@@ -317,7 +335,10 @@ AudioStatus AudioQueue::dispose(bool) {
     // Waits for a callback in progress on the queue's thread (unless called from it), so no
     // callback runs after this returns.
     thread_.stop();
-    if (first) AudioOutput::shared().detach(id_);
+    if (first) {
+        AudioOutput::shared().detach(id_);
+        AudioOutput::shared().queueActivityChanged();
+    }
     return first ? kAudioNoErr : kAudioQueueErrDisposed;
 }
 

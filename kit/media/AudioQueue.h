@@ -85,6 +85,8 @@ public:
     // hand-driven output sees what the callbacks enqueue in answer to played buffers.
     bool waitForCallbacks(double realTimeout);
     uint32_t outputSampleRate() const { return sampleRate_; }
+    // Whether the mixer has something to play from this queue: running and not paused.
+    bool isActive();
 
 private:
     AudioQueue(const AudioStreamBasicDescription& format, OutputCallback callback);

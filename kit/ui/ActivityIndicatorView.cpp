@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "kit/core/Clock.h"
+#include "kit/ui/Window.h"
 
 namespace kit {
 
@@ -12,20 +13,30 @@ ActivityIndicatorView::ActivityIndicatorView(ActivityIndicatorStyle style) : sty
     setHidden(true);
 }
 
+// Twelve steps a second while it spins: the frames follow the clock only then.
 void ActivityIndicatorView::startAnimating() {
     animating_ = true;
     setHidden(false);
+    if (auto me = std::static_pointer_cast<View>(weak_from_this().lock())) Display::shared().addTimedView(me, 1.0 / 12);
 }
 
 void ActivityIndicatorView::stopAnimating() {
     animating_ = false;
+    Display::shared().removeTimedView(this);
+    setNeedsDisplay();
     if (hidesWhenStopped_) setHidden(true);
+}
+
+ActivityIndicatorView::~ActivityIndicatorView() {
+    if (animating_) Display::shared().removeTimedView(this);
 }
 
 void ActivityIndicatorView::setHidesWhenStopped(bool h) {
     hidesWhenStopped_ = h;
     if (h && !animating_) setHidden(true);
 }
+
+void ActivityIndicatorView::setStyle(ActivityIndicatorStyle s) { setDrawn(style_, s); }
 
 Size ActivityIndicatorView::sizeThatFits(Size) const {
     return style_ == ActivityIndicatorStyle::WhiteLarge ? Size{37, 37} : Size{20, 20};

@@ -9,9 +9,10 @@ enum class ActivityIndicatorStyle { WhiteLarge = 0, White = 1, Gray = 2 };
 class ActivityIndicatorView : public View {
 public:
     explicit ActivityIndicatorView(ActivityIndicatorStyle style = ActivityIndicatorStyle::White);
+    ~ActivityIndicatorView() override;
 
     ActivityIndicatorStyle style() const { return style_; }
-    void setStyle(ActivityIndicatorStyle s) { style_ = s; }
+    void setStyle(ActivityIndicatorStyle s);
     void startAnimating();
     void stopAnimating();
     bool isAnimating() const { return animating_; }

@@ -26,11 +26,13 @@ Button::Button(ButtonType type, const Rect& frame) : Control(frame), type_(type)
 }
 
 void Button::setTitle(const std::string& t, unsigned s) {
+    if (auto it = titles_.find(s); it != titles_.end() ? it->second == t : t.empty()) return;
     if (t.empty()) titles_.erase(s);
     else titles_[s] = t;
     refresh();
 }
 void Button::setTitleColor(const Color& c, unsigned s) {
+    if (auto it = titleColors_.find(s); it != titleColors_.end() && it->second == c) return;
     titleColors_[s] = c;
     refresh();
 }
@@ -65,6 +67,14 @@ void Button::refresh() {
     title_->setHidden(title_->text().empty());
     image_->setImage(imageForState(s));
     image_->setHidden(!image_->image());
+    // The title and picture mark themselves; the button's own drawing is its ground.
+    const auto ground = currentBackgroundImage();
+    const bool lit = !ground && type_ == ButtonType::RoundedRect && isHighlighted();
+    if (ground != shownGround_ || lit != shownLit_) {
+        shownGround_ = ground;
+        shownLit_ = lit;
+        setNeedsDisplay();
+    }
     setNeedsLayout();
 }
 

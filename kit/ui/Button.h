@@ -64,6 +64,9 @@ private:
     std::shared_ptr<Label> title_;
     std::shared_ptr<ImageView> image_;
     EdgeInsets contentInsets_, titleInsets_, imageInsets_;
+    // What the button's own drawing showed last: its ground picture, or the lit rounded ground.
+    ImagePtr shownGround_;
+    bool shownLit_ = false;
 };
 
 using ButtonPtr = std::shared_ptr<Button>;

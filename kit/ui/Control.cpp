@@ -33,17 +33,20 @@ void Control::sendActionsForControlEvents(unsigned events) {
 }
 
 void Control::setEnabled(bool e) {
+    if (e == enabled_ && (e || !highlighted_)) return;
     enabled_ = e;
     if (!e) highlighted_ = false;
     stateChanged();
 }
 
 void Control::setSelected(bool s) {
+    if (s == selected_) return;
     selected_ = s;
     stateChanged();
 }
 
 void Control::setHighlighted(bool h) {
+    if (h == highlighted_) return;
     highlighted_ = h;
     stateChanged();
 }

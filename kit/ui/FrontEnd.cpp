@@ -1,23 +1,39 @@
 #include "kit/ui/FrontEnd.h"
 
 #include <SDL2/SDL.h>
+#include <poll.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "kit/core/Application.h"
+#include "kit/core/Clock.h"
 #include "kit/core/RunLoop.h"
 #include "kit/media/AudioOutput.h"
+#include "kit/ui/Compositor.h"
 #include "kit/ui/Renderer.h"
 #include "kit/ui/ViewController.h"
 #include "kit/ui/Window.h"
 
 namespace kit {
 
+namespace detail {
+// The X server connection's descriptor of the window's display; -1 under other drivers.
+int displayConnectionFd(SDL_Window* window);
+}  // namespace detail
+
 struct FrontEnd::Impl {
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
-    int textureW = 0, textureH = 0;
+    // The window's own pixels (SDL's software framebuffer, shared memory with the X server):
+    // the compositor draws into them directly when their format is Cairo's; otherwise it keeps
+    // its own picture and the marked rectangles are copied over.
+    SDL_Surface* bound = nullptr;
+    bool direct = false;
+    bool rebind = true;
+    Compositor compositor;
+    // The display connection's descriptor: the run loop's wait wakes when input arrives.
+    int connectionFd = -1;
     bool fingerDown = false;
     bool closed = false;
 };
@@ -25,8 +41,6 @@ struct FrontEnd::Impl {
 FrontEnd::FrontEnd() : impl_(std::make_unique<Impl>()) {}
 
 FrontEnd::~FrontEnd() {
-    if (impl_->texture) SDL_DestroyTexture(impl_->texture);
-    if (impl_->renderer) SDL_DestroyRenderer(impl_->renderer);
     if (impl_->window) {
         SDL_DestroyWindow(impl_->window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -39,6 +53,9 @@ bool FrontEnd::open(const std::string& title) {
         error_ = SDL_GetError();
         return false;
     }
+    // The picture is drawn by Cairo in memory: SDL's plain framebuffer shows it, without a GPU
+    // renderer (which on a machine without one would set up GL in software for nothing).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     const Size s = Display::shared().screenSize();
     impl_->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, int(s.width),
                                      int(s.height), SDL_WINDOW_SHOWN);
@@ -47,7 +64,8 @@ bool FrontEnd::open(const std::string& title) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
-    impl_->renderer = SDL_CreateRenderer(impl_->window, -1, SDL_RENDERER_SOFTWARE);
+    impl_->connectionFd = detail::displayConnectionFd(impl_->window);
+    impl_->rebind = true;
     SDL_StartTextInput();
     // Addresses opened outside the application go to the desktop only when one shows it.
     Application::shared().setHasDisplay(!isHeadless());
@@ -119,6 +137,7 @@ bool FrontEnd::pumpEvents() {
                         driver_.turn(nextOrientation(Display::shared().statusBarOrientation()));
                         const Size s = Display::shared().screenSize();
                         if (impl_->window) SDL_SetWindowSize(impl_->window, int(s.width), int(s.height));
+                        impl_->rebind = true;
                         break;
                     }
                     case SDLK_AUDIOPLAY: Application::shared().sendRemoteControlEvent(103); break;
@@ -132,6 +151,9 @@ bool FrontEnd::pumpEvents() {
                 if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) Application::shared().enterBackground();
                 else if (e.window.event == SDL_WINDOWEVENT_RESTORED) Application::shared().enterForeground();
                 else if (e.window.event == SDL_WINDOWEVENT_CLOSE) impl_->closed = true;
+                else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) impl_->rebind = true;
+                else if (e.window.event == SDL_WINDOWEVENT_EXPOSED && impl_->bound && impl_->window)
+                    SDL_UpdateWindowSurface(impl_->window);  // the kept pixels, nothing drawn again
                 driver_.settle();
                 break;
             case SDL_AUDIODEVICEREMOVED:
@@ -143,31 +165,91 @@ bool FrontEnd::pumpEvents() {
     return !impl_->closed;
 }
 
-void FrontEnd::present() {
-    if (!impl_->renderer) return;
-    ImageData shot = render::screen();
-    if (shot.empty()) return;
-    if (!impl_->texture || impl_->textureW != shot.width || impl_->textureH != shot.height) {
-        if (impl_->texture) SDL_DestroyTexture(impl_->texture);
-        impl_->texture = SDL_CreateTexture(impl_->renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
-                                           shot.width, shot.height);
-        impl_->textureW = shot.width;
-        impl_->textureH = shot.height;
-    }
-    if (!impl_->texture) return;
-    SDL_UpdateTexture(impl_->texture, nullptr, shot.rgba.data(), shot.width * 4);
-    SDL_RenderClear(impl_->renderer);
-    SDL_RenderCopy(impl_->renderer, impl_->texture, nullptr, nullptr);
-    SDL_RenderPresent(impl_->renderer);
+bool FrontEnd::needsPresent() const {
+    return impl_->window && (impl_->rebind || impl_->compositor.needsUpdate());
 }
+
+void FrontEnd::present() {
+    if (!impl_->window) return;
+    SDL_Surface* surface = SDL_GetWindowSurface(impl_->window);
+    if (!surface) return;
+    const Size screen = Display::shared().screenSize();
+    if (impl_->rebind || surface != impl_->bound) {
+        impl_->bound = surface;
+        impl_->rebind = false;
+        // Cairo's ARGB32 is SDL's ARGB8888 (or RGB888, the same bytes with the top one unused).
+        impl_->direct = (surface->format->format == SDL_PIXELFORMAT_ARGB8888 ||
+                         surface->format->format == SDL_PIXELFORMAT_RGB888) &&
+                        surface->w == int(screen.width) && surface->h == int(screen.height) && surface->pixels &&
+                        !SDL_MUSTLOCK(surface);
+        if (impl_->direct)
+            impl_->compositor.useTarget(static_cast<uint8_t*>(surface->pixels), surface->w, surface->h,
+                                        surface->pitch);
+        else
+            Display::shared().invalidateAll();
+    }
+    if (!impl_->direct) impl_->compositor.surface();
+    const std::vector<Rect> drawn = impl_->compositor.update();
+    if (drawn.empty()) return;
+    std::vector<SDL_Rect> rects;
+    rects.reserve(drawn.size());
+    for (const Rect& r : drawn) rects.push_back({int(r.x()), int(r.y()), int(r.width()), int(r.height())});
+    if (!impl_->direct) {
+        cairo_surface_t* own = impl_->compositor.surface();
+        SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(
+            cairo_image_surface_get_data(own), cairo_image_surface_get_width(own), cairo_image_surface_get_height(own),
+            32, cairo_image_surface_get_stride(own), SDL_PIXELFORMAT_ARGB8888);
+        if (!src) return;
+        SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
+        for (SDL_Rect r : rects) SDL_BlitSurface(src, &r, surface, &r);
+        SDL_FreeSurface(src);
+    }
+    SDL_UpdateWindowSurfaceRects(impl_->window, rects.data(), int(rects.size()));
+    ++presented_;
+}
+
+namespace {
+double realSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+// Frames come no faster than a display shows them.
+constexpr double kFrameInterval = 1.0 / 60;
+// Without the display's descriptor to wait on (a driver other than X11), input is looked for
+// this often.
+constexpr double kInputPoll = 0.01;
+}  // namespace
 
 void FrontEnd::run(const std::function<bool()>& stop) {
     RunLoop& loop = RunLoop::main();
+    const int watch = impl_->connectionFd >= 0 ? loop.addWatch(impl_->connectionFd, POLLIN, [](short) {
+        // Read what arrived into SDL's queue, so the descriptor stops showing it.
+        SDL_PumpEvents();
+    }) : 0;
+    double lastFrame = -1;
     while (pumpEvents() && !(stop && stop())) {
-        loop.runFor(1.0 / 30);
+        // Posted tasks, due timers and ready descriptors; then the layout they asked for.
+        loop.runPending();
         Display::shared().layoutPass();
-        present();
+        double wait = 1.0;
+        if (needsPresent()) {
+            const double since = realSeconds() - lastFrame;
+            if (since >= kFrameInterval) {
+                present();
+                lastFrame = realSeconds();
+            } else {
+                wait = kFrameInterval - since;
+            }
+        }
+        // Input read while drawing waits in SDL's queue, where the descriptor no longer shows it.
+        SDL_PumpEvents();
+        if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) continue;
+        if (!needsPresent()) wait = std::min(wait, std::max(0.0, impl_->compositor.nextChangeTime() - Clock::now()));
+        if (impl_->connectionFd < 0) wait = std::min(wait, kInputPoll);
+        // Sleeps until input, a post from any thread, the next timer of the main loop or the
+        // next change the screen shows by itself.
+        loop.runOnceWaiting(wait);
     }
+    if (watch) loop.removeWatch(watch);
 }
 
 void FrontEnd::pushClick(Point p) {

@@ -8,6 +8,8 @@
 // through the headless driver, as the screen tests do.
 //
 // Main thread only. Without a display SDL's offscreen driver stands in (tests use it).
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -31,9 +33,17 @@ public:
 
     // Handles the waiting window events; answers false once the window was closed.
     bool pumpEvents();
-    // Draws the screen into the window.
+    // Shows what changed on the screen since the last call: only the marked rectangles are
+    // drawn and handed to the window; nothing when nothing changed.
     void present();
+    // Whether present() has something to show.
+    bool needsPresent() const;
+    // Frames that showed something.
+    uint64_t framesPresented() const { return presented_; }
     // Runs until the window closes or `stop` answers true: events, the main run loop, drawing.
+    // It sleeps until input, a post to the main loop, its next timer, or a change the screen
+    // shows by itself (the status bar's minute, a spinning indicator); frames come at most at
+    // the display's rate.
     void run(const std::function<bool()>& stop);
 
     // Tests: put real SDL events in the queue (screen coordinates as the user sees them), then
@@ -54,6 +64,7 @@ private:
     std::unique_ptr<Impl> impl_;
     ui::Driver driver_;
     std::string error_;
+    uint64_t presented_ = 0;
 };
 
 // SDL's key codes for the keys the front end knows, so callers need no SDL header.

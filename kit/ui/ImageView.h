@@ -14,13 +14,13 @@ public:
     explicit ImageView(ImagePtr image);
 
     const ImagePtr& image() const { return image_; }
-    void setImage(ImagePtr image) { image_ = std::move(image); }
+    void setImage(ImagePtr image) { setDrawn(image_, std::move(image)); }
     const ImagePtr& highlightedImage() const { return highlightedImage_; }
-    void setHighlightedImage(ImagePtr image) { highlightedImage_ = std::move(image); }
+    void setHighlightedImage(ImagePtr image) { setDrawn(highlightedImage_, std::move(image)); }
     bool isHighlighted() const { return highlighted_; }
-    void setHighlighted(bool h) { highlighted_ = h; }
+    void setHighlighted(bool h) { setDrawn(highlighted_, h); }
     ContentMode contentMode() const { return mode_; }
-    void setContentMode(ContentMode m) { mode_ = m; }
+    void setContentMode(ContentMode m) { setDrawn(mode_, m); }
     // The picture currently shown.
     ImagePtr currentImage() const { return highlighted_ && highlightedImage_ ? highlightedImage_ : image_; }
 

@@ -58,6 +58,53 @@ Label::Layout Label::currentLayout() const {
     return out;
 }
 
+Rect Label::drawnBounds() const {
+    // A one-line text taller than the label spills over both edges (see draw()).
+    Rect r = bounds().insetBy(0, -font_.pointSize());
+    if (shadowColor_ && !shadowColor_->isClear()) r = r.unionWith(r.offsetBy(shadowOffset_.width, shadowOffset_.height));
+    return r;
+}
+
+Rect Label::inkRect() const {
+    if (text_.empty()) return {};
+    // Across: the laid-out text (a little wider for glyphs that overhang); down: all the label
+    // may paint, since a tall text spills past its lines.
+    const Rect text = currentLayout().textRect;
+    const Rect drawn = drawnBounds();
+    Rect ink{text.x() - 2, drawn.y(), text.width() + 4, drawn.height()};
+    if (shadowColor_ && !shadowColor_->isClear()) ink = ink.unionWith(ink.offsetBy(shadowOffset_.width, 0));
+    return ink.intersection(drawn);
+}
+
+template <class F>
+void Label::changeInk(F&& change) {
+    if (!isVisibleOnScreen()) {
+        change();
+        return;
+    }
+    const Rect before = inkRect();
+    change();
+    const Rect after = inkRect();
+    if (before.isEmpty()) setNeedsDisplayInRect(after);
+    else if (after.isEmpty()) setNeedsDisplayInRect(before);
+    else setNeedsDisplayInRect(before.unionWith(after));
+}
+
+void Label::setText(const std::string& t) {
+    if (t == text_) return;
+    changeInk([&] { text_ = t; });
+}
+
+void Label::setTextColor(const Color& c) {
+    if (c == color_) return;
+    changeInk([&] { color_ = c; });
+}
+
+void Label::setHighlighted(bool h) {
+    if (h == highlighted_) return;
+    changeInk([&] { highlighted_ = h; });
+}
+
 Size Label::sizeThatFits(Size size) const {
     if (text_.empty()) return {0, 0};
     if (lines_ == 1) return text::sizeOf(text_, font_);

@@ -18,36 +18,36 @@ public:
     explicit Label(const Rect& frame = {});
 
     const std::string& text() const { return text_; }
-    void setText(const std::string& t) { text_ = t; }
+    void setText(const std::string& t);
     const Font& font() const { return font_; }
-    void setFont(const Font& f) { font_ = f; }
+    void setFont(const Font& f) { setDrawn(font_, f); }
     const Color& textColor() const { return color_; }
-    void setTextColor(const Color& c) { color_ = c; }
+    void setTextColor(const Color& c);
     const std::optional<Color>& highlightedTextColor() const { return highlightedColor_; }
-    void setHighlightedTextColor(std::optional<Color> c) { highlightedColor_ = c; }
+    void setHighlightedTextColor(std::optional<Color> c) { setDrawn(highlightedColor_, c); }
     bool isHighlighted() const { return highlighted_; }
-    void setHighlighted(bool h) { highlighted_ = h; }
+    void setHighlighted(bool h);
     bool isEnabled() const { return enabled_; }
-    void setEnabled(bool e) { enabled_ = e; }
+    void setEnabled(bool e) { setDrawn(enabled_, e); }
     TextAlignment textAlignment() const { return alignment_; }
-    void setTextAlignment(TextAlignment a) { alignment_ = a; }
+    void setTextAlignment(TextAlignment a) { setDrawn(alignment_, a); }
     LineBreakMode lineBreakMode() const { return lineBreak_; }
-    void setLineBreakMode(LineBreakMode m) { lineBreak_ = m; }
+    void setLineBreakMode(LineBreakMode m) { setDrawn(lineBreak_, m); }
     // 0: as many lines as the bounds hold.
     int numberOfLines() const { return lines_; }
-    void setNumberOfLines(int n) { lines_ = std::max(0, n); }
+    void setNumberOfLines(int n) { setDrawn(lines_, std::max(0, n)); }
     // Shrinking works on one-line labels, down to the minimum size (4 points when 0).
     bool adjustsFontSizeToFitWidth() const { return shrink_; }
-    void setAdjustsFontSizeToFitWidth(bool s) { shrink_ = s; }
+    void setAdjustsFontSizeToFitWidth(bool s) { setDrawn(shrink_, s); }
     double minimumFontSize() const { return minFontSize_; }
-    void setMinimumFontSize(double s) { minFontSize_ = s; }
+    void setMinimumFontSize(double s) { setDrawn(minFontSize_, s); }
     BaselineAdjustment baselineAdjustment() const { return baseline_; }
-    void setBaselineAdjustment(BaselineAdjustment b) { baseline_ = b; }
+    void setBaselineAdjustment(BaselineAdjustment b) { setDrawn(baseline_, b); }
     // No shadow while unset.
     const std::optional<Color>& shadowColor() const { return shadowColor_; }
-    void setShadowColor(std::optional<Color> c) { shadowColor_ = c; }
+    void setShadowColor(std::optional<Color> c) { setDrawn(shadowColor_, c); }
     Size shadowOffset() const { return shadowOffset_; }
-    void setShadowOffset(Size s) { shadowOffset_ = s; }
+    void setShadowOffset(Size s) { setDrawn(shadowOffset_, s); }
 
     // What the next drawing shows: the font after shrinking, the text's rectangle in the bounds,
     // the lines and whether the text was cut.
@@ -60,11 +60,18 @@ public:
     Layout currentLayout() const;
 
     std::string visibleText() const override { return text_; }
+    Rect drawnBounds() const override;
     Size sizeThatFits(Size size) const override;
     void draw(cairo_t* cr, const Rect& rect) override;
 
 private:
     text::Style style(const Font& f) const;
+    // What the text covers now, its shadow included; a change of the text alone redraws the
+    // union of this before and after, not the whole label.
+    Rect inkRect() const;
+    // Applies a change that only alters the text's ink (not the ground around it).
+    template <class F>
+    void changeInk(F&& change);
     // The font after shrinking, kept while the text, font, width and shrinking stay the same.
     Font fittedFont() const;
     // The layout of the text in the bounds, kept until what it depends on changes.

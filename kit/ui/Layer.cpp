@@ -52,24 +52,78 @@ void Layer::changed(const std::string& key) {
 
 void Layer::setFrame(const Rect& f) {
     Rect r = f.standardized();
+    markDrawn();
     position_ = r.center();
     size_ = r.size;
+    markDrawn();
     changed("frame");
 }
 
 void Layer::setContents(ImagePtr image) {
+    markDrawn();
     contents_ = std::move(image);
+    markDrawn();
     changed("contents");
 }
 
+void Layer::setContentsGravity(LayerGravity g) {
+    if (g == gravity_) return;
+    markDrawn();
+    gravity_ = g;
+    markDrawn();
+}
+
+void Layer::setContentsScale(double s) {
+    s = s > 0 ? s : 1.0;
+    if (s == contentsScale_) return;
+    markDrawn();
+    contentsScale_ = s;
+    markDrawn();
+}
+
 void Layer::setHidden(bool hidden) {
+    markDrawn();
     hidden_ = hidden;
+    markDrawn();
     changed("hidden");
 }
 
 void Layer::setTransform(const AffineTransform& t) {
+    markDrawn();
     transform_ = t;
+    markDrawn();
     changed("transform");
+}
+
+Rect Layer::contentRect() const {
+    Rect b{-size_.width / 2, -size_.height / 2, size_.width, size_.height};
+    Size s = contents_ ? contents_->size() : Size{};
+    switch (gravity_) {
+        case LayerGravity::Resize: break;
+        case LayerGravity::ResizeAspect:
+        case LayerGravity::ResizeAspectFill: {
+            if (s.width <= 0 || s.height <= 0) break;
+            double kx = b.width() / s.width, ky = b.height() / s.height;
+            double k = gravity_ == LayerGravity::ResizeAspect ? std::min(kx, ky) : std::max(kx, ky);
+            return {-s.width * k / 2, -s.height * k / 2, s.width * k, s.height * k};
+        }
+        case LayerGravity::Center: {
+            double w = s.width / contentsScale_, h = s.height / contentsScale_;
+            return {-w / 2, -h / 2, w, h};
+        }
+    }
+    return b;
+}
+
+Rect Layer::drawnRect() const {
+    Rect b{-size_.width / 2, -size_.height / 2, size_.width, size_.height};
+    // An aspect fill is clipped to the bounds; a centred picture may reach past them.
+    Rect drawn = gravity_ == LayerGravity::Center ? b.unionWith(contentRect()) : b;
+    return transform_.applyToRect(drawn).offsetBy(position_.x, position_.y);
+}
+
+void Layer::markDrawn() const {
+    if (host_ && !hidden_ && contents_) host_->setNeedsDisplayInRect(drawnRect());
 }
 
 void Layer::removeFromSuperlayer() {
@@ -90,24 +144,7 @@ void Layer::draw(cairo_t* cr) const {
     cairo_matrix_init(&m, transform_.a, transform_.b, transform_.c, transform_.d, transform_.tx, transform_.ty);
     cairo_transform(cr, &m);
     Rect b{-size_.width / 2, -size_.height / 2, size_.width, size_.height};
-    Size s = contents_->size();
-    Rect dst = b;
-    switch (gravity_) {
-        case LayerGravity::Resize: break;
-        case LayerGravity::ResizeAspect:
-        case LayerGravity::ResizeAspectFill: {
-            if (s.width <= 0 || s.height <= 0) break;
-            double kx = b.width() / s.width, ky = b.height() / s.height;
-            double k = gravity_ == LayerGravity::ResizeAspect ? std::min(kx, ky) : std::max(kx, ky);
-            dst = {-s.width * k / 2, -s.height * k / 2, s.width * k, s.height * k};
-            break;
-        }
-        case LayerGravity::Center: {
-            double w = s.width / contentsScale_, h = s.height / contentsScale_;
-            dst = {-w / 2, -h / 2, w, h};
-            break;
-        }
-    }
+    Rect dst = contentRect();
     if (gravity_ == LayerGravity::ResizeAspectFill) {
         cairo_rectangle(cr, b.x(), b.y(), b.width(), b.height());
         cairo_clip(cr);

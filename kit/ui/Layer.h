@@ -47,10 +47,10 @@ public:
     const ImagePtr& contents() const { return contents_; }
     void setContents(ImagePtr image);
     LayerGravity contentsGravity() const { return gravity_; }
-    void setContentsGravity(LayerGravity g) { gravity_ = g; }
+    void setContentsGravity(LayerGravity g);
     // Picture pixels per point; a picture placed at its own size (Center) is drawn that much smaller.
     double contentsScale() const { return contentsScale_; }
-    void setContentsScale(double s) { contentsScale_ = s > 0 ? s : 1.0; }
+    void setContentsScale(double s);
     bool isHidden() const { return hidden_; }
     void setHidden(bool hidden);
     // Applied around the centre (a turn about the z axis is a rotation here).
@@ -67,10 +67,16 @@ public:
 
     // Draws the layer in its host's coordinates.
     void draw(cairo_t* cr) const;
+    // What the layer covers in its host's coordinates.
+    Rect drawnRect() const;
 
 private:
     friend class View;
     void changed(const std::string& key);
+    // Where the picture goes, around the layer's centre.
+    Rect contentRect() const;
+    // Marks what the layer covers on its host.
+    void markDrawn() const;
 
     Point position_;
     Size size_;

@@ -10,11 +10,11 @@ namespace kit {
 PageControl::PageControl(const Rect& frame) : Control(frame) {}
 
 void PageControl::setNumberOfPages(int n) {
-    pages_ = std::max(0, n);
+    setDrawn(pages_, std::max(0, n));
     setCurrentPage(current_);
 }
 
-void PageControl::setCurrentPage(int page) { current_ = std::clamp(page, 0, std::max(0, pages_ - 1)); }
+void PageControl::setCurrentPage(int page) { setDrawn(current_, std::clamp(page, 0, std::max(0, pages_ - 1))); }
 
 Size PageControl::sizeForNumberOfPages(int n) {
     n = std::max(0, n);

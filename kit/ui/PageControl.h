@@ -19,7 +19,7 @@ public:
     // Kept within 0 … pages − 1.
     void setCurrentPage(int page);
     bool hidesForSinglePage() const { return hidesForSinglePage_; }
-    void setHidesForSinglePage(bool h) { hidesForSinglePage_ = h; }
+    void setHidesForSinglePage(bool h) { setDrawn(hidesForSinglePage_, h); }
 
     // The room the dots of n pages take.
     static Size sizeForNumberOfPages(int n);

@@ -13,6 +13,8 @@
 namespace kit::render {
 namespace {
 
+constexpr double kCullMargin = 2;
+
 cairo_matrix_t matrixOf(const AffineTransform& t) {
     cairo_matrix_t m;
     cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
@@ -77,6 +79,17 @@ void drawTree(cairo_t* cr, View& v) {
     cairo_matrix_t m = matrixOf(v.transform());
     cairo_transform(cr, &m);
     cairo_translate(cr, -b.width() / 2 - b.x(), -b.height() / 2 - b.y());
+    // Only what meets the area being drawn is drawn: a frame that redraws a few marked
+    // rectangles skips the views elsewhere. The margin keeps a shadow or an anti-aliased edge
+    // drawn just past the bounds.
+    double cx0, cy0, cx1, cy1;
+    cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
+    const Rect drawn = v.clipsToBounds() ? b : v.drawnBounds();
+    const bool meetsClip = Rect{cx0, cy0, cx1 - cx0, cy1 - cy0}.intersects(drawn.insetBy(-kCullMargin, -kCullMargin));
+    if (!meetsClip && (v.clipsToBounds() || v.subviews().empty())) {
+        cairo_restore(cr);
+        return;
+    }
     bool group = v.alpha() < 1.0;
     if (group) cairo_push_group(cr);
     auto boundsPath = [&] {
@@ -90,14 +103,16 @@ void drawTree(cairo_t* cr, View& v) {
         cairo_clip(cr);
     }
     const Color& bg = v.backgroundColor();
-    if (!bg.isClear() && !v.drawsOwnBackground()) {
+    if (meetsClip && !bg.isClear() && !v.drawsOwnBackground()) {
         cairo_set_source_rgba(cr, bg.r, bg.g, bg.b, bg.a);
         boundsPath();
         cairo_fill(cr);
     }
-    cairo_save(cr);
-    v.draw(cr, b);
-    cairo_restore(cr);
+    if (meetsClip) {
+        cairo_save(cr);
+        v.draw(cr, b);
+        cairo_restore(cr);
+    }
     for (auto& layer : std::vector<std::shared_ptr<Layer>>(v.sublayers())) layer->draw(cr);
     for (auto& child : std::vector<ViewPtr>(v.subviews())) drawTree(cr, *child);
     if (group) {
@@ -107,12 +122,18 @@ void drawTree(cairo_t* cr, View& v) {
     cairo_restore(cr);
 }
 
-void drawScreen(cairo_surface_t* target, double scale) {
+void drawScreen(cairo_surface_t* target, double scale) { drawScreenRects(target, {}, scale); }
+
+void drawScreenRects(cairo_surface_t* target, const std::vector<Rect>& rects, double scale) {
     Display& d = Display::shared();
     d.layoutPass();
     Size size = d.screenSize();
     cairo_t* cr = cairo_create(target);
     cairo_scale(cr, scale, scale);
+    if (!rects.empty()) {
+        for (const Rect& r : rects) cairo_rectangle(cr, r.x(), r.y(), r.width(), r.height());
+        cairo_clip(cr);
+    }
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_paint(cr);
     cairo_save(cr);
@@ -125,7 +146,9 @@ void drawScreen(cairo_surface_t* target, double scale) {
         drawTree(cr, w);
     }
     cairo_restore(cr);
-    drawStatusBar(cr, size.width);
+    double cx0, cy0, cx1, cy1;
+    cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
+    if (cy0 < kStatusBarHeight) drawStatusBar(cr, size.width);
     cairo_destroy(cr);
 }
 

@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <string>
+#include <vector>
 
 #include "kit/core/ImageData.h"
 #include "kit/ui/View.h"
@@ -15,6 +16,8 @@ ImageData screen(double scale = 1.0);
 // The same drawing into a surface the caller keeps (a window's), screen size × scale, with no
 // conversion to picture data.
 void drawScreen(cairo_surface_t* target, double scale = 1.0);
+// Only the rectangles (screen points) of that drawing; what lies outside them is left as it was.
+void drawScreenRects(cairo_surface_t* target, const std::vector<Rect>& rects, double scale = 1.0);
 // One view alone, in its bounds, on a transparent ground.
 ImageData view(View& v, double scale = 1.0);
 // Draws a view and its subviews in the context's present coordinates (the view's superview's).

@@ -46,6 +46,7 @@ bool Responder::becomeFirstResponder() {
     Keyboard::Hold hold;
     if (cur && !cur->resignFirstResponder()) return false;
     first() = weak_from_this();
+    firstResponderDidChange();
     if (hooks) hooks->focusDidBegin();
     return true;
 }
@@ -58,6 +59,7 @@ bool Responder::resignFirstResponder() {
     if (hooks && !hooks->focusShouldEnd()) return false;
     Keyboard::Hold hold;
     first().reset();
+    firstResponderDidChange();
     if (hooks) hooks->focusDidEnd();
     return true;
 }
@@ -67,6 +69,7 @@ void forgetFirstResponder() {
     auto cur = first().lock();
     Keyboard::Hold hold;
     first().reset();
+    if (cur) cur->firstResponderDidChange();
     if (auto* hooks = dynamic_cast<FocusHooks*>(cur.get())) hooks->focusDidEnd();
 }
 }  // namespace detail

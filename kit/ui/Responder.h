@@ -80,6 +80,9 @@ public:
     bool resignFirstResponder();
     bool isFirstResponder() const;
     static std::shared_ptr<Responder> firstResponder();
+    // Called on a responder that became or stopped being the first one (a view shows its caret
+    // or stops showing it).
+    virtual void firstResponderDidChange() {}
 };
 
 // A responder that takes typed text (text fields and their kin).

@@ -31,13 +31,36 @@ void Slider::setMaximumValue(float v) {
     setValue(value_);
 }
 
-void Slider::setValue(float v, bool) { value_ = std::clamp(v, min_, max_); }
+void Slider::setValue(float v, bool) {
+    v = std::clamp(v, min_, max_);
+    if (v == value_) return;
+    // What moves: the thumb from its old place to its new one and the track's split between.
+    const Rect before = thumbRect();
+    value_ = v;
+    const Rect after = thumbRect();
+    const Rect track = trackRectForBounds(bounds());
+    const double x0 = std::min(before.minX(), after.minX()), x1 = std::max(before.maxX(), after.maxX());
+    const double y0 = std::min({before.minY(), after.minY(), track.minY()});
+    const double y1 = std::max({before.maxY(), after.maxY(), track.maxY()});
+    setNeedsDisplayInRect(Rect{x0, y0, x1 - x0, y1 - y0}.insetBy(-1, -1));
+}
 
-void Slider::setThumbImage(ImagePtr image, unsigned s) { store(thumbs_, std::move(image), s); }
+void Slider::stateChanged() { setNeedsDisplay(); }
+
+void Slider::setThumbImage(ImagePtr image, unsigned s) {
+    store(thumbs_, std::move(image), s);
+    setNeedsDisplay();
+}
 ImagePtr Slider::thumbImageForState(unsigned s) const { return valueForState(thumbs_, s).value_or(nullptr); }
-void Slider::setMinimumTrackImage(ImagePtr image, unsigned s) { store(minTracks_, std::move(image), s); }
+void Slider::setMinimumTrackImage(ImagePtr image, unsigned s) {
+    store(minTracks_, std::move(image), s);
+    setNeedsDisplay();
+}
 ImagePtr Slider::minimumTrackImageForState(unsigned s) const { return valueForState(minTracks_, s).value_or(nullptr); }
-void Slider::setMaximumTrackImage(ImagePtr image, unsigned s) { store(maxTracks_, std::move(image), s); }
+void Slider::setMaximumTrackImage(ImagePtr image, unsigned s) {
+    store(maxTracks_, std::move(image), s);
+    setNeedsDisplay();
+}
 ImagePtr Slider::maximumTrackImageForState(unsigned s) const { return valueForState(maxTracks_, s).value_or(nullptr); }
 
 Size Slider::thumbSize() const {

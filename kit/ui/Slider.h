@@ -41,6 +41,9 @@ public:
     void touchesEnded(const TouchSet& touches, const Event& event) override;
     void draw(cairo_t* cr, const Rect& rect) override;
 
+protected:
+    void stateChanged() override;
+
 private:
     Size thumbSize() const;
     float valueAtX(double x) const;

@@ -129,16 +129,21 @@ void TableViewCell::setSelectedBackgroundView(ViewPtr v) {
 }
 
 void TableViewCell::setAccessoryType(TableViewCellAccessoryType a) {
+    if (a == accessory_) return;
     accessory_ = a;
+    setNeedsDisplay();
     setNeedsLayout();
 }
 
+// A cell's look follows its selection down to the views in it: the whole cell is drawn again.
 void TableViewCell::setSelected(bool selected, bool) {
+    if (selected != selected_) setNeedsDisplayOfTree();
     selected_ = selected;
     showSelectionState();
 }
 
 void TableViewCell::setHighlighted(bool highlighted, bool) {
+    if (highlighted != highlighted_) setNeedsDisplayOfTree();
     highlighted_ = highlighted;
     showSelectionState();
 }
@@ -151,6 +156,7 @@ void TableViewCell::showSelectionState() {
 }
 
 void TableViewCell::prepareForReuse() {
+    if (selected_ || highlighted_) setNeedsDisplayOfTree();
     selected_ = highlighted_ = false;
     showSelectionState();
 }

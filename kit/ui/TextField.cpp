@@ -74,6 +74,8 @@ bool TextField::shows(TextFieldViewMode mode) const {
 }
 
 void TextField::refreshAccessories() {
+    // Every change of the text or of editing passes here.
+    setNeedsDisplay();
     if (leftView_) leftView_->setHidden(!shows(leftViewMode_));
     const bool clearShown = shows(clearMode_) && !text_.empty();
     if (clearShown && !clear_) {

@@ -53,16 +53,16 @@ public:
     // Sets the text without asking the delegate.
     void setText(const std::string& t);
     const std::string& placeholder() const { return placeholder_; }
-    void setPlaceholder(const std::string& p) { placeholder_ = p; }
+    void setPlaceholder(const std::string& p) { setDrawn(placeholder_, p); }
     const Font& font() const { return font_; }
-    void setFont(const Font& f) { font_ = f; }
+    void setFont(const Font& f) { setDrawn(font_, f); }
     const Color& textColor() const { return color_; }
-    void setTextColor(const Color& c) { color_ = c; }
+    void setTextColor(const Color& c) { setDrawn(color_, c); }
     TextAlignment textAlignment() const { return alignment_; }
-    void setTextAlignment(TextAlignment a) { alignment_ = a; }
+    void setTextAlignment(TextAlignment a) { setDrawn(alignment_, a); }
     // Drawn stretched over the bounds.
     const ImagePtr& background() const { return background_; }
-    void setBackground(ImagePtr image) { background_ = std::move(image); }
+    void setBackground(ImagePtr image) { setDrawn(background_, std::move(image)); }
     View* leftView() const { return leftView_.get(); }
     void setLeftView(ViewPtr v);
     TextFieldViewMode leftViewMode() const { return leftViewMode_; }
@@ -70,7 +70,7 @@ public:
     TextFieldViewMode clearButtonMode() const { return clearMode_; }
     void setClearButtonMode(TextFieldViewMode m);
     bool isSecureTextEntry() const { return secure_; }
-    void setSecureTextEntry(bool s) { secure_ = s; }
+    void setSecureTextEntry(bool s) { setDrawn(secure_, s); }
     KeyboardType keyboardType() const { return keyboardType_; }
     void setKeyboardType(KeyboardType k) { keyboardType_ = k; }
     ReturnKeyType returnKeyType() const { return returnKeyType_; }

@@ -113,6 +113,8 @@ text::Style TextView::textStyle() const {
 }
 
 void TextView::measureContent() {
+    // Every change of the text or its font passes here.
+    setNeedsDisplay();
     const double width = std::max(0.0, bounds().width() - 2 * kTextInset);
     double height = 0;
     if (!text_.empty() && width > 0)

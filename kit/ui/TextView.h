@@ -47,9 +47,9 @@ public:
     const Font& font() const { return font_; }
     void setFont(const Font& f);
     const Color& textColor() const { return color_; }
-    void setTextColor(const Color& c) { color_ = c; }
+    void setTextColor(const Color& c) { setDrawn(color_, c); }
     TextAlignment textAlignment() const { return alignment_; }
-    void setTextAlignment(TextAlignment a) { alignment_ = a; }
+    void setTextAlignment(TextAlignment a) { setDrawn(alignment_, a); }
     bool isEditable() const { return editable_; }
     // A view made read-only gives up the keyboard.
     void setEditable(bool e);

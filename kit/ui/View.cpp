@@ -25,13 +25,67 @@ void View::addSublayer(const std::shared_ptr<Layer>& layer) {
     if (layer->host_) layer->host_->removeSublayer(layer.get());
     layer->host_ = this;
     sublayers_.push_back(std::move(keep));
+    layer->markDrawn();
 }
 
 void View::removeSublayer(const Layer* layer) {
     auto it = std::find_if(sublayers_.begin(), sublayers_.end(), [&](auto& l) { return l.get() == layer; });
     if (it == sublayers_.end()) return;
+    (*it)->markDrawn();
     (*it)->host_ = nullptr;
     sublayers_.erase(it);
+}
+
+// ---- drawing marks ----
+
+const Window* View::shownWindow() const {
+    const View* v = this;
+    for (;; v = v->superview_) {
+        if (v->hidden_ || v->alpha_ < 0.01) return nullptr;
+        if (!v->superview_) break;
+    }
+    auto* w = dynamic_cast<const Window*>(v);
+    return w && Display::shared().isShowing(*w) ? w : nullptr;
+}
+
+AffineTransform View::toSuperview() const {
+    return AffineTransform::translation(-bounds_.x() - bounds_.width() / 2, -bounds_.y() - bounds_.height() / 2)
+        .concat(transform_)
+        .concat(AffineTransform::translation(center_.x, center_.y));
+}
+
+void View::setNeedsDisplay() { setNeedsDisplayInRect(drawnBounds()); }
+
+void View::setNeedsDisplayInRect(const Rect& rect) {
+    Display& display = Display::shared();
+    if (rect.isEmpty() || display.isAllDirty()) return;
+    const Window* w = shownWindow();
+    if (!w) return;
+    display.invalidateWindowRect(*w, transformToWindow().applyToRect(rect));
+}
+
+void View::setNeedsDisplayOfTree() {
+    if (Display::shared().isAllDirty() || !shownWindow()) return;
+    setNeedsDisplayInRect(drawnExtent());
+}
+
+Rect View::drawnExtent() const {
+    Rect extent = clips_ ? bounds_ : drawnBounds();
+    for (auto& l : sublayers_)
+        if (!l->isHidden()) extent = extent.unionWith(l->drawnRect());
+    if (clips_) return extent;
+    for (auto& v : subviews_) {
+        if (v->hidden_ || v->alpha_ < 0.01) continue;
+        extent = extent.unionWith(v->toSuperview().applyToRect(v->drawnExtent()));
+    }
+    return extent;
+}
+
+void View::setClipsToBounds(bool c) {
+    if (c == clips_) return;
+    setNeedsDisplayOfTree();
+    clips_ = c;
+    setNeedsDisplayOfTree();
 }
 
 Rect View::frame() const {
@@ -49,8 +103,12 @@ void View::setFrame(const Rect& f) {
         // Under a quarter turn the frame's sides are the bounds' sides exchanged.
         if (std::fabs(transform_.b) > std::fabs(transform_.a)) std::swap(size.width, size.height);
     }
+    const bool moved = !(center_ == frame.center()) || !(old == size);
+    if (!moved) return;
+    setNeedsDisplayOfTree();
     center_ = frame.center();
     bounds_.size = size;
+    setNeedsDisplayOfTree();
     if (!(old == size)) {
         resizeSubviews(old);
         setNeedsLayoutFromGeometry();
@@ -58,21 +116,46 @@ void View::setFrame(const Rect& f) {
 }
 
 void View::setBounds(const Rect& b) {
+    if (b == bounds_) return;
     Size old = bounds_.size;
+    setNeedsDisplayOfTree();
     bounds_ = b;
+    setNeedsDisplayOfTree();
     if (!(old == b.size)) {
         resizeSubviews(old);
         setNeedsLayoutFromGeometry();
     }
 }
 
-void View::setCenter(Point c) { center_ = c; }
+void View::setCenter(Point c) {
+    if (c == center_) return;
+    setNeedsDisplayOfTree();
+    center_ = c;
+    setNeedsDisplayOfTree();
+}
 
-void View::setTransform(const AffineTransform& t) { transform_ = t; }
+void View::setTransform(const AffineTransform& t) {
+    if (t == transform_) return;
+    setNeedsDisplayOfTree();
+    transform_ = t;
+    setNeedsDisplayOfTree();
+}
 
-void View::setHidden(bool hidden) { hidden_ = hidden; }
+// Marked before and after: whichever side shows the view draws it (or the ground under it).
+void View::setHidden(bool hidden) {
+    if (hidden == hidden_) return;
+    setNeedsDisplayOfTree();
+    hidden_ = hidden;
+    setNeedsDisplayOfTree();
+}
 
-void View::setAlpha(double a) { alpha_ = std::clamp(a, 0.0, 1.0); }
+void View::setAlpha(double a) {
+    a = std::clamp(a, 0.0, 1.0);
+    if (a == alpha_) return;
+    setNeedsDisplayOfTree();
+    alpha_ = a;
+    setNeedsDisplayOfTree();
+}
 
 void View::setNeedsLayoutFromGeometry() {
     setNeedsLayout();
@@ -120,6 +203,7 @@ Window* View::window() const {
 
 void View::detach() {
     if (!superview_) return;
+    setNeedsDisplayOfTree();
     View* parent = superview_;
     parent->willRemoveSubview(this);
     willMoveToSuperview(nullptr);
@@ -144,12 +228,14 @@ void View::insertSubview(const ViewPtr& view, size_t index) {
         auto it = std::find(subviews_.begin(), subviews_.end(), view);
         subviews_.erase(it);
         subviews_.insert(subviews_.begin() + std::min(index, subviews_.size()), view);
+        view->setNeedsDisplayOfTree();
         return;
     }
     view->detach();
     view->willMoveToSuperview(this);
     subviews_.insert(subviews_.begin() + std::min(index, subviews_.size()), view);
     view->superview_ = this;
+    view->setNeedsDisplayOfTree();
     view->didMoveToSuperview();
     didAddSubview(view.get());
     view->notifyMovedToWindow();
@@ -197,6 +283,7 @@ void View::bringSubviewToFront(const View* view) {
     ViewPtr v = *it;
     subviews_.erase(it);
     subviews_.push_back(v);
+    v->setNeedsDisplayOfTree();
 }
 
 void View::sendSubviewToBack(const View* view) {
@@ -205,6 +292,7 @@ void View::sendSubviewToBack(const View* view) {
     ViewPtr v = *it;
     subviews_.erase(it);
     subviews_.insert(subviews_.begin(), v);
+    v->setNeedsDisplayOfTree();
 }
 
 View* View::viewWithTag(int tag) {
@@ -249,13 +337,7 @@ AffineTransform View::transformToWindow() const {
     // Own coordinates -> superview coordinates: shift by the bounds origin and half size, turn by
     // the transform around the centre, move to the centre.
     AffineTransform t;
-    for (const View* v = this; v && v->superview_; v = v->superview_) {
-        AffineTransform step = AffineTransform::translation(-v->bounds_.x() - v->bounds_.width() / 2,
-                                                            -v->bounds_.y() - v->bounds_.height() / 2)
-                                   .concat(v->transform_)
-                                   .concat(AffineTransform::translation(v->center_.x, v->center_.y));
-        t = t.concat(step);
-    }
+    for (const View* v = this; v && v->superview_; v = v->superview_) t = t.concat(v->toSuperview());
     return t;
 }
 
@@ -362,6 +444,7 @@ void View::commitAnimations() {
     openAnimations().pop_back();
     if (auto v = r.transitionView.lock()) {
         v->transition_ = r.transition;
+        v->setNeedsDisplayOfTree();
         v->transitionEnd_ = Clock::now() + (animationsEnabledFlag() ? r.delay + r.duration : 0);
     }
     if (!r.willStart && !r.didStop) return;

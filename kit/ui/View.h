@@ -67,15 +67,15 @@ public:
     double alpha() const { return alpha_; }
     void setAlpha(double alpha);
     const Color& backgroundColor() const { return background_; }
-    void setBackgroundColor(const Color& c) { background_ = c; }
+    void setBackgroundColor(const Color& c) { setDrawn(background_, c); }
     bool isOpaque() const { return opaque_; }
     void setOpaque(bool o) { opaque_ = o; }
     bool clipsToBounds() const { return clips_; }
-    void setClipsToBounds(bool c) { clips_ = c; }
+    void setClipsToBounds(bool c);
     // The corner radius of the view's layer: the background is filled with rounded corners and,
     // while the view clips to its bounds (masks to bounds), so are the view and its subviews.
     double cornerRadius() const { return cornerRadius_; }
-    void setCornerRadius(double r) { cornerRadius_ = r > 0 ? r : 0; }
+    void setCornerRadius(double r) { setDrawn(cornerRadius_, r > 0 ? r : 0); }
     virtual bool isUserInteractionEnabled() const { return interaction_; }
     void setUserInteractionEnabled(bool e) { interaction_ = e; }
     int tag() const { return tag_; }
@@ -131,7 +131,20 @@ public:
     // unless the view fills its own ground in draw() (a shape other than its bounds).
     virtual void draw(cairo_t* cr, const Rect& rect);
     virtual bool drawsOwnBackground() const { return false; }
-    void setNeedsDisplay() {}
+    // Where draw() may paint, in the view's coordinates: the bounds unless the view draws past
+    // them (a text spilling over its label's edges).
+    virtual Rect drawnBounds() const { return bounds_; }
+    // Marks the bounds (or a rectangle of them, in the view's coordinates) to be drawn again by
+    // the next frame. Nothing is marked while the view is not shown in a window of the display.
+    void setNeedsDisplay();
+    void setNeedsDisplayInRect(const Rect& rect);
+    // Marks everything this view and its subviews cover on the screen.
+    void setNeedsDisplayOfTree();
+    // What this view and its subviews draw, in the view's coordinates: drawnBounds(), widened by
+    // its layers and every shown subview that is not clipped.
+    Rect drawnExtent() const;
+
+    void firstResponderDidChange() override { setNeedsDisplay(); }
 
     // Coordinate conversion; nullptr stands for the window.
     Point convertPointTo(Point p, const View* to) const;
@@ -182,6 +195,13 @@ public:
     AnimationTransition runningTransition() const;
 
 protected:
+    // Sets a field that decides how the view looks; marks the view when the value changed.
+    template <class T, class U>
+    void setDrawn(T& field, U&& value) {
+        if (field == value) return;
+        field = std::forward<U>(value);
+        setNeedsDisplay();
+    }
     // Resizes subviews by their masks after this view's size changed.
     void resizeSubviews(Size oldSize);
     void setNeedsLayoutFromGeometry();
@@ -190,6 +210,10 @@ private:
     void autoresize(Size oldSuper, Size newSuper);
     void detach();
     void notifyMovedToWindow();
+    // The window showing this view (every ancestor shown), or nullptr.
+    const Window* shownWindow() const;
+    // This view's coordinates -> its superview's.
+    AffineTransform toSuperview() const;
 
     Rect bounds_;
     Point center_;

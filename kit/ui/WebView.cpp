@@ -234,6 +234,7 @@ struct WebView::Impl {
         if (!displayed || !document) {
             page->setFrame({0, 0, b.width(), b.height()});
             scroll->setContentSize({0, 0});
+            page->setNeedsDisplay();
             return;
         }
         const int width = std::max(1, int(b.width()));
@@ -247,6 +248,7 @@ struct WebView::Impl {
         const Size content{std::max(b.width(), pageWidth * scale), pageHeight * scale};
         page->setFrame({0, 0, content.width, std::max(content.height, b.height())});
         scroll->setContentSize(content);
+        page->setNeedsDisplay();
     }
 
     void tap(Point at) {
@@ -258,6 +260,7 @@ struct WebView::Impl {
         document->on_lbutton_down(x, y, x, y, redraw);
         document->on_lbutton_up(x, y, x, y, redraw);
         document->on_mouse_leave(redraw);
+        if (!redraw.empty()) page->setNeedsDisplay();
         if (!linkToFollow.empty()) {
             const std::string address = std::move(linkToFollow);
             linkToFollow.clear();

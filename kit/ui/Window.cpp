@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "kit/core/NotificationCenter.h"
 #include "kit/core/RunLoop.h"
@@ -46,6 +47,12 @@ AffineTransform rootToWindow(const Placement& p) {
 Window::Window() : Window(Rect{0, 0, kScreenWidth, kScreenHeight}) {}
 
 Window::Window(const Rect& frame) : View(frame) {}
+
+void Window::setWindowLevel(double level) {
+    if (level == level_) return;
+    level_ = level;
+    setNeedsDisplayOfTree();
+}
 
 void Window::makeKeyAndVisible() {
     auto me = std::static_pointer_cast<Window>(shared_from_this());
@@ -183,11 +190,121 @@ void Display::addWindow(const WindowPtr& w) {
     if (!w || std::find(windows_.begin(), windows_.end(), w) != windows_.end()) return;
     windows_.push_back(w);
     w->placeRootView(orientation_);
+    w->setNeedsDisplayOfTree();
 }
 
 void Display::removeWindow(const Window* w) {
-    windows_.erase(std::remove_if(windows_.begin(), windows_.end(), [w](auto& p) { return p.get() == w; }),
-                   windows_.end());
+    auto it = std::find_if(windows_.begin(), windows_.end(), [w](auto& p) { return p.get() == w; });
+    if (it == windows_.end()) return;
+    (*it)->setNeedsDisplayOfTree();
+    windows_.erase(it);
+}
+
+bool Display::isShowing(const Window& w) const {
+    for (auto& p : windows_)
+        if (p.get() == &w) return true;
+    return false;
+}
+
+void Display::invalidateWindowRect(const Window& w, const Rect& rect) {
+    if (allDirty_) return;
+    invalidateScreenRect(w.ownToDevice().concat(windowToScreenTransform()).applyToRect(rect));
+}
+
+void Display::invalidateAll() {
+    allDirty_ = true;
+    dirty_.clear();
+}
+
+namespace {
+// Whole points around the rectangle: anti-aliased edges touch the pixels they overlap.
+Rect outward(const Rect& r) {
+    const double x0 = std::floor(r.minX()), y0 = std::floor(r.minY());
+    return {x0, y0, std::ceil(r.maxX()) - x0, std::ceil(r.maxY()) - y0};
+}
+double area(const Rect& r) { return r.isEmpty() ? 0 : r.width() * r.height(); }
+// More rectangles than this cost more in drawing passes than the pixels they spare.
+constexpr size_t kMaxDirtyRects = 8;
+}  // namespace
+
+void Display::invalidateScreenRect(const Rect& rect) {
+    if (allDirty_) return;
+    const Size screen = screenSize();
+    Rect r = outward(rect.standardized()).intersection({0, 0, screen.width, screen.height});
+    if (r.isEmpty()) return;
+    // A rectangle joins one it overlaps when their union covers little more than both, so the
+    // marks stay few; joining may make it overlap others, so it is placed again.
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (auto it = dirty_.begin(); it != dirty_.end(); ++it) {
+            const Rect u = it->unionWith(r);
+            if (it->intersects(r) || area(u) <= (area(*it) + area(r)) * 1.25) {
+                r = u;
+                dirty_.erase(it);
+                merged = true;
+                break;
+            }
+        }
+    }
+    dirty_.push_back(r);
+    if (dirty_.size() <= kMaxDirtyRects) return;
+    // Too many: join the two whose union grows the least.
+    size_t bi = 0, bj = 1;
+    double best = std::numeric_limits<double>::infinity();
+    for (size_t i = 0; i < dirty_.size(); ++i)
+        for (size_t j = i + 1; j < dirty_.size(); ++j) {
+            const double grow = area(dirty_[i].unionWith(dirty_[j])) - area(dirty_[i]) - area(dirty_[j]);
+            if (grow < best) best = grow, bi = i, bj = j;
+        }
+    const Rect u = dirty_[bi].unionWith(dirty_[bj]);
+    dirty_.erase(dirty_.begin() + std::ptrdiff_t(bj));
+    dirty_.erase(dirty_.begin() + std::ptrdiff_t(bi));
+    invalidateScreenRect(u);
+}
+
+std::vector<Rect> Display::takeDirtyRects() {
+    std::vector<Rect> out;
+    if (allDirty_) {
+        const Size screen = screenSize();
+        out.push_back({0, 0, screen.width, screen.height});
+    } else {
+        out.swap(dirty_);
+    }
+    allDirty_ = false;
+    dirty_.clear();
+    return out;
+}
+
+void Display::addTimedView(const std::shared_ptr<View>& view, double period) {
+    if (!view || period <= 0) return;
+    removeTimedView(view.get());
+    timed_.push_back({view, period, -1});
+    view->setNeedsDisplay();
+}
+
+void Display::removeTimedView(const View* view) {
+    timed_.erase(std::remove_if(timed_.begin(), timed_.end(),
+                                [view](auto& t) {
+                                    auto v = t.view.lock();
+                                    return !v || v.get() == view;
+                                }),
+                 timed_.end());
+}
+
+double Display::markTimedViews(double now) {
+    double next = std::numeric_limits<double>::infinity();
+    for (auto& t : std::vector<Timed>(timed_)) {
+        auto v = t.view.lock();
+        if (!v || !v->isVisibleOnScreen()) continue;
+        const long step = long(std::floor(now / t.period));
+        if (step != t.step) {
+            for (auto& own : timed_)
+                if (own.view.lock() == v) own.step = step;
+            v->setNeedsDisplay();
+        }
+        next = std::min(next, double(step + 1) * t.period);
+    }
+    return next;
 }
 
 void Display::setKeyWindow(const Window* w) {
@@ -199,6 +316,7 @@ void Display::setStatusBarOrientation(int o) {
     if (!orientation::isValid(o) || o == orientation_) return;
     int old = orientation_;
     orientation_ = o;
+    invalidateAll();
     for (auto& w : std::vector<WindowPtr>(windows_)) w->placeRootView(o);
     layoutPass();
     NotificationCenter::defaultCenter().post(kStatusBarOrientationDidChange, {}, {{"old", old}});
@@ -238,6 +356,8 @@ void Display::scheduleLayout() {
 
 void Display::resetForTesting() {
     windows_.clear();
+    timed_.clear();
+    invalidateAll();
     key_.reset();
     orientation_ = orientation::LandscapeRight;
     deviceOrientation_ = 0;

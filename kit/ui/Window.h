@@ -38,7 +38,7 @@ public:
     bool isKeyWindow() const;
     // Windows are stacked by level, then by order of becoming visible.
     double windowLevel() const { return level_; }
-    void setWindowLevel(double level) { level_ = level; }
+    void setWindowLevel(double level);
 
     // The root view: the first subview, placed and turned for the interface orientation. A window
     // without one is left as its owner turns it (a pop-up window sets its own transform).
@@ -55,13 +55,14 @@ public:
     // window's own coordinates: the same point unless the window itself is turned.
     Point fromDeviceSpace(Point p) const;
     Point toDeviceSpace(Point p) const;
+    // This window's own coordinates -> the device's portrait space.
+    AffineTransform ownToDevice() const;
 
     // Sends a touch event to the views and gesture recognisers it concerns. A window that takes
     // no touches (user interaction off) leaves them to the windows behind it.
     void sendEvent(const Event& event);
 
 private:
-    AffineTransform ownToDevice() const;
     void deliver(const TouchPtr& t, TouchPhase phase, const Event& event);
     void rootAppears();
     double level_ = 0;
@@ -106,6 +107,27 @@ public:
 
     // Runs a layout pass over every window now.
     void layoutPass();
+
+    // What the next frame draws again: rectangles of the screen as the user sees it. Views mark
+    // what they change (View::setNeedsDisplay); a frame takes the marks and redraws only them.
+    bool isShowing(const Window& w) const;
+    void invalidateWindowRect(const Window& w, const Rect& rect);
+    void invalidateScreenRect(const Rect& rect);
+    // The whole screen (a turn, a window shown or gone).
+    void invalidateAll();
+    bool isAllDirty() const { return allDirty_; }
+    bool needsDisplay() const { return allDirty_ || !dirty_.empty(); }
+    // The marked rectangles in whole points within the screen, few and not overlapping much;
+    // the marks are cleared.
+    std::vector<Rect> takeDirtyRects();
+
+    // Views whose drawing follows the clock (a spinning indicator): while one is shown, each
+    // frame step marks it again. `period` is the time between its steps.
+    void addTimedView(const std::shared_ptr<View>& view, double period);
+    void removeTimedView(const View* view);
+    // Clock time at which the next timed view changes (+infinity when none is shown); marks
+    // those whose step passed.
+    double markTimedViews(double now);
     // Asks for a layout pass on the next turn of the main run loop (coalesced).
     void scheduleLayout();
 
@@ -118,6 +140,14 @@ private:
     int orientation_ = orientation::LandscapeRight;
     int deviceOrientation_ = 0;
     bool layoutScheduled_ = false;
+    bool allDirty_ = true;
+    std::vector<Rect> dirty_;
+    struct Timed {
+        std::weak_ptr<View> view;
+        double period;
+        long step;
+    };
+    std::vector<Timed> timed_;
 };
 
 }  // namespace kit
