@@ -235,7 +235,8 @@ bool AudioOutput::openDevice() {
 
 void AudioOutput::startPaced() {
     auto pacer = std::make_unique<LoopThread>("audio-pacer");
-    pacer->start([this] { updatePacer(); });
+    const double at = Clock::now();
+    pacer->start([this, at] { updatePacer(at); });
     std::lock_guard s(sinkMutex_);
     pacer_ = std::move(pacer);
 }
@@ -253,13 +254,15 @@ bool AudioOutput::anyQueueActive() {
     return active;
 }
 
-void AudioOutput::updatePacer() {
+void AudioOutput::updatePacer(double since) {
     const bool active = anyQueueActive();
     awake_ = active;
     if (active && !pacerTimer_) {
-        // Paced from now: the time asleep is not played out as silence.
-        pacedLast_ = Clock::now();
+        // Paced from the change that woke it: the time asleep is not played out as silence, and
+        // what the clock ran on since the change is played at once.
+        pacedLast_ = since;
         pacedCarry_ = 0;
+        renderPaced();
         pacerTimer_ = Timer::schedule(0.01, true, [this](Timer&) { renderPaced(); });
     } else if (!active && pacerTimer_) {
         pacerTimer_->invalidate();
@@ -269,7 +272,8 @@ void AudioOutput::updatePacer() {
 
 void AudioOutput::queueActivityChanged() {
     std::lock_guard s(sinkMutex_);
-    if (pacer_) pacer_->post([this] { updatePacer(); });
+    const double at = Clock::now();
+    if (pacer_) pacer_->post([this, at] { updatePacer(at); });
     if (device_) {
         const bool active = anyQueueActive();
         if (active != awake_.load()) SDL_PauseAudioDevice(device_, active ? 0 : 1);

@@ -134,7 +134,7 @@ private:
     void renderInChunks(size_t frames);
     bool anyQueueActive();
     // On the pacer's thread: a timer while a queue is active, none otherwise.
-    void updatePacer();
+    void updatePacer(double since);
 
     std::recursive_mutex controlMutex_;
     Mode mode_ = Mode::None;

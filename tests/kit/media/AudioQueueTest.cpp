@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
+#include <thread>
 
 #include "kit/core/Clock.h"
 #include "kit/core/RunLoop.h"
@@ -341,5 +343,45 @@ TEST(AudioOutputDevice, ALostDeviceIsARouteChangeAndOutputGoesOnIntoTheNullSink)
     EXPECT_EQ(out.mode(), AudioOutput::Mode::Null);
     kit::RunLoop::main().runPending();
     EXPECT_EQ(reasons, (std::vector<int32_t>{2}));
+    out.resetForTesting();
+}
+
+TEST(AudioOutputPacing, AtRestTheOutputSleepsAndItsCaptureGetsNothing) {
+    ASSERT_TRUE(testaudio::available()) << "the generated test songs are missing";
+    kit::ManualClock clock;
+    auto& out = AudioOutput::shared();
+    out.resetForTesting();
+    auto capture = out.useCapture({}, true);
+    // Bounded real-time waits for the pacer's thread.
+    auto eventually = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 500 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return done();
+    };
+    auto settled = [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return capture->mixed().size();
+    };
+    clock.advance(5);
+    EXPECT_FALSE(out.isAwake());
+    EXPECT_EQ(settled(), 0u) << "nothing plays: no silence is rendered";
+
+    FilePlayback p("cbr");
+    ASSERT_EQ(p.queue->start(), kAudioNoErr);
+    clock.advance(0.5);
+    EXPECT_TRUE(eventually([&] { return capture->queueSamples(p.queue->queueId()).size() >= 44100u; }))
+        << "the start woke the output and the half second was played";
+    EXPECT_TRUE(out.isAwake());
+
+    ASSERT_EQ(p.queue->pause(), kAudioNoErr);
+    EXPECT_TRUE(eventually([&] { return !out.isAwake(); }));
+    const size_t paused = settled();
+    clock.advance(5);
+    EXPECT_EQ(settled(), paused) << "a paused queue adds no silence";
+
+    ASSERT_EQ(p.queue->start(), kAudioNoErr);
+    clock.advance(0.25);
+    EXPECT_TRUE(eventually([&] { return capture->mixed().size() >= paused + 44100u / 4 * 2; }));
+    p.queue->dispose(true);
+    EXPECT_TRUE(eventually([&] { return !out.isAwake(); })) << "the last queue gone";
     out.resetForTesting();
 }
