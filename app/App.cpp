@@ -74,7 +74,8 @@ int runApp(const Options& options, const std::atomic<bool>& interrupted) {
             window.run([&] { return interrupted.load(); });
         } else {
             std::fprintf(stderr, "lirvopad: no display; running without a window (--tour drives it)\n");
-            while (!interrupted.load()) loop.runUntil([&] { return interrupted.load(); }, 0.5);
+            // Asleep until a post, a timer or a descriptor; a signal wakes the loop.
+            while (!interrupted.load()) loop.runOnceWaiting(3600);
         }
     }
 

@@ -173,7 +173,8 @@ int runChartPlayer(const Options& options, const std::atomic<bool>& interrupted)
     const FacadeRequest request = page;
     LvFacade::sendMessage(kChartMessage, requester, &request);
 
-    while (!done && !interrupted.load()) loop.runUntil([&] { return done || interrupted.load(); }, 0.5);
+    // Asleep until a post, a timer or a descriptor; a signal wakes the loop.
+    while (!done && !interrupted.load()) loop.runOnceWaiting(3600);
     if (interrupted.load()) say("interrupted");
     else if (songCount > 0 && !anySongPlayed) {
         say("no song of the chart could be played");

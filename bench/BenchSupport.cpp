@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <new>
 #include <sstream>
 
@@ -135,6 +136,53 @@ pid_t spawn(std::vector<std::string> args, const std::string& stdoutPath) {
     int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     return rc == 0 ? pid : -1;
+}
+
+void addRow(const std::string& measure, const std::string& player, const std::string& baseline, double playerValue,
+            double baselineValue) {
+    const char* path = std::getenv("LIRVO_BENCH_ROWS");
+    if (!path || !*path) return;
+    auto quoted = [](const std::string& s) {
+        std::string out = "\"";
+        for (char c : s) {
+            if (c == '"' || c == '\\') out += '\\';
+            out += c;
+        }
+        return out + "\"";
+    };
+    std::ofstream out(path, std::ios::app);
+    out << "{\"measure\": " << quoted(measure) << ", \"player\": " << quoted(player) << ", \"baseline\": "
+        << (baseline.empty() ? "null" : quoted(baseline)) << ", \"ratio\": ";
+    if (baselineValue > 0) out << playerValue / baselineValue;
+    else out << "null";
+    out << "}\n";
+}
+
+double processorSeconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Fields after the command (which may hold spaces) start past its closing parenthesis.
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(text.substr(close + 2));
+    std::string f;
+    double ticks = 0;
+    for (int i = 3; fields >> f; ++i) {
+        if (i == 14 || i == 15 || i == 16 || i == 17) ticks += std::stod(f);
+        if (i == 17) break;
+    }
+    return ticks / double(sysconf(_SC_CLK_TCK));
+}
+
+std::string which(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::istringstream dirs(path ? path : "/usr/bin:/bin");
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        const std::string candidate = dir + "/" + program;
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return "";
 }
 
 bool wavSounds(const std::string& wavPath) {

@@ -44,4 +44,14 @@ pid_t spawn(std::vector<std::string> args, const std::string& stdoutPath = "/dev
 // silence until a song sounds.
 bool wavSounds(const std::string& wavPath);
 
+// A row of the table that a benchmark measures by itself (whole processes beside peer programs,
+// counts rather than times): `player` and `baseline` as shown, the ratio of the two numbers
+// (none when `baselineValue` is 0). Written where bench/report.py asks (LIRVO_BENCH_ROWS).
+void addRow(const std::string& measure, const std::string& player, const std::string& baseline, double playerValue,
+            double baselineValue);
+// Processor seconds (user and system) a process and its finished children used so far.
+double processorSeconds(pid_t pid);
+// The path of a program on PATH, "" when it is not installed.
+std::string which(const std::string& program);
+
 }  // namespace bench

@@ -56,12 +56,20 @@ def instructions(exe, side):
     return int(found.group(1)) if done.returncode == 0 and found else None
 
 
-def run(exe, out):
+def run(exe, out, rows_path):
+    """The benchmark's results, and the rows it measured by itself (see bench::addRow)."""
     env = bench_env()
+    env["LIRVO_BENCH_ROWS"] = rows_path
+    if os.path.exists(rows_path):
+        os.remove(rows_path)
     subprocess.run([exe, f"--benchmark_out={out}", "--benchmark_out_format=json",
                     "--benchmark_min_time=0.5"], check=True, env=env, stdout=sys.stderr)
+    rows = []
+    if os.path.exists(rows_path):
+        with open(rows_path) as f:
+            rows = [json.loads(line) for line in f if line.strip()]
     with open(out) as f:
-        return json.load(f)["benchmarks"]
+        return json.load(f)["benchmarks"], rows
 
 
 def main():
@@ -83,7 +91,10 @@ def main():
             if p and b:
                 counted.append({"measure": INSTRUCTION_ROWS[name] + ", whole process, instructions",
                                 "player": f"{p / 1e6:.1f} M", "baseline": f"{b / 1e6:.1f} M", "ratio": round(p / b, 3)})
-        for b in run(os.path.join(bench_dir, name), os.path.join(bench_dir, name + ".json")):
+        results, own_rows = run(os.path.join(bench_dir, name), os.path.join(bench_dir, name + ".json"),
+                                os.path.join(bench_dir, name + ".rows"))
+        counted += own_rows
+        for b in results:
             if b.get("error_occurred"):
                 print(f"{b['name']}: {b.get('error_message')}", file=sys.stderr)
                 failed.add(b["run_name"].split("/")[0])
@@ -95,6 +106,9 @@ def main():
             # What follows the side is the input size, then how the benchmark was run.
             how = ("real_time", "manual_time", "iterations:", "repeats:")
             measure, side, size = parts[0], parts[1], "/".join(p for p in parts[2:] if not p.startswith(how))
+            # A benchmark that writes its own rows has nothing to show of its timing.
+            if side == "rows":
+                continue
             key = (measure, size)
             if key not in rows:
                 rows[key] = {}
@@ -128,6 +142,9 @@ def main():
             table.append({"measure": label + " peak heap", "player": f"{p['peak_MiB']:.1f} MiB",
                           "baseline": f"{b['peak_MiB']:.1f} MiB", "ratio": round(p["peak_MiB"] / b["peak_MiB"], 3)})
     table += counted
+    for r in table:
+        if isinstance(r.get("ratio"), float):
+            r["ratio"] = round(r["ratio"], 3)
     # A measure without baseline has none (null in the JSON): it prints as a dash.
     shown = lambda v: NONE if v is None else str(v)
     widths = [max(len(shown(r[c])) for r in table + [{c: c}]) for c in ("measure", "player", "baseline", "ratio")]

@@ -32,16 +32,20 @@ struct WavFile {
     FILE* f = nullptr;
     uint32_t rate = 0, channels = 0;
     uint64_t dataBytes = 0;
+    // A pipe (a FIFO read by another program) takes the header once, before the sound.
+    bool seekable = true;
 
     bool open(const std::string& path, uint32_t r, uint32_t ch) {
         f = std::fopen(path.c_str(), "wb");
         rate = r;
         channels = ch;
         if (!f) return false;
+        seekable = std::fseek(f, 0, SEEK_SET) == 0;
         writeHeader();
         return true;
     }
     void writeHeader() {
+        if (!seekable && dataBytes > 0) return;
         uint8_t h[44];
         const uint32_t data = uint32_t(std::min<uint64_t>(dataBytes, 0xFFFFFFFFull - 36));
         std::memcpy(h, "RIFF", 4);

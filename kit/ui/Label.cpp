@@ -59,8 +59,11 @@ Label::Layout Label::currentLayout() const {
 }
 
 Rect Label::drawnBounds() const {
-    // A one-line text taller than the label spills over both edges (see draw()).
-    Rect r = bounds().insetBy(0, -font_.pointSize());
+    // A one-line text taller than the label spills over both edges (see draw()), by at most
+    // its point size.
+    const Rect b = bounds();
+    const double over = fittedFont().lineHeight() - b.height();
+    Rect r = over > 0 ? b.insetBy(0, -std::min(font_.pointSize(), over / 2 + 2)) : b;
     if (shadowColor_ && !shadowColor_->isClear()) r = r.unionWith(r.offsetBy(shadowOffset_.width, shadowOffset_.height));
     return r;
 }

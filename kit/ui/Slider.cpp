@@ -34,15 +34,14 @@ void Slider::setMaximumValue(float v) {
 void Slider::setValue(float v, bool) {
     v = std::clamp(v, min_, max_);
     if (v == value_) return;
-    // What moves: the thumb from its old place to its new one and the track's split between.
+    // What moves: the thumb from its old place to its new one, and the track, whose two
+    // pictures are stretched to their new lengths.
     const Rect before = thumbRect();
     value_ = v;
     const Rect after = thumbRect();
     const Rect track = trackRectForBounds(bounds());
-    const double x0 = std::min(before.minX(), after.minX()), x1 = std::max(before.maxX(), after.maxX());
-    const double y0 = std::min({before.minY(), after.minY(), track.minY()});
-    const double y1 = std::max({before.maxY(), after.maxY(), track.maxY()});
-    setNeedsDisplayInRect(Rect{x0, y0, x1 - x0, y1 - y0}.insetBy(-1, -1));
+    setNeedsDisplayInRect(before.unionWith(after).insetBy(-1, -1));
+    setNeedsDisplayInRect(track.insetBy(-1, -1));
 }
 
 void Slider::stateChanged() { setNeedsDisplay(); }

@@ -225,6 +225,8 @@ Rect outward(const Rect& r) {
 double area(const Rect& r) { return r.isEmpty() ? 0 : r.width() * r.height(); }
 // More rectangles than this cost more in drawing passes than the pixels they spare.
 constexpr size_t kMaxDirtyRects = 8;
+// Pixels a union of two marks may add and still be drawn as one.
+constexpr double kJoinSlack = 256;
 }  // namespace
 
 void Display::invalidateScreenRect(const Rect& rect) {
@@ -232,13 +234,13 @@ void Display::invalidateScreenRect(const Rect& rect) {
     const Size screen = screenSize();
     Rect r = outward(rect.standardized()).intersection({0, 0, screen.width, screen.height});
     if (r.isEmpty()) return;
-    // A rectangle joins one it overlaps when their union covers little more than both, so the
-    // marks stay few; joining may make it overlap others, so it is placed again.
+    // A rectangle joins one it overlaps, or one whose union with it draws next to nothing more
+    // than both, so the marks stay few; joining may make it overlap others, so it is placed again.
     for (bool merged = true; merged;) {
         merged = false;
         for (auto it = dirty_.begin(); it != dirty_.end(); ++it) {
             const Rect u = it->unionWith(r);
-            if (it->intersects(r) || area(u) <= (area(*it) + area(r)) * 1.25) {
+            if (it->intersects(r) || area(u) <= area(*it) + area(r) + kJoinSlack) {
                 r = u;
                 dirty_.erase(it);
                 merged = true;
