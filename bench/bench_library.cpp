@@ -1,8 +1,12 @@
 // Scanning a folder of tagged songs with the library's default query, first with no index and
-// then again over unchanged files (a relaunch), against a plain TagLib loop reading the same
-// files' title, artist, album and duration.
+// then again over unchanged files (a relaunch). The scan is set against a plain TagLib loop
+// reading the same files' title, artist, album and duration; the relaunch against the bare walk
+// over the same tree that any relaunch pays to notice a rewritten file.
 #include <taglib/fileref.h>
 #include <taglib/tag.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -60,6 +64,31 @@ void relaunch(benchmark::State& state) {
     state.counters["files/s"] = benchmark::Counter(double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The floor of any relaunch that notices a rewritten file: one directory read per folder and one
+// status lookup per file, nothing else.
+size_t walk(const std::string& dir) {
+    size_t files = 0;
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return 0;
+    while (const dirent* e = ::readdir(d)) {
+        if (e->d_name[0] == '.') continue;
+        const std::string path = dir + "/" + e->d_name;
+        struct stat st;
+        if (::stat(path.c_str(), &st) != 0) continue;
+        if (S_ISDIR(st.st_mode)) files += walk(path);
+        else if (S_ISREG(st.st_mode)) ++files;
+    }
+    ::closedir(d);
+    return files;
+}
+
+void bareWalk(benchmark::State& state) {
+    size_t files = 0;
+    for (auto _ : state) files = walk(folder(state.range(0)).string());
+    if (files < size_t(state.range(0))) state.SkipWithError("files missing");
+    state.counters["files/s"] = benchmark::Counter(double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate);
+}
+
 void tagLoop(benchmark::State& state) {
     size_t read = 0;
     for (auto _ : state) {
@@ -86,7 +115,7 @@ int main(int argc, char** argv) {
         bench::add("library scan", "player", firstScan, bench::sizes("library"));
         bench::add("library scan", "baseline", tagLoop, bench::sizes("library"));
         bench::add("library relaunch", "player", relaunch, bench::sizes("library"));
-        bench::add("library relaunch", "baseline", tagLoop, bench::sizes("library"));
+        bench::add("library relaunch", "baseline", bareWalk, bench::sizes("library"));
     });
     fs::remove_all(home());
     return rc;

@@ -49,7 +49,7 @@ void baseline(benchmark::State& state) {
         zs.avail_out = uInt(length);
         inflate(&zs, Z_FINISH);
         inflateEnd(&zs);
-        tinyxml2::XMLDocument doc(true, tinyxml2::COLLAPSE_WHITESPACE);
+        tinyxml2::XMLDocument doc;  // its default mode, as a user of the library would parse
         doc.Parse(text.data(), text.size());
         size_t seen = 0;
         const auto* body = doc.RootElement() ? doc.RootElement()->FirstChildElement("body") : nullptr;
