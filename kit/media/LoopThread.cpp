@@ -25,7 +25,8 @@ void LoopThread::start(std::function<void()> setup) {
         auto loop = RunLoop::currentShared();
         if (setup) setup();
         ready.set_value(loop);
-        while (!stopFlag->load()) loop->runUntil([&] { return stopFlag->load(); }, 3600.0);
+        // Asleep until a post, a timer or a descriptor: stop() wakes the loop after setting the flag.
+        while (!stopFlag->load()) loop->runOnceWaiting(3600.0);
         ended.set_value();
     });
     id_ = thread_.get_id();
