@@ -329,8 +329,11 @@ TEST_P(NoBusTest, NothingIsPublishedAndOneLineSaysSo) {
         setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + runtime.path() + "/no-bus").c_str(), 1);
     }
     std::vector<std::string> lines;
-    kit::log::setSink([&](kit::log::Level, const std::string& line) {
-        if (line.find("DesktopMedia") != std::string::npos) lines.push_back(line);
+    kit::log::Level shownAt = kit::log::Level::Off;
+    kit::log::setSink([&](kit::log::Level level, const std::string& line) {
+        if (line.find("DesktopMedia") == std::string::npos) return;
+        lines.push_back(line);
+        shownAt = level;
     });
     media().start();
     const bool settled = turnUntil([] { return media().busState() != DesktopMedia::BusState::Connecting; });
@@ -344,6 +347,7 @@ TEST_P(NoBusTest, NothingIsPublishedAndOneLineSaysSo) {
     EXPECT_EQ(media().busName(), "");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("no session bus"), std::string::npos) << lines[0];
+    EXPECT_EQ(shownAt, kit::log::Level::Warn) << "shown without asking for more of the log";
     // The app's own remote control goes on as before.
     EXPECT_TRUE(kit::Application::shared().sendRemoteControlEvent(103));
     EXPECT_EQ(catcher->got, std::vector<int>{103});
