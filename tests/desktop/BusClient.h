@@ -2,6 +2,10 @@
 // A second connection to the session bus, as a desktop's media widget holds one: calls are made
 // from a helper thread while the test's thread (the player's main thread) keeps turning, and the
 // player's PropertiesChanged signals are gathered on a thread of the client's own.
+//
+// Threads: the test's thread calls every member; a call's round trip runs on a helper thread it
+// waits for; the client's thread runs its GLib context, where signals and flush markers land.
+// `mutex_` guards the gathered signals and the count of flushes done; no call is made under it.
 #include <gio/gio.h>
 
 #include <condition_variable>
