@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <cstring>
+#include <utility>
 
 #include "kit/core/Application.h"
 #include "kit/core/RunLoop.h"
@@ -20,6 +21,7 @@ struct FrontEnd::Impl {
     int textureW = 0, textureH = 0;
     bool fingerDown = false;
     bool closed = false;
+    std::function<void()> afterFirstFrame;
 };
 
 FrontEnd::FrontEnd() : impl_(std::make_unique<Impl>()) {}
@@ -159,6 +161,15 @@ void FrontEnd::present() {
     SDL_RenderClear(impl_->renderer);
     SDL_RenderCopy(impl_->renderer, impl_->texture, nullptr, nullptr);
     SDL_RenderPresent(impl_->renderer);
+    if (auto then = std::exchange(impl_->afterFirstFrame, nullptr)) then();
+}
+
+void FrontEnd::afterFirstFrame(std::function<void()> then) { impl_->afterFirstFrame = std::move(then); }
+
+void FrontEnd::raise() {
+    if (!impl_->window) return;
+    if (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(impl_->window);
+    SDL_RaiseWindow(impl_->window);
 }
 
 void FrontEnd::run(const std::function<bool()>& stop) {

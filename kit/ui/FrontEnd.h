@@ -8,6 +8,7 @@
 // through the headless driver, as the screen tests do.
 //
 // Main thread only. Without a display SDL's offscreen driver stands in (tests use it).
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -35,6 +36,10 @@ public:
     void present();
     // Runs until the window closes or `stop` answers true: events, the main run loop, drawing.
     void run(const std::function<bool()>& stop);
+    // Called once, right after the first frame reaches the window.
+    void afterFirstFrame(std::function<void()> then);
+    // Brings the window to the front (restoring it when minimised).
+    void raise();
 
     // Tests: put real SDL events in the queue (screen coordinates as the user sees them), then
     // pumpEvents() handles them.
