@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "app/ChartPlayer.h"
+#include "app/DesktopControls.h"
 #include "app/Links.h"
 #include "app/Tour.h"
 #include "kit/core/Application.h"
@@ -70,13 +71,18 @@ int runApp(const Options& options, const std::atomic<bool>& interrupted) {
         }
     } else {
         kit::FrontEnd window;
+        // The desktop's media controls: connected once the first screen shows, never waited for.
+        std::unique_ptr<DesktopControls> desktop;
         if (window.open("Lirvo Pad") && !window.isHeadless()) {
+            window.afterFirstFrame([&] { desktop = DesktopControls::start(&window); });
             window.run([&] { return interrupted.load(); });
         } else {
             std::fprintf(stderr, "lirvopad: no display; running without a window (--tour drives it)\n");
+            desktop = DesktopControls::start(nullptr);
             // Asleep until a post, a timer or a descriptor; a signal wakes the loop.
             while (!interrupted.load()) loop.runOnceWaiting(3600);
         }
+        desktop.reset();
     }
 
     app.terminate();

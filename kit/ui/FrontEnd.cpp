@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 #include "kit/core/Application.h"
 #include "kit/core/Clock.h"
@@ -36,6 +37,7 @@ struct FrontEnd::Impl {
     int connectionFd = -1;
     bool fingerDown = false;
     bool closed = false;
+    std::function<void()> afterFirstFrame;
 };
 
 FrontEnd::FrontEnd() : impl_(std::make_unique<Impl>()) {}
@@ -169,6 +171,14 @@ bool FrontEnd::needsPresent() const {
     return impl_->window && (impl_->rebind || impl_->compositor.needsUpdate());
 }
 
+void FrontEnd::afterFirstFrame(std::function<void()> then) { impl_->afterFirstFrame = std::move(then); }
+
+void FrontEnd::raise() {
+    if (!impl_->window) return;
+    if (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(impl_->window);
+    SDL_RaiseWindow(impl_->window);
+}
+
 void FrontEnd::present() {
     if (!impl_->window) return;
     SDL_Surface* surface = SDL_GetWindowSurface(impl_->window);
@@ -206,6 +216,7 @@ void FrontEnd::present() {
     }
     SDL_UpdateWindowSurfaceRects(impl_->window, rects.data(), int(rects.size()));
     ++presented_;
+    if (auto then = std::exchange(impl_->afterFirstFrame, nullptr)) then();
 }
 
 namespace {

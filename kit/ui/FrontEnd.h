@@ -45,6 +45,10 @@ public:
     // shows by itself (the status bar's minute, a spinning indicator); frames come at most at
     // the display's rate.
     void run(const std::function<bool()>& stop);
+    // Called once, right after the first frame reaches the window.
+    void afterFirstFrame(std::function<void()> then);
+    // Brings the window to the front (restoring it when minimised).
+    void raise();
 
     // Tests: put real SDL events in the queue (screen coordinates as the user sees them), then
     // pumpEvents() handles them.

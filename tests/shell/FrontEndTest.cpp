@@ -74,3 +74,14 @@ TEST_F(FrontEndTest, MediaKeysAreRemoteControlEvents) {
     pump();
     EXPECT_EQ(catcher->got, (std::vector<int>{103, 104, 105}));
 }
+
+TEST_F(FrontEndTest, WhatWaitsForTheFirstFrameRunsOnceAfterIt) {
+    int ran = 0;
+    frontEnd.afterFirstFrame([&] { ++ran; });
+    pump();
+    EXPECT_EQ(ran, 0);
+    frontEnd.present();
+    EXPECT_EQ(ran, 1);
+    frontEnd.present();
+    EXPECT_EQ(ran, 1);
+}
