@@ -30,6 +30,9 @@ double realNow() {
 
 void sleepFor(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
+// Real seconds a step waits for a process at most (a sanitized build on a loaded machine is slow).
+constexpr double kLongestWait = 60;
+
 void finish(pid_t pid) {
     if (pid <= 0) return;
     ::kill(pid, SIGTERM);
@@ -186,13 +189,16 @@ void measure(benchmark::State& state) {
     {
         pid_t app = bench::spawn({LIRVO_PLAYER_EXE, "--play-chart", "--service", service.baseUrl(), "--home", freshHome(),
                                   "--audio", "null"});
-        const double load = loadOf(app, settle, span);
+        // Measured once the song is asked for (the chart comes first; slowly on a loaded machine).
+        auto asked = [&] {
+            for (const auto& r : service.requests())
+                if (r.path.rfind("/music/", 0) == 0) return service.baseUrl() + r.path;
+            return std::string();
+        };
+        for (const double until = realNow() + kLongestWait; song.empty() && realNow() < until; sleepFor(0.02))
+            song = asked();
+        const double load = song.empty() ? 0 : loadOf(app, settle, span);
         finish(app);
-        for (const auto& r : service.requests())
-            if (r.path.rfind("/music/", 0) == 0) {
-                song = service.baseUrl() + r.path;
-                break;
-            }
         if (song.empty()) {
             state.SkipWithError("the player asked for no song");
             fs::remove_all(dir);
@@ -222,7 +228,7 @@ void measure(benchmark::State& state) {
         if (::mkfifo(fifo.c_str(), 0600) != 0) return 0.0;
         const double t0 = realNow();
         pid_t pid = bench::spawn(std::move(args));
-        const double at = pid > 0 ? firstSound(fifo, wav, 10) : 0;
+        const double at = pid > 0 ? firstSound(fifo, wav, kLongestWait) : 0;
         finish(pid);
         return at > 0 ? at - t0 : 0.0;
     };
@@ -241,7 +247,7 @@ void measure(benchmark::State& state) {
                             true);
     });
     if (app <= 0) {
-        state.SkipWithError("no sound from the player within ten seconds");
+        state.SkipWithError("no sound from the player");
         fs::remove_all(dir);
         return;
     }

@@ -25,6 +25,8 @@ constexpr const char* kUnknownAlbum = "未知专辑";
 constexpr const char* kKeySeparator = "+_+";
 // Real seconds a reset waits for a scan thread to notice its stop request.
 constexpr double kStopWaitReal = 10.0;
+// Real seconds a waiting scan thread sleeps at most before it looks at its stop request again.
+constexpr double kLongestSleepReal = 5.0;
 
 }  // namespace
 
@@ -191,15 +193,14 @@ void LvIPodMediaMgr::createGenericMediaQuery() {
 namespace {
 
 // Waits on the calling (scan) thread until the clock reaches `deadline`; false when asked to
-// stop first.
+// stop first. It sleeps until the deadline's timer, a move of the manual clock or the stop
+// request wakes the loop (stopScanThread wakes every loop); each sleep is bounded all the same.
 bool waitUntil(double deadline, const std::atomic<bool>& stop, std::atomic<int>& waits) {
     ++waits;
     auto& loop = kit::RunLoop::current();
-    while (!stop && kit::Clock::now() < deadline) {
-        const auto timer = kit::Timer::scheduleOn(loop, deadline - kit::Clock::now(), false, [](kit::Timer&) {});
-        loop.runUntil([&] { return stop || kit::Clock::now() >= deadline; }, 60.0);
-        timer->invalidate();
-    }
+    const auto timer = kit::Timer::scheduleOn(loop, deadline - kit::Clock::now(), false, [](kit::Timer&) {});
+    while (!stop && kit::Clock::now() < deadline) loop.runOnceWaiting(kLongestSleepReal);
+    timer->invalidate();
     return !stop;
 }
 

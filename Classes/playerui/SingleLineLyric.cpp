@@ -1,6 +1,7 @@
 #include "playerui/SingleLineLyric.h"
 
 #include "kit/ui/Window.h"
+#include "player/LvBasicAudioPlayer.h"
 
 namespace {
 const char* const kBecomeActive = "MyBecomeActiveNotification";
@@ -55,6 +56,9 @@ void SingleLineLyric::observeActivity() {
     resignActiveObservation_ = center.addObserver(kResignActive, [weak](const kit::Notification& n) {
         if (auto s = std::static_pointer_cast<SingleLineLyric>(weak.lock())) s->myResignActive(&n);
     });
+    playerStateObservation_ = center.addObserver(kASStatusChangedNotification, [weak](const kit::Notification&) {
+        if (auto s = std::static_pointer_cast<SingleLineLyric>(weak.lock())) s->wake();
+    });
 }
 
 double SingleLineLyric::rowWidth() const {
@@ -99,6 +103,7 @@ void SingleLineLyric::reLayout(int orientation) {
 }
 
 void SingleLineLyric::setSingleLyricState(int32_t state) {
+    wake();
     singleLyricState_ = state;
     switch (state) {
         case kNothing:
@@ -161,6 +166,15 @@ void SingleLineLyric::cleanLyric() {
 }
 
 void SingleLineLyric::checkLyric(kit::Timer&) {
+    const int32_t stateBefore = singleLyricState_;
+    const bool hiddenBefore = iStateLabel_->isHidden();
+    lookAtEngine();
+    // With nothing started the next tick would do what this one did: nothing.
+    if (LyricLines::engineIdle() && singleLyricState_ == stateBefore && iStateLabel_->isHidden() == hiddenBefore)
+        doze();
+}
+
+void SingleLineLyric::lookAtEngine() {
     if (LyricLines::engineIdle() && singleLyricState_ == kNothing) {
         iStateLabel_->setHidden(true);
         return;
@@ -280,15 +294,26 @@ void SingleLineLyric::resetLyricLabel() {
 }
 
 void SingleLineLyric::startTimer() {
+    dozing_ = false;
     if (iTimer_) return;
     iTimer_ = kit::Timer::schedule(kTick, true, std::static_pointer_cast<SingleLineLyric>(self()),
                                    &SingleLineLyric::checkLyric);
 }
 
 void SingleLineLyric::stopTimer() {
+    dozing_ = false;
     if (!iTimer_) return;
     iTimer_->invalidate();
     iTimer_.reset();
+}
+
+void SingleLineLyric::doze() {
+    stopTimer();
+    dozing_ = true;
+}
+
+void SingleLineLyric::wake() {
+    if (dozing_) startTimer();
 }
 
 void SingleLineLyric::myBecomeActive(const kit::Notification*) {

@@ -2,7 +2,9 @@
 // The player panel's one-line lyric strip: the current line in a larger dark font with the next
 // line below it, sliding up by one row whenever the playing song reaches another line; or, in
 // place of lines, a state text (searching, no lyric). It reads the play engine on its own 0.1 s
-// tick. The tick holds the strip: its owner calls stopTimer() before letting it go.
+// tick. The tick holds the strip: its owner calls stopTimer() before letting it go. While the
+// engine has nothing started and a tick changed nothing, the tick dozes: no timer runs until
+// the player's state changes or the strip is given a state or lines.
 // Main thread only.
 #include <cstdint>
 #include <memory>
@@ -85,7 +87,9 @@ public:
     const LyricLines& lines() const { return iLyrics_; }
     int32_t iCurEntry() const { return iCurEntry_; }
     int32_t iPreEntry() const { return iPreEntry_; }
-    bool isTicking() const { return iTimer_ != nullptr; }
+    // Whether the tick runs or dozes (see above).
+    bool isTicking() const { return iTimer_ != nullptr || dozing_; }
+    bool isDozing() const { return dozing_; }
     const std::shared_ptr<LyricSingleLabel>& stateLabel() const { return iStateLabel_; }
     // The three rows, in the order the rotation visits them.
     std::vector<std::shared_ptr<LyricSingleLabel>> rows() const { return {iCurrentLyric_, iCurrentLyric2_, iCurrentLyric3_}; }
@@ -100,6 +104,11 @@ private:
     void styleCurrent(LyricSingleLabel& row);
     void styleOther(LyricSingleLabel& row);
     void observeActivity();
+    // Stops the timer until wake() while nothing can change.
+    void doze();
+    void wake();
+    // One tick's look at the engine and the state.
+    void lookAtEngine();
 
     LyricLines iLyrics_;
     std::shared_ptr<kit::Timer> iTimer_;
@@ -122,4 +131,6 @@ private:
     bool active_ = true;
     kit::Observation becomeActiveObservation_;
     kit::Observation resignActiveObservation_;
+    bool dozing_ = false;
+    kit::Observation playerStateObservation_;
 };

@@ -1,5 +1,6 @@
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -284,6 +285,17 @@ double Block::draw(cairo_t* cr, const Rect& rect, const Style& style, double yOf
         b.xx = m.xx, b.yx = m.yx, b.xy = m.xy, b.yy = m.yy;
     }
     return drawLayout(cr, b.layout.get(), rect, style, yOffset, clip);
+}
+
+double Block::caretX(size_t index) const {
+    PangoLayout* l = impl_->layout.get();
+    if (!l) return 0;
+    int line = 0, x = 0;
+    pango_layout_index_to_line_x(l, static_cast<int>(std::min(index, impl_->text.size())), FALSE, &line, &x);
+    // drawLayout() places the line by its pixel extents: the caret is counted from there.
+    PangoRectangle logical;
+    pango_layout_line_get_pixel_extents(pango_layout_get_line_readonly(l, 0), nullptr, &logical);
+    return double(x - logical.x * PANGO_SCALE) / PANGO_SCALE;
 }
 
 void drawAt(cairo_t* cr, std::string_view str, Point p, const Font& font, const Color& color) {

@@ -1,5 +1,7 @@
 #include "kit/ui/Image.h"
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -170,6 +172,39 @@ Slices slice(double srcLen, int cap, double dstLen) {
 }
 
 }  // namespace
+
+std::pair<double, double> Image::unevenEnds(double width) const {
+    const int w = data_.width, h = data_.height;
+    if (data_.empty() || width <= 0) return {width, width};
+    if (leftCap_ > 0) {
+        // The middle is one column repeated (drawn sharp); the caps keep their size unless the
+        // drawing is too narrow for both.
+        const Slices s = slice(w, leftCap_, width);
+        if (s.dst[1] <= 0) return {width, width};
+        return {s.dst[0], s.dst[2]};
+    }
+    if (sameFirst_ == -1) {
+        sameFirst_ = 0;
+        sameLast_ = -1;
+        auto sameColumns = [&](int a, int b) {
+            for (int y = 0; y < h; ++y)
+                if (std::memcmp(&data_.rgba[(size_t(y) * w + a) * 4], &data_.rgba[(size_t(y) * w + b) * 4], 4) != 0)
+                    return false;
+            return true;
+        };
+        for (int first = 0; first < w;) {
+            int last = first;
+            while (last + 1 < w && sameColumns(first, last + 1)) ++last;
+            if (last - first > sameLast_ - sameFirst_) sameFirst_ = first, sameLast_ = last;
+            first = last + 1;
+        }
+    }
+    // Scaled with bilinear filtering a point of the drawing mixes two neighbouring columns: it
+    // shows the run's colour when both lie in the run. A point more for rounding on each side.
+    if (sameLast_ - sameFirst_ < 2) return {width, width};
+    const double k = width / w;
+    return {std::min(width, (sameFirst_ + 1) * k + 1), std::min(width, (w - sameLast_) * k + 1)};
+}
 
 void Image::drawInRect(cairo_t* cr, const Rect& rect, double alpha) const {
     if (data_.empty() || rect.isEmpty()) return;

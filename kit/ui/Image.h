@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kit/core/ImageData.h"
@@ -49,6 +50,12 @@ public:
     int leftCapWidth() const { return leftCap_; }
     int topCapHeight() const { return topCap_; }
 
+    // Drawn `width` points wide by drawInRect(), how far from its left and from its right edge
+    // the picture's columns may differ from each other: between the two every column of the
+    // drawing is the same (the stretched middle of a stretchable picture, or of a plain one whose
+    // middle columns are all alike). Both are `width` when no such middle exists.
+    std::pair<double, double> unevenEnds(double width) const;
+
     // Draws scaled into rect (stretching by the caps when there are any), with the given opacity.
     void drawInRect(cairo_t* cr, const Rect& rect, double alpha = 1.0) const;
     void drawAtPoint(cairo_t* cr, Point p, double alpha = 1.0) const { drawInRect(cr, {p, size()}, alpha); }
@@ -58,6 +65,8 @@ private:
     ImageData data_;
     std::string name_;
     int leftCap_ = 0, topCap_ = 0;
+    // The longest run of equal columns, [first, last]; found on first use. first > last: none.
+    mutable int sameFirst_ = -1, sameLast_ = -2;
     mutable cairo_surface_t* surface_ = nullptr;
 };
 

@@ -1,6 +1,8 @@
 #include "kit/ui/Label.h"
 
 #include <cmath>
+#include <cstdint>
+#include <utility>
 
 namespace kit {
 
@@ -93,9 +95,65 @@ void Label::changeInk(F&& change) {
     else setNeedsDisplayInRect(before.unionWith(after));
 }
 
+namespace {
+
+bool continues(const std::string& s, size_t i) { return i < s.size() && (uint8_t(s[i]) & 0xC0) == 0x80; }
+
+// The bytes two texts share at their start and at their end, each cut back to a whole
+// character and then by one more, so that a glyph shaped with its changed neighbour counts as
+// changed.
+std::pair<size_t, size_t> sharedEnds(const std::string& a, const std::string& b) {
+    const size_t n = std::min(a.size(), b.size());
+    size_t p = 0;
+    while (p < n && a[p] == b[p]) ++p;
+    while (p > 0 && (continues(a, p) || continues(b, p))) --p;
+    if (p > 0)
+        for (--p; p > 0 && continues(a, p); --p) {}
+    size_t s = 0;
+    while (s < n - p && a[a.size() - 1 - s] == b[b.size() - 1 - s]) ++s;
+    while (s > 0 && (continues(a, a.size() - s) || continues(b, b.size() - s))) --s;
+    if (s > 0)
+        for (--s; s > 0 && continues(a, a.size() - s); --s) {}
+    return {p, s};
+}
+
+}  // namespace
+
 void Label::setText(const std::string& t) {
     if (t == text_) return;
-    changeInk([&] { text_ = t; });
+    if (!isVisibleOnScreen() || text_.empty() || t.empty()) {
+        changeInk([&] { text_ = t; });
+        return;
+    }
+    // One line turning into another: the glyphs it shares at both ends stay where they were
+    // when their carets do, and only what lies between is drawn again.
+    const auto [shared, sharedEnd] = sharedEnds(text_, t);
+    const Layout before = currentLayout();
+    const Rect inkBefore = inkRect();
+    const double startBefore = before.textRect.x() + block().caretX(shared);
+    const double endBefore = before.textRect.x() + block().caretX(text_.size() - sharedEnd);
+    text_ = t;
+    const Layout after = currentLayout();
+    const Rect inkAfter = inkRect();
+    const Rect whole = inkBefore.unionWith(inkAfter);
+    const bool oneLine = before.lines == 1 && after.lines == 1 && !before.truncated && !after.truncated &&
+                         before.font == after.font && before.textRect.y() == after.textRect.y() &&
+                         before.textRect.height() == after.textRect.height();
+    if (!oneLine) {
+        setNeedsDisplayInRect(whole);
+        return;
+    }
+    const double startAfter = after.textRect.x() + block().caretX(shared);
+    const double endAfter = after.textRect.x() + block().caretX(t.size() - sharedEnd);
+    // Glyphs overhang their carets a little.
+    constexpr double kOverhang = 2;
+    const double left = before.textRect.x() == after.textRect.x() && startBefore == startAfter
+                            ? startAfter - kOverhang
+                            : whole.x();
+    const double right = endBefore == endAfter ? endAfter + kOverhang : whole.maxX();
+    Rect changed{left, whole.y(), right - left, whole.height()};
+    if (shadowColor_ && !shadowColor_->isClear()) changed = changed.unionWith(changed.offsetBy(shadowOffset_.width, 0));
+    setNeedsDisplayInRect(changed.intersection(whole));
 }
 
 void Label::setTextColor(const Color& c) {

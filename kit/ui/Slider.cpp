@@ -31,17 +31,39 @@ void Slider::setMaximumValue(float v) {
     setValue(value_);
 }
 
-void Slider::setValue(float v, bool) {
-    v = std::clamp(v, min_, max_);
+void Slider::setValue(float v, bool) { moveTo(std::clamp(v, min_, max_)); }
+
+void Slider::moveTo(float v) {
     if (v == value_) return;
-    // What moves: the thumb from its old place to its new one, and the track, whose two
-    // pictures are stretched to their new lengths.
-    const Rect before = thumbRect();
+    const Rect thumbBefore = thumbRect();
+    const double splitBefore = thumbBefore.midX();
     value_ = v;
-    const Rect after = thumbRect();
-    const Rect track = trackRectForBounds(bounds());
-    setNeedsDisplayInRect(before.unionWith(after).insetBy(-1, -1));
-    setNeedsDisplayInRect(track.insetBy(-1, -1));
+    const Rect thumbAfter = thumbRect();
+    const double splitAfter = thumbAfter.midX();
+    setNeedsDisplayInRect(thumbBefore.unionWith(thumbAfter).insetBy(-1, -1));
+    // The played picture is drawn from the left edge to the thumb's middle and the rest from
+    // there to the right edge, each stretched to its length. Between the two splits one gives
+    // way to the other; elsewhere only the pictures' uneven ends can change (their middles are
+    // one column repeated).
+    const Rect b = bounds();
+    const ImagePtr played = minimumTrackImageForState(state()), rest = maximumTrackImageForState(state());
+    auto ends = [](const ImagePtr& img, double width) {
+        return img ? img->unevenEnds(std::max(0.0, width)) : std::pair<double, double>{0, 0};
+    };
+    const auto playedBefore = ends(played, splitBefore - b.x()), playedAfter = ends(played, splitAfter - b.x());
+    const auto restBefore = ends(rest, b.maxX() - splitBefore), restAfter = ends(rest, b.maxX() - splitAfter);
+    double height = 4;
+    for (const ImagePtr& img : {played, rest})
+        if (img) height = std::max(height, img->size().height);
+    const double top = b.midY() - height / 2 - 1;
+    auto mark = [&](double x0, double x1) {
+        if (x1 > x0) setNeedsDisplayInRect(Rect{x0 - 1, top, x1 - x0 + 2, height + 2});
+    };
+    mark(std::min(splitBefore - playedBefore.second, splitAfter - playedAfter.second),
+         std::max(splitBefore + restBefore.first, splitAfter + restAfter.first));
+    if (playedBefore.first != playedAfter.first) mark(b.x(), b.x() + std::max(playedBefore.first, playedAfter.first));
+    if (restBefore.second != restAfter.second)
+        mark(b.maxX() - std::max(restBefore.second, restAfter.second), b.maxX());
 }
 
 void Slider::stateChanged() { setNeedsDisplay(); }
@@ -103,7 +125,7 @@ void Slider::touchesMoved(const TouchSet& touches, const Event& event) {
     Control::touchesMoved(touches, event);
     float v = valueAtX(touches.front()->locationInView(this).x - grabOffset_);
     if (v == value_) return;
-    value_ = v;
+    moveTo(v);
     sendActionsForControlEvents(control_event::ValueChanged);
 }
 

@@ -47,6 +47,8 @@ protected:
 private:
     Size thumbSize() const;
     float valueAtX(double x) const;
+    // Sets a value already in the range and marks what the move changes on the screen.
+    void moveTo(float v);
 
     float min_ = 0, max_ = 1, value_ = 0;
     // The value's distance from the finger when the drag began, so the thumb does not jump.

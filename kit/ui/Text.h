@@ -47,6 +47,10 @@ public:
     // Draws as draw() does, with the style's colour and alignment, into a rectangle of the size
     // last set.
     double draw(cairo_t* cr, const Rect& rect, const Style& style, double yOffset = 0, const Rect& clip = {}) const;
+    // Where the caret before byte `index` of the first line falls, in points from the left of
+    // the line as drawn (the left of its measured width). Exact (Pango counts in 1/1024 point),
+    // so that carets of two layouts can be compared. 0 for an empty block.
+    double caretX(size_t index) const;
 
 private:
     struct Impl;

@@ -4,6 +4,7 @@
 #include "kit/core/NotificationCenter.h"
 #include "player/CLyricParser.h"
 #include "player/LvAudioPlayer.h"
+#include "player/LvBasicAudioPlayer.h"
 #include "player/LvPlayEngine.h"
 #include "playerui/LyricLines.h"
 #include "playerui/LyricTestSupport.h"
@@ -175,6 +176,45 @@ TEST_F(LyricStripTest, AnIdleEngineMovesNothing) {
     at(6.0);
     EXPECT_EQ(strip->iCurEntry(), 0);
     EXPECT_EQ(rows().front(), "0:0:第0句");
+}
+
+TEST_F(LyricStripTest, WithNothingStartedTheTickDozesUntilThePlayerOrTheStripMoves) {
+    makeStrip(orientation::LandscapeRight);
+    player->state = 0;
+    driver.advance(SingleLineLyric::kTick * 2);
+    EXPECT_TRUE(strip->isDozing()) << "nothing started: no timer";
+    EXPECT_TRUE(strip->isTicking());
+
+    // Lines given wake it; a started song moves them.
+    player->state = 5;
+    player->position = 0.5;
+    give(linesAt({3000, 6000, 9000}));
+    EXPECT_FALSE(strip->isDozing());
+    at(6.0);
+    EXPECT_EQ(strip->iCurEntry(), 1);
+
+    // Stopped: it dozes again, and the player's next state wakes it.
+    player->state = 8;
+    driver.advance(SingleLineLyric::kTick * 2);
+    EXPECT_TRUE(strip->isDozing());
+    player->state = 5;
+    player->position = 9.5;
+    NotificationCenter::defaultCenter().post(kASStatusChangedNotification);
+    EXPECT_FALSE(strip->isDozing());
+    at(9.5);
+    EXPECT_EQ(strip->iCurEntry(), 2);
+
+    // A paused song keeps the tick (a seek while paused still moves the lines).
+    player->state = 9;
+    driver.advance(SingleLineLyric::kTick * 2);
+    EXPECT_FALSE(strip->isDozing());
+
+    // Let go by its owner, it stays asleep whatever the player does.
+    player->state = 8;
+    driver.advance(SingleLineLyric::kTick * 2);
+    strip->stopTimer();
+    NotificationCenter::defaultCenter().post(kASStatusChangedNotification);
+    EXPECT_FALSE(strip->isTicking());
 }
 
 TEST_F(LyricStripTest, RowsAre356WideInPortraitAnd503InLandscape) {

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <string>
 
 #include "kit/ui/ActivityIndicatorView.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/Renderer.h"
 #include "kit/ui/ScrollView.h"
+#include "kit/ui/Slider.h"
 #include "support/UiTestSupport.h"
 
 using namespace kit;
@@ -54,6 +56,50 @@ protected:
 bool contains(const Rect& outer, const Rect& inner) {
     return inner.minX() >= outer.minX() && inner.minY() >= outer.minY() && inner.maxX() <= outer.maxX() &&
            inner.maxY() <= outer.maxY();
+}
+
+// Where the compositor's kept picture differs from a whole drawing of the screen: "" when
+// nowhere.
+std::string differenceFromWhole(Compositor& compositor) {
+    const ImageData partial = render::imageDataOf(compositor.surface());
+    const ImageData whole = render::screen();
+    if (partial.rgba.size() != whole.rgba.size()) return "the sizes differ";
+    int x0 = partial.width, y0 = partial.height, x1 = -1, y1 = -1;
+    for (int y = 0; y < partial.height; ++y)
+        for (int x = 0; x < partial.width; ++x) {
+            const size_t i = (size_t(y) * partial.width + x) * 4;
+            // A translucent group drawn over a smaller area may round its blend one step apart.
+            bool same = true;
+            for (int c = 0; c < 4; ++c) same = same && std::abs(int(partial.rgba[i + c]) - int(whole.rgba[i + c])) <= 1;
+            if (same) continue;
+            x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+        }
+    if (x1 < 0) return "";
+    return "pixels differ within " + std::to_string(x0) + "," + std::to_string(y0) + " - " + std::to_string(x1) + "," +
+           std::to_string(y1);
+}
+
+double area(const std::vector<Rect>& rects) {
+    double a = 0;
+    for (const Rect& r : rects) a += r.width() * r.height();
+    return a;
+}
+
+// A picture `width` × `height` whose first and last `edge` columns are darker than its middle,
+// like a track with rounded ends.
+ImagePtr trackPicture(int width, int height, int edge, uint8_t grey) {
+    ImageData d;
+    d.width = width;
+    d.height = height;
+    d.rgba.resize(size_t(width) * height * 4);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const bool end = x < edge || x >= width - edge;
+            uint8_t* p = &d.rgba[(size_t(y) * width + x) * 4];
+            p[0] = p[1] = p[2] = uint8_t(end ? grey / 2 + x % 3 * 20 : grey);
+            p[3] = y == 0 || y == height - 1 ? 128 : 255;
+        }
+    return Image::withData(std::move(d));
 }
 
 }  // namespace
@@ -115,20 +161,64 @@ TEST_F(CompositorTest, APartialFrameLooksLikeAWholeOne) {
         EXPECT_FALSE(drawn.empty()) << name;
         const Size screen = Display::shared().screenSize();
         for (const Rect& r : drawn) EXPECT_LT(r.width() * r.height(), screen.width * screen.height / 4) << name;
-        const ImageData partial = render::imageDataOf(compositor.surface());
-        const ImageData whole = render::screen();
-        ASSERT_EQ(partial.rgba.size(), whole.rgba.size());
-        int x0 = partial.width, y0 = partial.height, x1 = -1, y1 = -1;
-        for (int y = 0; y < partial.height; ++y)
-            for (int x = 0; x < partial.width; ++x) {
-                const size_t i = (size_t(y) * partial.width + x) * 4;
-                // A translucent group drawn over a smaller area may round its blend one step apart.
-                bool same = true;
-                for (int c = 0; c < 4; ++c) same = same && std::abs(int(partial.rgba[i + c]) - int(whole.rgba[i + c])) <= 1;
-                if (same) continue;
-                x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
-            }
-        EXPECT_EQ(x1, -1) << name << ": pixels differ within " << x0 << "," << y0 << " - " << x1 << "," << y1;
+        EXPECT_EQ(differenceFromWhole(compositor), "") << name;
+    }
+}
+
+TEST_F(CompositorTest, ATimeLabelDrawsAgainOnlyTheDigitsThatChanged) {
+    struct Case {
+        const char* what;
+        TextAlignment alignment;
+        const char* from;
+        const char* to;
+        bool narrow;  // whether less than half the text is drawn again
+    };
+    const Case cases[] = {
+        {"the last digit, right-aligned", TextAlignment::Right, "03:07", "03:08", true},
+        {"the last digit, left-aligned", TextAlignment::Left, "03:07", "03:08", true},
+        {"a middle digit, centred", TextAlignment::Center, "0123456789", "0123756789", true},
+        {"a Chinese word's end", TextAlignment::Left, "正在播放第一首", "正在播放第二首", true},
+        {"a wider text moves everything", TextAlignment::Right, "9:59", "10:00", false},
+        {"a shorter text", TextAlignment::Left, "03:07 已下载", "03:07", false},
+    };
+    auto time = std::make_shared<Label>(Rect{600, 120, 200, 24});
+    time->setFont(Font::system(16));
+    time->setBackgroundColor(Color::clear());
+    time->setShadowColor(Color::white());
+    time->setShadowOffset({0, 1});
+    time->setNumberOfLines(0);
+    root->addSubview(time);
+    for (const Case& c : cases) {
+        time->setTextAlignment(c.alignment);
+        time->setText(c.from);
+        compositor.update();
+        const double textWidth = time->currentLayout().textRect.width();
+        const Rect textBefore = onScreen(*time, time->currentLayout().textRect);
+        time->setText(c.to);
+        const auto drawn = compositor.update();
+        ASSERT_FALSE(drawn.empty()) << c.what;
+        // Where either text lies: a shorter one erases the old one's end.
+        const Rect text = textBefore.unionWith(onScreen(*time, time->currentLayout().textRect));
+        for (const Rect& r : drawn) EXPECT_TRUE(contains(text.insetBy(-4, -12), r)) << c.what;
+        if (c.narrow) EXPECT_LT(area(drawn), textWidth / 2 * 40) << c.what;
+        EXPECT_EQ(differenceFromWhole(compositor), "") << c.what;
+    }
+}
+
+TEST_F(CompositorTest, AMovingSliderDrawsAgainItsThumbAndWhereItsTrackChanged) {
+    auto slider = std::make_shared<Slider>(Rect{300, 650, 400, 30});
+    slider->setMinimumTrackImage(trackPicture(40, 9, 6, 90)->stretchable(12, 0), control_state::Normal);
+    slider->setMaximumTrackImage(trackPicture(120, 9, 5, 200), control_state::Normal);
+    root->addSubview(slider);
+    slider->setValue(0.3f);
+    compositor.update();
+    const Rect track = onScreen(*slider, slider->trackRectForBounds(slider->bounds()));
+    for (float v : {0.31f, 0.5f, 0.49f, 0.0f, 1.0f, 0.7f}) {
+        slider->setValue(v);
+        const auto drawn = compositor.update();
+        ASSERT_FALSE(drawn.empty()) << v;
+        EXPECT_EQ(differenceFromWhole(compositor), "") << v;
+        if (v == 0.31f) EXPECT_LT(area(drawn), track.width() * 30 / 4) << "a small step draws a small part";
     }
 }
 
