@@ -34,6 +34,7 @@ public:
 private:
     friend class Window;
     friend class ui::Driver;
+    friend class GestureRecognizer;
     TouchPhase phase_ = TouchPhase::Began;
     int tapCount_ = 1;
     double timestamp_ = 0;
