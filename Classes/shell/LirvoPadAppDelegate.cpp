@@ -23,7 +23,9 @@
 #include "protocol/ReachabilityManager.h"
 #include "shell/DialogWidgets.h"
 #include "shell/LvGlobals.h"
+#include "shell/KvTabBarController.h"
 #include "shell/MainViewController.h"
+#include "shell/Rotate3dAnimationView.h"
 #include "shell/OperationGuideViewController.h"
 #include "shell/PopDialog.h"
 #include "shell/RootViewController.h"
@@ -195,6 +197,45 @@ std::shared_ptr<MainViewController> mainScreenOf(const std::shared_ptr<RootViewC
     return std::dynamic_pointer_cast<MainViewController>(root->viewControllers()[1]);
 }
 }  // namespace
+
+namespace {
+// The view of the main screen's selected section, or nil.
+kit::ViewPtr selectedSectionView(const std::shared_ptr<RootViewController>& root) {
+    auto main = mainScreenOf(root);
+    auto tabs = main ? main->tabBarController() : nullptr;
+    auto section = tabs ? tabs->selectedViewController() : nullptr;
+    return section ? section->view() : nullptr;
+}
+
+// Inserts the dialog into the host, turning it open from `tile` (centred at `from`) when animated.
+void openInHost(const std::shared_ptr<Rotate3dAnimationView>& dialog, const kit::ViewPtr& host, const kit::ViewPtr& tile,
+                kit::Point from, bool animated) {
+    if (!dialog || !host) return;
+    if (animated) dialog->setOrigPositionOfCenter(from.x, from.y);
+    dialog->setAppendView(host);
+    dialog->showFromView(tile, animated);
+}
+}  // namespace
+
+void LirvoPadAppDelegate::showSongList(const std::shared_ptr<Rotate3dAnimationView>& dialog) {
+    openInHost(dialog, selectedSectionView(iRootViewController_), nullptr, {}, false);
+}
+
+void LirvoPadAppDelegate::showSongList(const std::shared_ptr<Rotate3dAnimationView>& dialog, const kit::ViewPtr& fromView,
+                                       const kit::ViewPtr& parentView) {
+    kit::ViewPtr host = parentView ? parentView : selectedSectionView(iRootViewController_);
+    if (!host || !fromView) return openInHost(dialog, host, nullptr, {}, false);
+    const kit::Point centre = host->convertPointFrom(fromView->center(), fromView->superview());
+    openInHost(dialog, host, fromView, centre, true);
+}
+
+void LirvoPadAppDelegate::showSongList(const std::shared_ptr<Rotate3dAnimationView>& dialog,
+                                       const std::shared_ptr<CFolderItem>&, const kit::Rect& fromRect,
+                                       const kit::ViewPtr& parentView) {
+    kit::ViewPtr host = parentView ? parentView : selectedSectionView(iRootViewController_);
+    // The tile stands in for the list tile the dialog opens from: only its size is read.
+    openInHost(dialog, host, kit::View::make(fromRect), {fromRect.midX(), fromRect.midY()}, true);
+}
 
 void LirvoPadAppDelegate::closePickerView() {
     if (auto main = mainScreenOf(iRootViewController_)) main->closePickerView();

@@ -23,8 +23,10 @@
 #include "shell/LvGlobalDlg.h"
 #include "shell/OperationGuideDelegate.h"
 
+class CFolderItem;
 class LvMediaInfo;
 class MVItem;
+class Rotate3dAnimationView;
 class OperationGuideViewController;
 class RootViewController;
 class VoiceInputVCDelegate;
@@ -133,6 +135,16 @@ public:
     // From the music-video player once dismissed: it is let go.
     void removemvVC() { mvVC_.reset(); }
     const std::shared_ptr<MVItem>& mvItem() const { return mvItem_; }
+
+    // A list dialog inside a host view (the main screen's selected section when none is given):
+    // shown at once; turning open from a tile view; or turning open from a tile's rectangle in
+    // the host. Nothing without a dialog or a host. Offered; the sections push their dialogs on
+    // their own stacks instead.
+    void showSongList(const std::shared_ptr<Rotate3dAnimationView>& dialog);
+    void showSongList(const std::shared_ptr<Rotate3dAnimationView>& dialog, const kit::ViewPtr& fromView,
+                      const kit::ViewPtr& parentView);
+    void showSongList(const std::shared_ptr<Rotate3dAnimationView>& dialog, const std::shared_ptr<CFolderItem>& fromFolder,
+                      const kit::Rect& fromRect, const kit::ViewPtr& parentView);
 
     // The membership download page: "/i/vip_download.html" on the web host setting.
     static std::string vipDownloadPageAddress();

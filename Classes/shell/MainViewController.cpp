@@ -48,7 +48,7 @@ void MainViewController::init() {
     favoriteNC_ = CustomUINavigationController::create(favoriteVC_);
     favoriteVC_->setFatherDelegate(favoriteNC_);
 
-    auto net = std::make_shared<NetMusicViewController>();
+    auto net = NetMusicViewController::create();
     netMusicNC_ = CustomUINavigationController::create(net);
     net->setFatherDelegate(netMusicNC_);
 
