@@ -22,14 +22,15 @@ if(LIRVO_TESTS)
     set_tests_properties(lirvopad_home_${kind}_is_refused PROPERTIES LABELS e2e)
   endforeach()
   # The opening tour without a window, as ./run gives it without a display: against the local
-  # service with the demo list (the full-screen player needs a list). Every step runs and each
-  # screenshot is written.
+  # service with the demo list (the full-screen player needs a list), on a fresh data folder (so
+  # the first-run guide opens it). Every step must run: a failed step ends the run with an error.
   set(LIRVO_TOUR_OUT ${CMAKE_BINARY_DIR}/tour)
   add_test(NAME lirvopad_opening_tour
-    COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen
+    COMMAND sh -c "rm -rf \"$0/home\" && exec \"$@\"" ${LIRVO_TOUR_OUT}
+      ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen
       ${CMAKE_SOURCE_DIR}/tools/with-local-service $<TARGET_FILE:lirvo-service>
       $<TARGET_FILE:lirvopad> --home ${LIRVO_TOUR_OUT}/home --audio null --demo-list
       --tour ${CMAKE_SOURCE_DIR}/resources/tours/opening.tour --shots ${LIRVO_TOUR_OUT}/shots)
   set_tests_properties(lirvopad_opening_tour PROPERTIES LABELS shell
-    PASS_REGULAR_EXPRESSION "the tour's screenshots are in")
+    FAIL_REGULAR_EXPRESSION "tour line|cannot read the tour")
 endif()
