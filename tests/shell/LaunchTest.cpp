@@ -87,7 +87,7 @@ TEST_F(ShellTest, BackgroundPopsToTheSplashAndDropsModalsThenActivePushesANewMai
 TEST_F(ShellTest, ResigningEmptiesTheCoverCacheAndTheBackgroundLetsGoOfTheCoverObservers) {
     launch();
     auto& covers = MusicData::getInstance();
-    covers.addMusicItem(std::make_shared<MusicItem>());
+    covers.addMusicItem(MusicItem::initWithKey(std::string("k")));
     auto albums = AlbumManager::shareAlbumManager();
     ASSERT_GT(albums->serviceCount(), 0u) << "the panel asks for covers";
     int resigned = 0;
@@ -226,7 +226,9 @@ TEST_F(ShellTest, TheDelegatesUnreachedMembersDoWhatTheClassSays) {
     const int posts = statistics.postRequestCount();
     app->TestStatistic();
     EXPECT_GE(statistics.postRequestCount(), posts + 1);
-    if (!statistics.posting()) EXPECT_EQ(statistics.pendingLines().size(), lines + 4);
+    if (!statistics.posting()) {
+        EXPECT_EQ(statistics.pendingLines().size(), lines + 4);
+    }
 
     // The custom alert's buttons: variant 3 closes (no local-music screen answers yet), other
     // variants are left alone; the centre button always closes.

@@ -126,11 +126,12 @@ TEST_F(MainScreenTest, ItsPopUpBoxClosesAndGoesAndItsAlertLogsOutOrCloses) {
     main->setAboutPopController(box);
     box->presentPopoverFromRect(main->view().get(), 2, false);
     driver.settle();
-    EXPECT_FALSE(box->popOverWindow()->isHidden());
+    ASSERT_NE(box->contentViewController(), nullptr);
     EXPECT_EQ(main->popoverBoxControllerShouldDismissPopover(box.get()), true);
     main->closeAboutView();  // without animation
     driver.settle();
-    EXPECT_TRUE(box->popOverWindow()->isHidden());
+    EXPECT_EQ(box->contentViewController(), nullptr) << "closed";
+    EXPECT_FALSE(box->popOverWindow()->isUserInteractionEnabled());
     EXPECT_EQ(main->aboutPopController(), nullptr) << "let go once it reported its dismissal";
 
     UserManager::shareUserManager().setLoginUserForTesting(user("小明", "10001", 1));

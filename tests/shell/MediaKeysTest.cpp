@@ -58,13 +58,13 @@ protected:
         AudioOutput::shared().resetForTesting();
         ShellTest::TearDown();
     }
-    // The tour's waits let the clock move and the sound play.
-    std::string runSteps(const std::string& script) {
+    // The tour's waits let the clock move, and the sound play when asked.
+    std::string runSteps(const std::string& script, bool playing) {
         auto parsed = lirvo::app::parseTour(script);
         if (!parsed.error.empty()) return parsed.error;
         return lirvo::app::runTour(parsed.steps, home.path() + "/shots", [&](double seconds) {
             driver.advance(seconds);
-            testlib::playFor(seconds);
+            if (playing) testlib::playFor(seconds);
         });
     }
 
@@ -89,7 +89,9 @@ TEST_F(MediaKeysTest, NextChangesTheSongAfterADialogThatTookTheKeyboardCloses) {
         capture->clear();
         ASSERT_EQ(engine->getPlayItem(), songs[0]);
 
-        const std::string error = runSteps(std::string(c.open) + "tap \"取消\"\nwait 1\nkey next\nwait 1\n");
+        // The dialog comes and goes while the first song holds still (the test songs are short).
+        std::string error = runSteps(std::string(c.open) + "tap \"取消\"\nwait 1\n", false);
+        error += runSteps("key next\nwait 1\n", true);
         EXPECT_EQ(error, "");
         EXPECT_EQ(engine->getPlayItem(), songs[1]) << "the key reached the player";
         // What played after the key is the second song from its start, sample for sample.

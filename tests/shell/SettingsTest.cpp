@@ -189,8 +189,8 @@ TEST_F(SettingsTest, TheBubbleFollowsTheSliderAndReleasingRestartsTheCountdownFr
 
     // Released in the countdown's last minute, while the sound fades: the fade stops there.
     timer().stopCountDown();
-    timer().startCountDownFrom(1);
-    driver.advance(60 + 5);
+    timer().startCountDownFrom(1);  // one minute left: the fade runs from now
+    driver.advance(35);
     ASSERT_TRUE(timer().turnDownSoundTimer()) << "the last minute fades";
     slider->setValue(20);
     settings->onSlideEnd(slider);

@@ -232,7 +232,9 @@ TEST_F(WebViewTest, HostilePagesOpenWithinBoundsAndTheirPicturesStaySmall) {
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::printf("%s: shown in %.3f s\n", pages[i].name, seconds);
         EXPECT_EQ(recorder->events, (std::vector<std::string>{"start", "finish"}));
-        if (i < 3) EXPECT_NE(web->pageText().find("深处的字"), std::string::npos) << "the text past the bounds stays";
+        if (i < 3) {
+            EXPECT_NE(web->pageText().find("深处的字"), std::string::npos) << "the text past the bounds stays";
+        }
         // Drawing walks the whole laid-out page.
         kit::render::view(*web);
     }
