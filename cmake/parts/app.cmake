@@ -26,7 +26,7 @@ if(LIRVO_TESTS)
   # into <build>/<out>/shots. Every step must run: a failed step ends the run with an error.
   function(lirvo_tour name tour out label)
     add_test(NAME ${name}
-      COMMAND sh -c "rm -rf \"$0/home\" && exec \"$@\"" ${CMAKE_BINARY_DIR}/${out}
+      COMMAND sh -c "rm -rf \"$0/home\" \"$0/shots\" && exec \"$@\"" ${CMAKE_BINARY_DIR}/${out}
         ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen
         ${CMAKE_SOURCE_DIR}/tools/with-local-service $<TARGET_FILE:lirvo-service>
         $<TARGET_FILE:lirvopad> --home ${CMAKE_BINARY_DIR}/${out}/home --audio null
