@@ -13,6 +13,7 @@
 #include "kit/core/RunLoop.h"
 #include "kit/media/AudioOutput.h"
 #include "kit/ui/Compositor.h"
+#include "kit/ui/HardwareKeyboard.h"
 #include "kit/ui/Renderer.h"
 #include "kit/ui/ViewController.h"
 #include "kit/ui/Window.h"
@@ -46,6 +47,7 @@ FrontEnd::~FrontEnd() {
     if (impl_->window) {
         SDL_DestroyWindow(impl_->window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        setHardwareKeyboard(false);
     }
 }
 
@@ -69,6 +71,8 @@ bool FrontEnd::open(const std::string& title) {
     impl_->connectionFd = detail::displayConnectionFd(impl_->window);
     impl_->rebind = true;
     SDL_StartTextInput();
+    // Typing comes from the desktop's keyboard: no on-screen keyboard covers the screens.
+    setHardwareKeyboard(true);
     // Addresses opened outside the application go to the desktop only when one shows it.
     Application::shared().setHasDisplay(!isHeadless());
     return true;
