@@ -237,13 +237,14 @@ Page pageOf(int total, int sin, int ein, bool ranged) {
     return {first, std::max(last, first - 1)};
 }
 
-std::string pageReply(const std::vector<std::string>& rows, int sin, int ein, bool ranged) {
+std::string pageReply(const std::vector<std::string>& rows, int sin, int ein, bool ranged, const std::string& dir) {
     const int total = static_cast<int>(rows.size());
     const Page page = pageOf(total, sin, ein, ranged);
     std::string items;
     for (int i = page.first; i <= page.last; ++i) items += rows[static_cast<size_t>(i)];
     std::string meta = el("sin", std::to_string(page.first)) + el("ein", std::to_string(page.last)) +
                        el("sum", std::to_string(total));
+    if (!dir.empty()) meta += el("dir", escape(dir));
     return kXmlHead + el("meta", meta) + el("body", items) + "</root>";
 }
 

@@ -48,7 +48,8 @@ struct Page {
     int last;
 };
 Page pageOf(int total, int sin, int ein, bool ranged);
-// A list reply: the page's rows in `body` under a `meta` of the page and the total.
-std::string pageReply(const std::vector<std::string>& rows, int sin, int ein, bool ranged);
+// A list reply: the page's rows in `body` under a `meta` of the page and the total (and the
+// list's id, when it has one).
+std::string pageReply(const std::vector<std::string>& rows, int sin, int ein, bool ranged, const std::string& dir = {});
 
 }  // namespace lirvo::service

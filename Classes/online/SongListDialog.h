@@ -36,6 +36,7 @@ public:
     std::string getSongListName() const;
     // Shows the picture and makes it the cover of the opening and closing animation.
     void setListIcon(kit::ImagePtr icon);
+    kit::ImageView* listImageView() const { return _listImage.get(); }
     void setListInfo(const std::string& info);
     void refreshSongList();
     void updateSongList(const std::vector<kit::IndexPath>& rows);

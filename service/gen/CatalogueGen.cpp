@@ -372,14 +372,24 @@ int main(int argc, char** argv) {
                                        {"cover", picture(pic, "chart_" + std::to_string(401 + c) + ".png", 200, 200, 401 + c)},
                                        {"songIds", ids}});
     }
-    const char* channelNames[] = {"华语频道", "Easy Listening", "夜晚电台", "Jazz Café", "怀旧金曲", "Workout"};
+    // Radio channels go by their frequency; each holds its own run of 20 to 60 songs, so that no
+    // two report the same total.
+    const char* channelNames[] = {"华语频道", "Easy Listening", "夜晚电台", "Jazz Café",
+                                  "怀旧金曲", "Workout",        "校园民谣", "Lounge"};
+    const char* channelFrequencies[] = {"88.7", "90.1", "91.5", "93.3", "95.8", "97.2", "99.6", "101.8"};
+    constexpr int kChannelCount = 8;
     catalogue["radioChannels"] = json::array();
-    for (int r = 0; r < 6; ++r)
+    for (int r = 0; r < kChannelCount; ++r) {
+        const int length = 20 + r * 40 / (kChannelCount - 1);
+        json ids = json::array();
+        for (int k = 0; k < length; ++k) ids.push_back(songs[static_cast<size_t>((r * 9 + k) % kSongCount)].id);
         catalogue["radioChannels"].push_back(
             {{"id", 501 + r},
              {"name", channelNames[r]},
-             {"picture", picture(pic, "radio_" + std::to_string(501 + r) + ".png", 120, 120, 501 + r)},
-             {"songIds", idsWhere([r](const Song& s) { return s.id % 6 == r; })}});
+             {"frequency", channelFrequencies[r]},
+             {"picture", picture(pic, "radio_" + std::to_string(501 + r) + ".png", 240, 120, 501 + r)},
+             {"songIds", ids}});
+    }
     catalogue["musicVideos"] = json::array();
     for (int m = 0; m < 8; ++m) {
         const Song& s = songs[static_cast<size_t>(m * 7)];
