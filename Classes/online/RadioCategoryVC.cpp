@@ -163,14 +163,15 @@ void RadioCategoryVC::requestRadioFolder(const KvRadioFolderPtr& tile) {
     record.gl = tile->gl();
     record.gt = tile->gt();
     record.cid = tile->cid();
-    const FacadeRequest request(record);
-    LvFacade::sendMessage(kSongsMessage, me(), &request);
+    channelSongs_.send(kSongsMessage, FacadeRequest(record));
 }
 
 void RadioCategoryVC::responseChannelSongListRequest(const Notification& n) {
     auto answer = n.objectAs<MsgResponseData>();
-    // The dial's own requests carry the dial: they are not this page's.
-    if (!answer || !answer->isForDelegate(selfPtr()) || !answer->pData()) return;
+    // The dial's own requests carry the dial, and a channel tapped before the latest one has lost
+    // its requester: neither is this page's answer.
+    if (!answer || !channelSongs_.isFor(*answer) || !answer->pData()) return;
+    channelSongs_.done();
     const int32_t code = answer->actionCmdId();
     if (code != kSongsMessage) {
         ToastView::popToastWithText(std::string(songsFailureText(code)));

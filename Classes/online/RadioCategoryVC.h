@@ -4,7 +4,9 @@
 // for its first batch of songs, which replaces the play queue when it comes, provided the channel
 // still is the playing list. Every channel answer also becomes the application's channel list
 // (AppData::FMRadioArray), from which the full-screen player builds its radio dial; the dial asks
-// for further batches itself. The page opens no dialog, so the tab gives it no parent.
+// for further batches itself. Each batch goes out under a requester of its own, so a batch asked
+// for a channel tapped before the last one finds its requester gone and plays nothing. The page
+// opens no dialog, so the tab gives it no parent.
 // Main thread only: the answers arrive on the main run loop.
 #include <cstdint>
 #include <memory>
@@ -15,6 +17,7 @@
 #include "LvModel/LvMediaInfo.h"
 #include "kit/core/NotificationCenter.h"
 #include "online/CategoryGridPage.h"
+#include "protocol/FacadeRequester.h"
 #include "shell/KvRadioCell.h"
 
 class RadioCategoryVC : public CategoryGridPage, public RadioCellViewDelegate {
@@ -73,5 +76,7 @@ private:
     std::optional<std::string> _curRadioStr;
     int32_t _musicListCount = 0;
     int32_t _requestPageIndex = 0;
+    // The latest channel's batch; an earlier one's answer matches nothing.
+    FacadeRequester channelSongs_;
     std::vector<kit::Observation> observations_;
 };

@@ -356,6 +356,28 @@ TEST_F(SingersPageTest, FiveTilesARowInLandscapeFourInPortrait) {
     EXPECT_EQ(row->getFolderArray().front(), tile(4));
 }
 
+TEST_F(SingersPageTest, ADragOnTheTilesScrollsTheGridAndOpensNothing) {
+    showFirstPage();
+    auto* table = singers().contentTable();
+    auto view = singerRowsShown().front()->folderViews()[1];
+    const Point picture = view->iconView()->convertPointTo(view->iconView()->bounds().center(), nullptr);
+    const Point inTable = table->convertPointFrom(picture, nullptr);
+    const Point higher = table->convertPointTo({inTable.x, inTable.y - 200}, nullptr);
+    driver.drag(picture, higher);
+    driver.settle();
+    EXPECT_GT(table->contentOffset().y, 150) << "the grid follows the finger";
+    EXPECT_FALSE(singers().isOpenNetList());
+    EXPECT_FALSE(singers().isFastPlay());
+    EXPECT_TRUE(songPosts().empty());
+    // A tap still opens the tile.
+    table->setContentOffset({0, 0});
+    driver.settle();
+    auto shown = singerRowsShown().front()->folderViews()[0];
+    ASSERT_TRUE(driver.tap(shown->iconView()->self()));
+    EXPECT_TRUE(singers().isOpenNetList());
+    EXPECT_EQ(singers().openedItem(), shown->folder());
+}
+
 // ---- Pictures ----
 
 class SingerPicturesTest : public SingersPageTest {
