@@ -106,6 +106,8 @@ void HotSingerCategoryVC::placeOwnViews(bool portrait) {
     if (!_refreshNextPageView) return;
     _refreshNextPageView->setFrame({portrait ? -160.0 : 0.0, _contentTable->contentSize().height, 1024, 50});
     resizeNextPageViewPos();
+    // A turn brings other tiles into sight without a scroll; they want their pictures too.
+    requestVisibleFolderImages();
 }
 
 TableViewCellPtr HotSingerCategoryVC::cellForRowAtIndexPath(TableView* table, const IndexPath& ip) {

@@ -434,9 +434,15 @@ TEST_F(SingerPicturesTest, TheTilesInSightLoadTheirPicturesAndTheOneWithoutStays
     EXPECT_GE(missing, 1);
     for (const auto& row : singerRowsShown())
         for (const auto& view : row->folderViews())
-            if (view->folder() && view->folder()->iconImage())
+            if (view->folder() && view->folder()->iconImage()) {
                 EXPECT_EQ(view->iconView()->image(), view->folder()->iconImage()) << view->folder()->line1String();
+            }
     EXPECT_EQ(singers().imageLimitArray().size(), inSight - 1);
+
+    // Turned upright, the grid shows more rows: their tiles load their pictures without a scroll.
+    turn(orientation::Portrait);
+    ASSERT_GT(singerRowsShown().size() * 4, inSight);
+    ASSERT_TRUE(waitFor([&] { return shownWithoutPicture() == std::set<std::string>{"pic/c/singer_missing_"}; }));
 
     // The dialog of a singer with a picture shows it.
     auto dialog = openSinger(0);
@@ -521,7 +527,9 @@ TEST_F(SingerPicturesTest, TheHundredAndFirstPictureDropsTheFirstAndLeavingDrops
         for (const auto& t : r->getFolderArray()) inSight.insert(t);
     ASSERT_EQ(inSight.size(), 15u);
     for (const auto& t : singers().itemsArray())
-        if (!inSight.count(t)) EXPECT_FALSE(t->iconImage()) << t->line1String();
+        if (!inSight.count(t)) {
+            EXPECT_FALSE(t->iconImage()) << t->line1String();
+        }
     for (int i = 0; i < 10; ++i) EXPECT_TRUE(tile(i)->iconImage()) << i;
     EXPECT_EQ(singers().imageLimitArray().size(), 10u);
 }
