@@ -106,7 +106,7 @@ TEST_F(CategoryGoldenTest, SingersGridWithPicturesAndASingersDialogInBothOrienta
     waitForSingerPictures();
     EXPECT_TRUE(testsupport::matchesGolden(driver.capture(), "online_singers_portrait"));
 
-    // The first singer's dialog with its first page, as the service pages a singer of 35 songs.
+    // The first singer's dialog with the catalogue's songs of that singer, one page.
     auto& singers = *tab().hotSingerVC();
     auto row = std::dynamic_pointer_cast<KvFolderCell>(singers.contentTable()->cellForRowAtIndexPath({0, 0}));
     ASSERT_TRUE(row);
