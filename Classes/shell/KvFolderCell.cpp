@@ -1,6 +1,9 @@
 #include "shell/KvFolderCell.h"
 
+#include <cmath>
 #include <string>
+
+#include "kit/ui/ScrollView.h"
 
 using namespace kit;
 
@@ -93,17 +96,38 @@ void KvFolderCellView::onDel() {
     if (auto d = delegateVC_.lock()) d->handleFolderDeleted(folder_);
 }
 
-void KvFolderCellView::touchesBegan(const TouchSet& touches, const Event&) {
-    if (touches.empty() || !folder_) return;
-    Point p = touches.front()->locationInView(this);
-    if (kDeleteZone.contains(p) && folder_->isShowDeleteBtn()) folder_->setIsSelectDeleteBtn(true);
+// The touches go on up to the grid's table as well, so that a drag that starts on a tile scrolls
+// the grid; a touch that moved as far as a drag opens nothing.
+void KvFolderCellView::touchesBegan(const TouchSet& touches, const Event& event) {
+    if (!touches.empty()) touchStart_ = touches.front()->locationInView(nullptr);
+    if (!touches.empty() && folder_) {
+        Point p = touches.front()->locationInView(this);
+        if (kDeleteZone.contains(p) && folder_->isShowDeleteBtn()) folder_->setIsSelectDeleteBtn(true);
+    }
+    View::touchesBegan(touches, event);
 }
 
-void KvFolderCellView::touchesEnded(const TouchSet& touches, const Event&) {
+void KvFolderCellView::touchesMoved(const TouchSet& touches, const Event& event) { View::touchesMoved(touches, event); }
+
+void KvFolderCellView::touchesCancelled(const TouchSet& touches, const Event& event) {
+    if (folder_) folder_->setIsSelectDeleteBtn(false);
+    View::touchesCancelled(touches, event);
+}
+
+void KvFolderCellView::touchesEnded(const TouchSet& touches, const Event& event) {
+    // Held until the touch has reached the grid too, whatever the delegate does with the tile.
+    auto keep = self();
+    handleTouchEnd(touches);
+    View::touchesEnded(touches, event);
+}
+
+void KvFolderCellView::handleTouchEnd(const TouchSet& touches) {
     if (touches.empty() || !folder_) return;
     Point p = touches.front()->locationInView(this);
     KvFolderPtr folder = folder_;
     folder->setIsSelectDeleteBtn(false);
+    const Point end = touches.front()->locationInView(nullptr);
+    if (std::hypot(end.x - touchStart_.x, end.y - touchStart_.y) > ScrollView::kDragSlop) return;
     auto d = delegateVC_.lock();
     if (!d) return;
     if (kSelectZone.contains(p) && folder->isShowSelected()) d->handleFolderSelected(folder);

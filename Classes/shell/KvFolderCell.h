@@ -49,17 +49,21 @@ public:
     kit::Label* tipLbl() const { return tipLbl_.get(); }
 
     void touchesBegan(const kit::TouchSet& touches, const kit::Event& event) override;
+    void touchesMoved(const kit::TouchSet& touches, const kit::Event& event) override;
     void touchesEnded(const kit::TouchSet& touches, const kit::Event& event) override;
-    void touchesCancelled(const kit::TouchSet&, const kit::Event&) override {}
+    void touchesCancelled(const kit::TouchSet& touches, const kit::Event& event) override;
 
 private:
     void renderViews();
+    void handleTouchEnd(const kit::TouchSet& touches);
 
     std::weak_ptr<FolderCellViewDelegate> delegateVC_;
     std::shared_ptr<kit::ImageView> defaultView_, iconView_, selectView_, tipView_;
     std::shared_ptr<kit::Label> line1Lbl_, line2Lbl_, tipLbl_;
     std::shared_ptr<kit::Button> delBtn_;
     KvFolderPtr folder_;
+    // Where the touch began, in window coordinates.
+    kit::Point touchStart_;
 };
 
 class KvFolderCell : public TileRowCell<KvFolderCellView, KvFolder, FolderCellViewDelegate> {
