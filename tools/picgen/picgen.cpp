@@ -354,9 +354,9 @@ bool draw(const std::string& out, int w, int h, const std::string& kind, const R
         // the square at that end, beside a title.
         const bool atLeft = g.rfind("left:", 0) == 0, atRight = g.rfind("right:", 0) == 0;
         if (atLeft || atRight) {
-            const double cx = atLeft ? h * 0.6 : w - h * 0.6;
-            glyph(cr, g.substr(atLeft ? 5 : 6), cx, h / 2.0 + 1, h * 0.5, {1, 1, 1, 0.6});
-            glyph(cr, g.substr(atLeft ? 5 : 6), cx, h / 2.0, h * 0.5, darker(c2, 0.55));
+            const double cx = atLeft ? h * 0.6 : w - h * 0.4, size = atLeft ? h * 0.5 : h * 0.4;
+            glyph(cr, g.substr(atLeft ? 5 : 6), cx, h / 2.0 + 1, size, {1, 1, 1, 0.6});
+            glyph(cr, g.substr(atLeft ? 5 : 6), cx, h / 2.0, size, darker(c2, 0.55));
         }
         // "text:WORDS": a magnifier and the words in white, for a button that says what it does.
         if (g.rfind("text:", 0) == 0) {
