@@ -43,6 +43,7 @@ struct Fault {
     bool htmlBody = false;       // a status answer carries an HTML error page
     bool noContentRange = false;  // a 206 answer leaves out its Content-Range
     int64_t rangeShift = 0;      // a 206 answer starts this many bytes off the asked first byte
+    std::string method;          // only requests of this method ("POST"); any when empty
     // Matching requests seen so far (kept by the service).
     int seen = 0;
 };
@@ -113,7 +114,7 @@ private:
     bool serveStream(const httplib::Request& req, httplib::Response& res, const std::optional<Fault>& fault);
     bool serveRelative(const httplib::Request& req, const std::string& relative, httplib::Response& res,
                        const std::optional<Fault>& fault);
-    std::optional<Fault> takeFault(const std::string& path);
+    std::optional<Fault> takeFault(const std::string& method, const std::string& path);
     // Waits up to `ms` real milliseconds or until stopping; answers false when stopping.
     bool pause(int ms);
     bool stallUntilReleased();

@@ -97,7 +97,7 @@ TEST_F(AlbumBrowserTest, ALateAnswerForAnotherAlbumIsDroppedAndTheChosenAlbumAsk
     // The chosen album with its songs listed: a tap asks nothing.
     tapAlbum(0);
     // The second album's answer comes late, after the first album was chosen again.
-    svc().addFault(Fault{.pathPrefix = "/", .delayMs = 300, .count = 1});
+    svc().addFault(Fault{.pathPrefix = "/", .delayMs = 300, .count = 1, .method = "POST"});
     tapAlbum(1);
     tapAlbum(0);
     ASSERT_TRUE(waitFor([&] { return answers == 2; }));
@@ -110,7 +110,7 @@ TEST_F(AlbumBrowserTest, ALateAnswerForAnotherAlbumIsDroppedAndTheChosenAlbumAsk
     EXPECT_EQ(range(songs[2]), "0-10");
 
     // A failed album is asked again when tapped again.
-    svc().addFault(Fault{.pathPrefix = "/", .status = 500, .count = 1});
+    svc().addFault(Fault{.pathPrefix = "/", .status = 500, .count = 1, .method = "POST"});
     tapAlbum(1);
     ASSERT_TRUE(waitFor([&] { return errorSays("网络连接异常，请检查网络后重试。"); }));
     EXPECT_TRUE(browser->contentTable()->isHidden());
@@ -143,7 +143,7 @@ TEST_F(AlbumBrowserTest, FailuresShowInTheErrorPanelWhoseReloadAsksForWhatFailed
     EXPECT_EQ(albumRequests().size(), 2u);
 
     // A time-out names itself.
-    svc().addFault(Fault{.pathPrefix = "/", .stall = true, .count = 1});
+    svc().addFault(Fault{.pathPrefix = "/", .stall = true, .count = 1, .method = "POST"});
     tapAlbum(1);
     ASSERT_TRUE(waitFor([&] { return songRequests().size() == before + 2; }));
     driver.advance(15.1);

@@ -42,23 +42,26 @@ protected:
 
 TEST_F(SingerSearchTest, ASearchShowsItsTipAsksForTheFirstSixtyAndFailuresBecomeToasts) {
     struct Case {
-        Fault fault;
+        std::optional<Fault> fault;
         double wait;
         const char* key;
         const char* tip;
     };
     const Case cases[] = {
-        {Fault{.pathPrefix = "/", .stall = true, .count = 1}, 15.1, "歌手", SearchMusicViewController::kTimeoutTip},
-        {Fault{.pathPrefix = "/", .status = 503, .count = 1}, 0, "歌手", SearchMusicViewController::kNetworkTip},
-        {Fault{.pathPrefix = "/nothing"}, 0, "没有这位歌手", SearchMusicViewController::kNothingFoundTip},
+        {Fault{.pathPrefix = "/", .stall = true, .count = 1, .method = "POST"}, 15.1, "歌手", SearchMusicViewController::kTimeoutTip},
+        {Fault{.pathPrefix = "/", .status = 503, .count = 1, .method = "POST"}, 0, "歌手", SearchMusicViewController::kNetworkTip},
+        {std::nullopt, 0, "没有这位歌手", SearchMusicViewController::kNothingFoundTip},
     };
     ASSERT_TRUE(waitFor([&] { return !tab->isWaitingForHotWords(); }));
     for (const Case& c : cases) {
         svc().clearLog();
-        svc().addFault(c.fault);
+        if (c.fault) svc().addFault(*c.fault);
         search(c.key);
-        EXPECT_FALSE(tab->activityLabel()->isHidden());
-        EXPECT_EQ(tab->activityLabel()->text(), SearchMusicViewController::kSingerLoadingTip);
+        if (c.fault && c.fault->stall) {
+            // Held by the service: the tip shows until the time-out.
+            EXPECT_FALSE(tab->activityLabel()->isHidden());
+            EXPECT_EQ(tab->activityLabel()->text(), SearchMusicViewController::kSingerLoadingTip);
+        }
         EXPECT_TRUE(tab->contentTable()->isHidden());
         ASSERT_TRUE(waitFor([&] { return singerSearches().size() == 1; }));
         const std::string asked = singerSearches()[0];
@@ -95,18 +98,29 @@ TEST_F(SingerSearchTest, AHundredAndThirtySingersComeInThreePagesThenNothingMore
     searchSingers("歌手");
     EXPECT_EQ(tab->itemsArray().size(), 60u);
     EXPECT_TRUE(footerShows());
-    // A second pull while a page is on its way asks nothing more.
-    // The pull starts on a tile: it scrolls the grid and opens nothing.
+    // The pull starts on a tile: it scrolls the grid and opens nothing. The service holds the
+    // page, and a second pull while it is on its way asks nothing more.
+    svc().addFault(Fault{.pathPrefix = "/", .stall = true, .count = 1, .method = "POST"});
     pullFooter();
     EXPECT_FALSE(tab->singerAlbumSongListView());
+    ASSERT_TRUE(waitFor([&] { return singerSearches().size() == 2; }));
     EXPECT_TRUE(tab->isLoadingNextPage());
+    pullFooter();
+    EXPECT_TRUE(tab->isLoadingNextPage());
+    // Let go without an answer: a toast, and the next pull asks again.
+    svc().releaseStalls();
+    ASSERT_TRUE(waitFor([&] { return toastShows(SearchMusicViewController::kNetworkTip); }));
+    EXPECT_FALSE(tab->isLoadingNextPage());
+    EXPECT_EQ(tab->itemsArray().size(), 60u);
+    // The toast lies over the grid until it fades; the next pull waits for it to go.
+    driver.advance(3.5);
     pullFooter();
     ASSERT_TRUE(waitFor([&] { return tab->itemsArray().size() == 120; }));
     EXPECT_FALSE(tab->isLoadingNextPage());
     pullFooter();
     ASSERT_TRUE(waitFor([&] { return tab->itemsArray().size() == 130; }));
     EXPECT_FALSE(footerShows()) << "every singer is shown";
-    EXPECT_EQ(ranges(singerSearches()), (std::vector<std::string>{"0-59", "60-119", "120-129"}));
+    EXPECT_EQ(ranges(singerSearches()), (std::vector<std::string>{"0-59", "60-119", "60-119", "120-129"}));
     EXPECT_EQ(tab->itemsArray()[129]->line1String(), "歌手130");
     EXPECT_EQ(SearchCacheManager::shareSearchCacheManager()->getCacheList().size(), 60u) << "the cache keeps the first 60";
     EXPECT_EQ(tab->searchKeyWord()->theKeyWordTotalCount(), 130);
@@ -119,10 +133,10 @@ TEST_F(SingerSearchTest, AHundredAndThirtySingersComeInThreePagesThenNothingMore
     driver.advance(0.1);
     EXPECT_EQ(footer().getState(), RefreshBottomView::kStateAllLoaded);
     EXPECT_FALSE(tab->isLoadingNextPage());
-    // The hot words go out after it; the service saw no fourth singer page.
+    // The hot words go out after it; the service saw no page past the last.
     tab->requestHotWords();
     ASSERT_TRUE(waitFor([&] { return !tab->isWaitingForHotWords(); }));
-    EXPECT_EQ(singerSearches().size(), 3u);
+    EXPECT_EQ(singerSearches().size(), 4u);
 }
 
 TEST_F(SingerSearchTest, VisibleTilesGetTheirPicturesFromThePictureRoute) {

@@ -36,7 +36,7 @@ protected:
         ASSERT_TRUE(waitFor([&] { return tab->hotWordButtons().size() == 5; }));
     }
     // Holds the next request to the service's protocol address without answering it.
-    void holdNextRequest() { svc().addFault(Fault{.pathPrefix = "/", .stall = true, .count = 1}); }
+    void holdNextRequest() { svc().addFault(Fault{.pathPrefix = "/", .stall = true, .count = 1, .method = "POST"}); }
     std::shared_ptr<NetSongListViewController> openedList() {
         driver.advance(NavigationController::kPushDuration + 0.1);
         return songList();
@@ -142,18 +142,18 @@ TEST_F(SongSearchTest, ASearchWhileTheListIsOpenOnlyChangesTheKey) {
 TEST_F(SongSearchTest, FailuresShowInTheOpenList) {
     struct Case {
         const char* words;
-        Fault fault;
+        std::optional<Fault> fault;
         double wait;  // manual seconds until the failure
         const char* tip;
     };
     const Case cases[] = {
-        {"情歌", Fault{.pathPrefix = "/", .stall = true, .count = 1}, 15.1, SearchMusicViewController::kTimeoutTip},
-        {"情歌", Fault{.pathPrefix = "/", .status = 500, .count = 1}, 0, SearchMusicViewController::kNetworkTip},
-        {"查无此歌", Fault{.pathPrefix = "/nothing"}, 0, SearchMusicViewController::kNothingFoundTip},
+        {"情歌", Fault{.pathPrefix = "/", .stall = true, .count = 1, .method = "POST"}, 15.1, SearchMusicViewController::kTimeoutTip},
+        {"情歌", Fault{.pathPrefix = "/", .status = 500, .count = 1, .method = "POST"}, 0, SearchMusicViewController::kNetworkTip},
+        {"查无此歌", std::nullopt, 0, SearchMusicViewController::kNothingFoundTip},
     };
     showWithHotWords();
     for (const Case& c : cases) {
-        svc().addFault(c.fault);
+        if (c.fault) svc().addFault(*c.fault);
         search(c.words);
         auto list = openedList();
         ASSERT_TRUE(list);
