@@ -109,8 +109,9 @@ void NetSongListViewController::willRotateToInterfaceOrientation(int o, double d
 }
 
 void NetSongListViewController::reLayout(int o, double duration) {
+    const bool turned = orientationClassChanges(_orientation, o);
     reLayoutSL(o, duration);
-    if (_contentTable && orientationClassChanges(_orientation, o)) {
+    if (_contentTable && turned) {
         const bool portrait = orientation::isPortrait(o);
         const Size content = _contentTable->contentSize();
         if (_refreshBottomView)
@@ -118,6 +119,8 @@ void NetSongListViewController::reLayout(int o, double duration) {
         placePanels(portrait);
     }
     _orientation = o;
+    // The rows are laid out for the orientation they are shown in.
+    if (turned) refreshSongList();
 }
 
 void NetSongListViewController::placePanels(bool portrait) {
