@@ -4,6 +4,7 @@
 #include <httplib.h>
 #include <tinyxml2.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -51,6 +52,19 @@ constexpr int kChannelSongsCid = 124;
 // One row of the new-song chart comes from the search service, whose songs carry ids that begin
 // with "-" (the song's own id after it), so a song row shows the search service's mark.
 constexpr int kSearchServiceChartGt = 9, kSearchServiceChartGl = 5, kSearchServiceRow = 2;
+
+// The hot words: the catalogue's, or `count` words beginning with them.
+std::vector<std::string> hotWordList(const json& catalogueWords, int count) {
+    static const char* kMore[] = {"星河", "海边", "Summer", "远方", "River", "故乡", "Golden", "雨季", "Velvet", "青春"};
+    std::vector<std::string> words;
+    for (const auto& w : catalogueWords)
+        if (w.is_string()) words.push_back(w.get<std::string>());
+    if (count <= 0) return words;
+    for (size_t i = 0; static_cast<int>(words.size()) < count; ++i)
+        words.push_back(std::string(kMore[i % std::size(kMore)]) + (i < std::size(kMore) ? "" : std::to_string(i)));
+    words.resize(static_cast<size_t>(count));
+    return words;
+}
 
 }  // namespace
 
@@ -154,6 +168,7 @@ void XmlProtocol::handleSwitches(const httplib::Request& req, httplib::Response&
     s.noSid = j.value("no_sid", false);
     s.emptyLists = j.value("empty_lists", false);
     s.brokenFrame = j.value("broken_frame", false);
+    if (j.contains("hot_words") && j["hot_words"].is_number_integer()) s.hotWords = std::max(0, j["hot_words"].get<int>());
     if (j.contains("login_ret") && j["login_ret"].is_number_integer()) s.accounts.loginRet = j["login_ret"].get<int>();
     s.accounts.loginKeepsLock = j.value("login_keeps_lock", false);
     if (j.contains("order_ret") && j["order_ret"].is_number_integer()) s.accounts.orderRet = j["order_ret"].get<int>();
@@ -308,12 +323,12 @@ std::string XmlProtocol::listReply(int cid, int gt, const std::string& gl, int s
                 dir = "fm" + gl;
             }
     } else if (cid == 118) {  // hot words
-        for (const auto& w : cat.value("hotWords", json::array()))
-            rows.push_back(el("item", el("type", "2") + el("info1", base64(w.get<std::string>()))));
+        for (const std::string& w : hotWordList(cat.value("hotWords", json::array()), switches().hotWords))
+            rows.push_back(el("item", el("type", "2") + el("info1", base64(w))));
     }
 
     if (switches().emptyLists) rows.clear();
-    return pageReply(rows, sin, ein, ranged, dir);
+    return pageReply(rows, sin, ein, ranged, dir.empty() ? std::string() : el("dir", escape(dir)));
 }
 
 }  // namespace lirvo::service

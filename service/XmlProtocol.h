@@ -33,6 +33,7 @@ struct XmlSwitches {
     bool noSid = false;        // the session reply carries no session id
     bool emptyLists = false;   // every list reply has no items
     bool brokenFrame = false;  // every reply is a frame that does not unwrap
+    int hotWords = 0;          // the hot words answer this many words ("hot_words"); 0: the catalogue's
     AccountSwitches accounts = {};  // the login's and the dedications' answer codes
 };
 

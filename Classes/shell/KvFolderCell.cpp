@@ -100,8 +100,15 @@ void KvFolderCellView::touchesBegan(const TouchSet& touches, const Event& event)
     if (kDeleteZone.contains(p) && folder_->isShowDeleteBtn()) folder_->setIsSelectDeleteBtn(true);
 }
 
+void KvFolderCellView::touchesCancelled(const TouchSet& touches, const Event& event) {
+    if (folder_) folder_->setIsSelectDeleteBtn(false);
+    View::touchesCancelled(touches, event);
+}
+
 void KvFolderCellView::touchesEnded(const TouchSet& touches, const Event& event) {
     const bool dragged = dragsEnclosingList(*this);
+    // The delegate may drop this tile while it acts on the touch.
+    auto keep = self();
     // The list ends its drag, whatever the tile does with the touch.
     View::touchesEnded(touches, event);
     if (touches.empty() || !folder_) return;

@@ -38,4 +38,6 @@ if(LIRVO_TESTS)
   lirvo_tour(lirvopad_opening_tour opening.tour tour shell)
   # The online tab: the charts page, a chart's dialog with a second page, a row played.
   lirvo_tour(lirvopad_online_tour online.tour tour-online online)
+  # The search tab: a keyword's songs, a hot word's list, singer tiles, a singer's albums.
+  lirvo_tour(lirvopad_search_tour search.tour tour-search search)
 endif()
