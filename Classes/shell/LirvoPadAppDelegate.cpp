@@ -14,6 +14,7 @@
 #include "kit/core/Timer.h"
 #include "kit/media/AudioSession.h"
 #include "kit/ui/Responder.h"
+#include "library/CFolderItem.h"
 #include "player/LvIPodMediaMgr.h"
 #include "player/LvPlayEngine.h"
 #include "player/MusicData.h"
@@ -213,7 +214,7 @@ void LirvoPadAppDelegate::registLirvoAppNotification() {
         }));
     };
     on(kNetworkReachabilityChangedNotification, &LirvoPadAppDelegate::notifyNetworkAbilityChanged);
-    // "Notification_Mark_Play_Icon" is observed here once the local-music tiles that post it exist.
+    on(kNotificationMarkPlayIcon, &LirvoPadAppDelegate::markplayIcon);
     on("Notification_Set_Playing_Folder_Item", &LirvoPadAppDelegate::setCurItem);
     on("Play_Not_FolderNotification", &LirvoPadAppDelegate::onFastPlay);
     on("IPodMediaNotification", &LirvoPadAppDelegate::onIPodMediaNotification);
@@ -223,6 +224,16 @@ void LirvoPadAppDelegate::registLirvoAppNotification() {
 }
 
 void LirvoPadAppDelegate::unregistLirvoAppNotification() { observers_.clear(); }
+
+void LirvoPadAppDelegate::markplayIcon(const kit::Notification& n) {
+    auto tile = n.objectAs<CFolderItem>();
+    if (!tile) return;
+    auto& hub = AppData::getInstance();
+    hub.setIFolderName(tile->name());
+    hub.setItemType(tile->iItemType());
+    // The tile's first-song names, each only when it has one.
+    hub.setIKey(tile->iSongName().value_or("") + tile->iSingerName().value_or("") + tile->iAlbumName().value_or(""));
+}
 
 void LirvoPadAppDelegate::setCurItem(const kit::Notification& n) {
     // The received notification itself travels as the object.
