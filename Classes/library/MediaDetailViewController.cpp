@@ -373,31 +373,33 @@ void MediaDetailViewController::playFailedNotify(const Notification& n) {
         }
         break;
     }
+    // A list may hold the very item of the library list marked above, so a list holding the
+    // song is saved whether or not its item was still marked playable.
     auto& hub = AppData::getInstance();
+    bool holds = false;
     if (const auto& lists = hub.customListDictionary()) {
         for (const auto& [name, list] : *lists) {
             if (!list) continue;
             for (const auto& item : *list) {
-                if (item->assetURL() != url || item->trackStatus() != 0) continue;
-                item->setTrackStatus(1);
-                hub.saveUserLists();
+                if (item->assetURL() != url) continue;
+                holds = true;
+                if (item->trackStatus() == 0) item->setTrackStatus(1);
             }
         }
     }
+    if (holds) hub.saveUserLists();
     loadSongsArray();
 }
 
 // ---- Table ----
 
 SongDetailWithImagePtr MediaDetailViewController::rowAt(const IndexPath& ip) const {
-    const auto& rows = sectioned_ ? (ip.section >= 0 && size_t(ip.section) < sectionsArray_.size()
-                                         ? sectionsArray_[size_t(ip.section)]
-                                         : songsArray_)
-                                  : songsArray_;
-    if ((sectioned_ && (ip.section < 0 || size_t(ip.section) >= sectionsArray_.size())) || ip.row < 0 ||
-        size_t(ip.row) >= rows.size())
-        return nullptr;
-    return rows[size_t(ip.row)];
+    const std::vector<SongDetailWithImagePtr>* rows = &songsArray_;
+    if (sectioned_) {
+        if (ip.section < 0 || size_t(ip.section) >= sectionsArray_.size()) return nullptr;
+        rows = &sectionsArray_[size_t(ip.section)];
+    }
+    return ip.row >= 0 && size_t(ip.row) < rows->size() ? (*rows)[size_t(ip.row)] : nullptr;
 }
 
 int MediaDetailViewController::numberOfSectionsInTableView(TableView*) {

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "LvModel/CMusicDB.h"
+#include "LvUtils/FileManager.h"
+#include "kit/store/KeyedArchive.h"
 #include "kit/core/RunLoop.h"
 #include "kit/media/MusicLibrary.h"
 #include "kit/store/Files.h"
@@ -102,6 +104,38 @@ protected:
         driver.advance(CFolderItem::kSingleTouchDelay);
         driver.advance(1.0);
     }
+    // A download with a tone as its file when it is finished (state 4).
+    static DownloadTaskPtr downloadTask(const std::string& id, const std::string& name, int32_t state,
+                                        int32_t quality = 0) {
+        auto t = std::make_shared<DownloadTask>();
+        t->setDlId(id);
+        t->setName(name);
+        t->setSinger(std::string("Downloader"));
+        t->setAlbum(std::string("Fetched"));
+        t->setType(".mp3");
+        t->setDuration(1);
+        t->setQualityType(quality);
+        t->setNetMediaAction(1);
+        t->setUrl("http://127.0.0.1:9/music/" + id + ".mp3");
+        t->setDownloadState(state);
+        if (state == DownloadTask::kFinished) testlib::writeMp3(t->getAbsFilePath(), 1);
+        return t;
+    }
+    // Stores the download lists as the manager keeps them, and has it read them.
+    static void archiveDownloads(const std::vector<DownloadTaskPtr>& finished,
+                                 const std::vector<DownloadTaskPtr>& unfinished) {
+        DownloadTask::registerArchiveClass();
+        const std::string dir = FileManager::sharedFileManager()->getConfigFileDir();
+        kit::Files::createDirectories(dir);
+        for (auto [tasks, file] : {std::pair{&finished, MusicDownloadManager::kFinishFile},
+                                   std::pair{&unfinished, MusicDownloadManager::kUnFinishFile}}) {
+            kit::Array list;
+            for (const auto& t : *tasks) list.emplace_back(std::static_pointer_cast<kit::Codable>(t));
+            ASSERT_TRUE(kit::KeyedArchiver::archiveRootObject(kit::Value(list), dir + file));
+        }
+        MusicDownloadManager::getInstance().loadHistoryTask();
+    }
+
     std::shared_ptr<MediaDetailViewController> songPage() const { return tab()->mediaDetailViewController(); }
     std::shared_ptr<DownLoadListViewController> downloadPage() const { return tab()->dlListView(); }
 
