@@ -130,14 +130,16 @@ void DownLoadListViewController::willRotateToInterfaceOrientation(int o, double 
 
 void DownLoadListViewController::reLayout(int o, double duration) {
     reLayoutSL(o, duration);
-    if (editButton_ && orientationClassChanges(_orientation, o)) {
-        const bool portrait = orientation::isPortrait(o);
-        editButton_->setFrame(kEditPlace.of(portrait));
-        doneButton_->setFrame(kEditPlace.of(portrait));
-        dlFinishButton_->setFrame(kFinishTabPlace);
-        dlUnFinishButton_->setFrame(kUnFinishTabPlace);
-    }
+    const bool changed = orientationClassChanges(_orientation, o);
     _orientation = o;
+    if (!editButton_ || !changed) return;
+    const bool portrait = orientation::isPortrait(o);
+    editButton_->setFrame(kEditPlace.of(portrait));
+    doneButton_->setFrame(kEditPlace.of(portrait));
+    dlFinishButton_->setFrame(kFinishTabPlace);
+    dlUnFinishButton_->setFrame(kUnFinishTabPlace);
+    // The rows are laid out for the orientation now stored.
+    refreshSongList();
 }
 
 // ---- The two lists ----

@@ -207,7 +207,9 @@ void MediaDetailViewController::willRotateToInterfaceOrientation(int o, double d
 void MediaDetailViewController::reLayout(int o, double duration) {
     reLayoutRA(o, duration);
     if (!bgImageView_) return;
-    if (orientationClassChanges(_orientation, o)) {
+    const bool changed = orientationClassChanges(_orientation, o);
+    _orientation = o;
+    if (changed) {
         const bool portrait = orientation::isPortrait(o);
         bgImageView_->setFrame(kBackgroundPlace.of(portrait));
         bgImageView_->setImage(pictureByPath(portrait ? "content_bg_sp" : "content_bg"));
@@ -216,9 +218,9 @@ void MediaDetailViewController::reLayout(int o, double duration) {
         doneButton_->setFrame(kEditPlace.of(portrait));
         addButton_->setFrame(kAddPlace.of(portrait));
         tipLabel_->setFrame(kTipPlace.of(portrait));
+        // The rows are laid out for the orientation now stored.
         table_->reloadData();
     }
-    _orientation = o;
 }
 
 // ---- Loading ----
