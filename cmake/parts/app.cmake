@@ -33,3 +33,26 @@ if(LIRVO_TESTS)
   set_tests_properties(lirvopad_opening_tour PROPERTIES LABELS shell
     PASS_REGULAR_EXPRESSION "the tour's screenshots are in")
 endif()
+
+# The local-music tour: a fresh home (so no downloads) over a music folder of 32 tagged songs made
+# at build time, enough for the song page's index sections.
+if(LIRVO_TESTS)
+  find_program(LIRVO_TOUR_SOX sox)
+  find_program(LIRVO_TOUR_LAME lame)
+  set(LIRVO_TOUR_MUSIC ${LIRVO_GEN_DIR}/tour-music)
+  add_custom_command(OUTPUT ${LIRVO_TOUR_MUSIC}/.made
+    COMMAND ${CMAKE_SOURCE_DIR}/tools/make-tour-music ${LIRVO_TOUR_SOX} ${LIRVO_TOUR_LAME} ${LIRVO_TOUR_MUSIC}
+    DEPENDS ${CMAKE_SOURCE_DIR}/tools/make-tour-music
+    COMMENT "Making the local tour's music folder"
+    VERBATIM)
+  add_custom_target(tour_music ALL DEPENDS ${LIRVO_TOUR_MUSIC}/.made)
+  set(LIRVO_LOCAL_TOUR_OUT ${CMAKE_BINARY_DIR}/tour-local)
+  add_test(NAME lirvopad_local_tour
+    COMMAND sh -c "rm -rf \"$0/home\" && exec \"$@\"" ${LIRVO_LOCAL_TOUR_OUT}
+      ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen
+      ${CMAKE_SOURCE_DIR}/tools/with-local-service $<TARGET_FILE:lirvo-service>
+      $<TARGET_FILE:lirvopad> --home ${LIRVO_LOCAL_TOUR_OUT}/home --audio null --music ${LIRVO_TOUR_MUSIC}
+      --tour ${CMAKE_SOURCE_DIR}/resources/tours/local.tour --shots ${LIRVO_LOCAL_TOUR_OUT}/shots)
+  set_tests_properties(lirvopad_local_tour PROPERTIES LABELS library
+    PASS_REGULAR_EXPRESSION "the tour's screenshots are in")
+endif()
