@@ -1,8 +1,11 @@
 #include "library/CFolderItem.h"
 
+#include <cmath>
+
 #include "Utils/Parser/CCmdAlbum.h"
 #include "kit/core/NotificationCenter.h"
 #include "kit/core/Timer.h"
+#include "kit/ui/ScrollView.h"
 #include "player/LvPlayEngine.h"
 #include "player/MusicData.h"
 #include "player/MusicDownloadManager.h"
@@ -215,13 +218,20 @@ void CFolderItem::OnDeleteFolder() {
 
 // ---- Taps ----
 
-void CFolderItem::touchesBegan(const TouchSet& touches, const Event&) {
-    if (isFM_) return;
-    if (!touches.empty() && touches.front()->tapCount() == 2) cancelPerforms(this, kSingleTouchSelector);
+// The touches go on to the grid as well, so that a drag that starts on a tile scrolls it; a touch
+// that moved as far as a drag is no tap.
+void CFolderItem::touchesBegan(const TouchSet& touches, const Event& event) {
+    View::touchesBegan(touches, event);
+    if (touches.empty()) return;
+    touchStart_ = touches.front()->windowLocation();
+    if (!isFM_ && touches.front()->tapCount() == 2) cancelPerforms(this, kSingleTouchSelector);
 }
 
-void CFolderItem::touchesEnded(const TouchSet& touches, const Event&) {
+void CFolderItem::touchesEnded(const TouchSet& touches, const Event& event) {
+    View::touchesEnded(touches, event);
     if (touches.empty()) return;
+    const Point end = touches.front()->windowLocation();
+    if (std::hypot(end.x - touchStart_.x, end.y - touchStart_.y) > ScrollView::kDragSlop) return;
     if (isFM_) {
         // A radio tile starts its channel at once; the screen showing it fills the list.
         auto engine = LvPlayEngine::sharePlayEngine();

@@ -138,6 +138,7 @@ private:
 
     int32_t iItemType_ = 0;
     int32_t iPositionIndex_ = 0;
+    kit::Point touchStart_;
     std::shared_ptr<kit::Label> iItemNameLabel_, iSongNumLabel_, tipLable_;
     std::shared_ptr<kit::ImageView> iImage_, iFolderFrame_, tipBg_, onAirMark_;
     std::shared_ptr<kit::Button> iPlayBtn_, iDeleteBtn_;

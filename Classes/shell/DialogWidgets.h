@@ -1,7 +1,8 @@
 #pragma once
 // The pieces the small dialogs share (account panel, login panel, custom alert, global dialog):
-// their buttons with dark-blue titles on a picture (and the white-titled buttons of list pages), their input fields with a blank left margin,
-// and the size of the form sheet they are presented in.
+// their buttons with dark-blue titles on a picture (and the white-titled buttons of list pages),
+// their input fields with a blank left margin, and the size of the form sheet they are presented
+// in. Main thread only.
 #include <memory>
 #include <string>
 

@@ -17,6 +17,7 @@
 // right edge: the titles one under the other, staying in place while the rows scroll; a touch on
 // a title (or moving along them) scrolls the section the data source names for it to the top.
 // The rows then end where the index begins.
+// Main thread only, as every view.
 #include <compare>
 #include <map>
 #include <memory>

@@ -1,6 +1,7 @@
 #pragma once
 // Windows keep portrait coordinates (768 x 1024). The interface orientation turns each window's
 // root view by a transform; in landscape its bounds become 1024 x 748 under the status bar.
+// Main thread only, as every view.
 #include <memory>
 #include <string>
 #include <vector>

@@ -219,6 +219,22 @@ TEST_F(TileGridTest, TurningPlacesTheTilesAgainOnlyAcrossClasses) {
     EXPECT_EQ(fifth->iPositionIndex(), 4);
 }
 
+TEST_F(TileGridTest, ADragStartingOnATileScrollsTheGridAndOpensNothing) {
+    makeLists(18);
+    auto g = makeGrid(orientation::LandscapeRight, {0, 40, 1024, 507});
+    // Window points: in landscape the window's axes are turned against the screen's.
+    const Point from = g->iItemArray()[7]->convertPointTo({90, 100}, nullptr);
+    const Point to = g->iItemArray()[7]->convertPointTo({90, -100}, nullptr);
+    driver.drag(from, to);
+    EXPECT_EQ(g->contentOffset().y, 200);
+    driver.advance(1);
+    EXPECT_EQ(count(kNotificationSingleTouch), 0);
+    // A tap still opens.
+    driver.tap(g->iItemArray()[7]);
+    driver.advance(CFolderItem::kSingleTouchDelay);
+    EXPECT_EQ(count(kNotificationSingleTouch), 1);
+}
+
 TEST_F(TileGridTest, DeletingATileMovesTheLaterOnesUpAndSavesTheLists) {
     makeLists(6);
     auto g = makeGrid(orientation::LandscapeRight, {0, 40, 1024, 507});
