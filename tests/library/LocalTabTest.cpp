@@ -92,7 +92,9 @@ TEST_F(LocalTabTest, PlayingATileHandsItsWholeListToTheEngineAndLightsOnlyThatTi
         EXPECT_EQ(engine->getPlayItem(), list[0]) << "from the first position";
         EXPECT_TRUE(item->iPlayBtnHL());
         EXPECT_EQ(tab()->iCurFolderItem(), item);
-        if (before) EXPECT_FALSE(before->iPlayBtnHL()) << "the tile lit before goes dark";
+        if (before) {
+            EXPECT_FALSE(before->iPlayBtnHL()) << "the tile lit before goes dark";
+        }
         // The application delegate keeps the playing folder.
         EXPECT_EQ(AppData::getInstance().iFolderName(), std::optional<std::string>(c.tile));
         EXPECT_EQ(AppData::getInstance().itemType(), c.type);

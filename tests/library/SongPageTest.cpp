@@ -80,7 +80,9 @@ TEST_F(SongPageTest, TwentyNineSongsMakeOnePlainSectionAndThirtyTheCollationsSec
         rows += n;
         View* header = table().headerViewForSection(s);
         EXPECT_EQ(header != nullptr, n > 0) << s;
-        if (header) EXPECT_EQ(header->frame().height(), MediaDetailViewController::kHeaderHeight);
+        if (header) {
+            EXPECT_EQ(header->frame().height(), MediaDetailViewController::kHeaderHeight);
+        }
         for (const auto& row : songPage()->sectionsArray()[size_t(s)]) EXPECT_EQ(row->sectionNum(), s);
     }
     EXPECT_EQ(rows, 30);

@@ -124,11 +124,15 @@ TEST_F(TileGridTest, PlayButtonRefusesEmptyListsLitTilesAndEditMode) {
         if (c.lit) t->SetPlayButtonHL();
         t->HideDeleteBtn(!c.editing);
         ASSERT_TRUE(driver.tap(t->iPlayBtn()->self()));
-        if (c.toast) EXPECT_NE(driver.findText(c.toast), nullptr) << c.count;
+        if (c.toast) {
+            EXPECT_NE(driver.findText(c.toast), nullptr) << c.count;
+        }
         EXPECT_EQ(count(kNotificationPlayFolder), c.plays ? 1 : 0) << c.type << c.count << c.lit << c.editing;
         auto engine = LvPlayEngine::sharePlayEngine();
         EXPECT_EQ(engine->playListType(), c.plays ? c.type : -1);
-        if (c.plays) EXPECT_EQ(engine->getListTitle(), std::optional<std::string>("我的歌"));
+        if (c.plays) {
+            EXPECT_EQ(engine->getListTitle(), std::optional<std::string>("我的歌"));
+        }
         t->removeFromSuperview();
         driver.advance(3);
     }
