@@ -23,14 +23,16 @@ if(LIRVO_TESTS)
   endforeach()
   # A screenshot tour without a window, as ./run gives it without a display, against the local
   # service, on a fresh data folder (so the first-run guide opens it); each screenshot is written
-  # into <build>/<out>/shots. Every step must run: a failed step ends the run with an error.
+  # into <build>/<out>/shots. Every step must run: a failed step ends the run with an error. Any
+  # further arguments go to the app.
   function(lirvo_tour name tour out label)
     add_test(NAME ${name}
       COMMAND sh -c "rm -rf \"$0/home\" \"$0/shots\" && exec \"$@\"" ${CMAKE_BINARY_DIR}/${out}
         ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen
         ${CMAKE_SOURCE_DIR}/tools/with-local-service $<TARGET_FILE:lirvo-service>
         $<TARGET_FILE:lirvopad> --home ${CMAKE_BINARY_DIR}/${out}/home --audio null
-        --tour ${CMAKE_SOURCE_DIR}/resources/tours/${tour} --shots ${CMAKE_BINARY_DIR}/${out}/shots)
+        --tour ${CMAKE_SOURCE_DIR}/resources/tours/${tour} --shots ${CMAKE_BINARY_DIR}/${out}/shots
+        ${ARGN})
     set_tests_properties(${name} PROPERTIES LABELS ${label}
       FAIL_REGULAR_EXPRESSION "tour line|cannot read the tour")
   endfunction()
@@ -52,13 +54,5 @@ if(LIRVO_TESTS)
     COMMENT "Making the local tour's music folder"
     VERBATIM)
   add_custom_target(tour_music ALL DEPENDS ${LIRVO_TOUR_MUSIC}/.made)
-  set(LIRVO_LOCAL_TOUR_OUT ${CMAKE_BINARY_DIR}/tour-local)
-  add_test(NAME lirvopad_local_tour
-    COMMAND sh -c "rm -rf \"$0/home\" && exec \"$@\"" ${LIRVO_LOCAL_TOUR_OUT}
-      ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen
-      ${CMAKE_SOURCE_DIR}/tools/with-local-service $<TARGET_FILE:lirvo-service>
-      $<TARGET_FILE:lirvopad> --home ${LIRVO_LOCAL_TOUR_OUT}/home --audio null --music ${LIRVO_TOUR_MUSIC}
-      --tour ${CMAKE_SOURCE_DIR}/resources/tours/local.tour --shots ${LIRVO_LOCAL_TOUR_OUT}/shots)
-  set_tests_properties(lirvopad_local_tour PROPERTIES LABELS library
-    PASS_REGULAR_EXPRESSION "the tour's screenshots are in")
+  lirvo_tour(lirvopad_local_tour local.tour tour-local library --music ${LIRVO_TOUR_MUSIC})
 endif()
