@@ -13,7 +13,9 @@ using namespace kit;
 class LocalScreensTest : public LibraryTest {};
 
 TEST_F(LocalScreensTest, ARowOfTheDeviceSongsPlaysItsFile) {
-    writeSongs(3);
+    // Tones of 1, 2 and 3 seconds, so that each file decodes to samples of its own.
+    for (int i = 0; i < 3; ++i)
+        testlib::writeMp3(music / ("s" + std::to_string(i) + ".mp3"), i + 1, libtest::tags(libtest::titleFor(i), "Adele"));
     AudioOutput::shared().resetForTesting();
     auto capture = AudioOutput::shared().useCapture({}, false);
     launchAndScan();
@@ -27,6 +29,7 @@ TEST_F(LocalScreensTest, ARowOfTheDeviceSongsPlaysItsFile) {
     auto engine = LvPlayEngine::sharePlayEngine();
     ASSERT_TRUE(engine->getPlayItem());
     EXPECT_EQ(engine->getPlayItem()->musicType(), 2);
+    EXPECT_EQ(engine->getPlayItem()->musicId(), songs[1]->persistentID());
     // The row's file: the library's asset address of it, which resolves to the file.
     auto path = kit::MusicLibrary::defaultLibrary()->fileForAssetURL(*songs[1]->assetURL());
     ASSERT_TRUE(path);
