@@ -36,3 +36,11 @@ endforeach()
 if(TARGET test_shell AND TARGET lirvo_app)
   target_link_libraries(test_shell PRIVATE lirvo_app)
 endif()
+
+# The voice tests compare the G.726 coder with libspandsp's, reach the program's options and
+# run the detector trace.
+if(TARGET test_voice)
+  target_link_libraries(test_voice PRIVATE lirvo_g726_oracle lirvo_app)
+  add_dependencies(test_voice detector-trace)
+  target_compile_definitions(test_voice PRIVATE LIRVO_DETECTOR_TRACE="$<TARGET_FILE:detector-trace>")
+endif()
