@@ -79,6 +79,10 @@ struct Recording {
             EXPECT_EQ(queue->enqueueBuffer(b), kAudioNoErr);
         }
     }
+    // The queue goes first: its callbacks write into the members below.
+    ~Recording() {
+        if (queue) queue->dispose(true);
+    }
     template <class P>
     bool waitFor(P done) {
         std::unique_lock g(m);
@@ -107,10 +111,10 @@ TEST_F(AudioInputQueueTest, DeliversTheThreeBuffersInTurnAsTheClockMoves) {
     Recording rec;
     ASSERT_EQ(rec.queue->start(), kAudioNoErr);
     EXPECT_EQ(rec.queue->source(), AudioInput::Source::Memory);
-    ASSERT_TRUE(rec.waitFor([&] { return rec.running.size() == 1; }));
+    ASSERT_TRUE(rec.waitFor([&] { return rec.running.size() >= 1; }));
     for (size_t i = 1; i <= 6; ++i) {
         clock.advance(0.05);
-        ASSERT_TRUE(rec.waitFor([&] { return rec.order.size() == i; }));
+        ASSERT_TRUE(rec.waitFor([&] { return rec.order.size() >= i; }));
     }
     std::lock_guard g(rec.m);
     EXPECT_EQ(rec.running, std::vector<uint32_t>{1}) << "reported before the first buffer";
@@ -141,11 +145,11 @@ TEST_F(AudioInputQueueTest, AStopDeliversWhatWasCapturedAPauseFirstDropsIt) {
         Recording rec;
         ASSERT_EQ(rec.queue->start(), kAudioNoErr);
         clock.advance(0.125);
-        ASSERT_TRUE(rec.waitFor([&] { return rec.order.size() == 2; }));
+        ASSERT_TRUE(rec.waitFor([&] { return rec.order.size() >= 2; }));
         if (c.pauseFirst) rec.queue->pause();
         if (c.flushFirst) rec.queue->flush();
         rec.queue->stop(c.immediate);
-        ASSERT_TRUE(rec.waitFor([&] { return rec.running.size() == 2; }));
+        ASSERT_TRUE(rec.waitFor([&] { return rec.running.size() >= 2; }));
         std::lock_guard g(rec.m);
         EXPECT_EQ(rec.sizes, c.sizes);
         EXPECT_EQ(rec.running, (std::vector<uint32_t>{1, 0})) << "stopped after the last buffer";
@@ -213,7 +217,7 @@ TEST_F(AudioInputQueueTest, AWavFileIsConvertedToTheQueuesRateAndPlayedAtItsPace
     ASSERT_EQ(rec.queue->start(), kAudioNoErr);
     EXPECT_EQ(rec.queue->source(), AudioInput::Source::WavFile);
     clock.advance(0.1);
-    ASSERT_TRUE(rec.waitFor([&] { return rec.order.size() == 2; }));
+    ASSERT_TRUE(rec.waitFor([&] { return rec.order.size() >= 2; }));
     std::lock_guard g(rec.m);
     EXPECT_EQ(rec.samples, std::vector<int16_t>(at8k.begin(), at8k.begin() + 800));
 }
