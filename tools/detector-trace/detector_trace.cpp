@@ -84,7 +84,8 @@ int main(int argc, char** argv) {
                     break;
                 case MFE_MSG_SPEECH_END:
                     std::printf("0x8005 speech end: %d, %d\n", p1, p2);
-                    if (p1 > 0 || p2 > 0) trace.lastEnd = p2 > 0 ? p2 : p1;
+                    // (end, 0) or (end, input frame) ends a sentence; (0, …) only the input.
+                    if (p1 > 0) trace.lastEnd = p2 > 0 ? p2 : p1;
                     break;
                 case MFE_MSG_NO_SPEECH:
                     std::printf("0x8003 no speech\n");
