@@ -196,21 +196,25 @@ AudioStatus AudioInputQueue::stop(bool immediate) {
 }
 
 AudioStatus AudioInputQueue::dispose(bool) {
-    if (disposed_.exchange(true)) return kAudioQueueErrDisposed;
-    {
-        std::lock_guard g(mutex_);
-        running_ = capturing_ = stopping_ = flushing_ = false;
-        captured_.clear();
-        enqueued_.clear();
+    const bool first = !disposed_.exchange(true);
+    if (first) {
+        {
+            std::lock_guard g(mutex_);
+            running_ = capturing_ = stopping_ = flushing_ = false;
+            captured_.clear();
+            enqueued_.clear();
+        }
+        // Inside one of our callbacks the device closes once it has returned, never within it.
+        if (thread_.isCurrent() && callbackDepth_ > 0)
+            closeAfterCallback_ = true;
+        else
+            closeSource();
     }
-    // Inside one of our callbacks the device closes once it has returned, never within it.
-    if (thread_.isCurrent() && callbackDepth_ > 0)
-        closeAfterCallback_ = true;
-    else
-        closeSource();
-    // Waits for a callback in progress on the queue's thread (unless called from it).
-    thread_.stop();
-    return kAudioNoErr;
+    // From another thread: waits for a callback in progress and ends the queue's thread. On
+    // that thread itself nothing more starts, and the thread ends when the queue goes (or is
+    // disposed again from elsewhere, which then waits for it).
+    if (!thread_.isCurrent()) thread_.stop();
+    return first ? kAudioNoErr : kAudioQueueErrDisposed;
 }
 
 void AudioInputQueue::take(const int16_t* samples, size_t count) {

@@ -15,8 +15,9 @@
 // run's flags, the captured samples, the enqueued buffers and the meter; the source calls
 // take() on its own thread, which takes mutex_ briefly. The source is closed only outside
 // mutex_ and outside every callback: a dispose() made inside a callback closes it right after
-// that callback returns. After dispose() returns no callback starts (one already running on
-// another thread is waited for), and every other call answers kAudioQueueErrDisposed.
+// that callback returns. After dispose() returns no callback starts and every other call answers
+// kAudioQueueErrDisposed; from another thread it also waits for a callback in progress and ends
+// the queue's thread (a second dispose() from elsewhere does so after one made in a callback).
 #include <atomic>
 #include <cstdint>
 #include <deque>

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -98,7 +99,12 @@ protected:
         kit::AudioInput::shared().resetForTesting();
         kit::AudioSession::shared().resetForTesting();
     }
-    void TearDown() override { kit::AudioInput::shared().resetForTesting(); }
+    void TearDown() override {
+        kit::AudioInput::shared().resetForTesting();
+        // Back to the system clocks for the tests that follow in this program: a clock made and
+        // gone hands them back.
+        { kit::ManualClock handBack; }
+    }
 
     // Moves the clock on by `buffers` × 50 ms, one buffer's worth at a time, waiting for each.
     bool play(Listener& listener, int buffers) {
@@ -110,7 +116,14 @@ protected:
         return true;
     }
 
-    kit::ManualClock clock;
+    // Each test's manual clock outlives it: a queue disposed from its own thread lets that
+    // thread wind down by itself, and it reads the clock until it ends.
+    static kit::ManualClock& keptClock() {
+        static auto* kept = new std::vector<std::unique_ptr<kit::ManualClock>>();
+        kept->push_back(std::make_unique<kit::ManualClock>());
+        return *kept->back();
+    }
+    kit::ManualClock& clock = keptClock();
 };
 
 std::vector<int16_t> samplesOf(const std::vector<std::vector<uint8_t>>& buffers) {

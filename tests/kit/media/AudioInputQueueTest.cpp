@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -51,6 +52,8 @@ struct Recording {
         EXPECT_EQ(AudioInputQueue::newInput(
                       mono16(),
                       [this](AudioInputQueue& q, AudioQueueBufferRef b) {
+                          // First, so that what it does is done once the buffer shows.
+                          if (inCallback) inCallback(q);
                           {
                               std::lock_guard g(m);
                               order.push_back(b);
@@ -58,7 +61,6 @@ struct Recording {
                               const auto* s = reinterpret_cast<const int16_t*>(b->mAudioData);
                               samples.insert(samples.end(), s, s + b->mAudioDataByteSize / 2);
                           }
-                          if (inCallback) inCallback(q);
                           q.enqueueBuffer(b);
                           cv.notify_all();
                       },
@@ -99,8 +101,20 @@ protected:
         AudioSession::shared().setCategory(AudioSession::kCategoryPlayAndRecord);
         AudioSession::shared().setActive(true);
     }
-    void TearDown() override { AudioInput::shared().resetForTesting(); }
-    ManualClock clock;
+    void TearDown() override {
+        AudioInput::shared().resetForTesting();
+        // Back to the system clocks for the tests that follow in this program: a clock made and
+        // gone hands them back.
+        { ManualClock handBack; }
+    }
+    // Each test's manual clock outlives it: a queue disposed from its own thread lets that
+    // thread wind down by itself, and it reads the clock until it ends.
+    static ManualClock& keptClock() {
+        static auto* kept = new std::vector<std::unique_ptr<ManualClock>>();
+        kept->push_back(std::make_unique<ManualClock>());
+        return *kept->back();
+    }
+    ManualClock& clock = keptClock();
 };
 
 }  // namespace
