@@ -57,10 +57,12 @@ std::string lyricReply(const tinyxml2::XMLElement* root, const json& catalogue, 
         const std::string gl = requestText(root, "gl");
         const auto music = word(root, "music");
         const auto singer = word(root, "singer");
-        // A repeated chart entry asks by its own id: the lyric is its song's.
+        // A repeated chart entry asks by its own id: the lyric is its song's. A search-service
+        // entry carries its song's id after a "-".
         std::optional<int64_t> entryId;
+        const std::string digits = gl.rfind('-', 0) == 0 ? gl.substr(1) : gl;
         char* end = nullptr;
-        if (const long long id = std::strtoll(gl.c_str(), &end, 10); !gl.empty() && *end == '\0' && id >= 0)
+        if (const long long id = std::strtoll(digits.c_str(), &end, 10); !digits.empty() && *end == '\0' && id >= 0)
             entryId = id;
         for (const auto& s : songs) {
             const bool byId = entryId && isEntryOfSong(*entryId, s.value("id", int64_t(0)));

@@ -43,11 +43,14 @@ struct Chart {
     int gt, gl, length;
 };
 constexpr Chart kCharts[] = {
-    {9, 5, 10},   {9, 0, 120},  {9, 1, 64},   {9, 2, 30},   {9, 3, 20},   {10, 123, 50}, {10, 112, 45}, {10, 113, 40},
+    {9, 5, 42},   {9, 0, 120},  {9, 1, 64},   {9, 2, 30},   {9, 3, 20},   {10, 123, 50}, {10, 112, 45}, {10, 113, 40},
     {10, 108, 35}, {10, 107, 25}, {10, 102, 15}, {10, 104, 12}, {10, 117, 8}, {10, 105, 5},  {10, 106, 0},
 };
 constexpr int kChannelGt = 7;
 constexpr int kChannelSongsCid = 124;
+// One row of the new-song chart comes from the search service, whose songs carry ids that begin
+// with "-" (the song's own id after it), so a song row shows the search service's mark.
+constexpr int kSearchServiceChartGt = 9, kSearchServiceChartGl = 5, kSearchServiceRow = 2;
 
 }  // namespace
 
@@ -223,6 +226,11 @@ std::string XmlProtocol::songItem(const json& song, const std::string& id, int g
                        el("dur", std::to_string(song.value("seconds", 0))) +
                        el("icon", escape(sizedPicturePath(song.value("cover", std::string())))) +
                        el("lrc", escape(song.value("lyric", std::string())));
+    // A song with a high-quality file offers it (its download still needs a key).
+    if (song.contains("hqFile")) {
+        item += el("hq5", "1") + el("href5", escape(base + song.value("hqFile", std::string()))) +
+                el("size5", std::to_string(song.value("hqSize", 0)));
+    }
     return el("item", item);
 }
 
@@ -266,7 +274,9 @@ std::string XmlProtocol::listReply(int cid, int gt, const std::string& gl, int s
             const json& s = songs[pick];
             // Past the catalogue's size a chart repeats a song as another entry of its own.
             int64_t id = s.value("id", int64_t(0)) + kRepeatIdStep * (j / static_cast<int>(n));
-            rows.push_back(songItem(s, std::to_string(id), gt));
+            const bool searchService =
+                gt == kSearchServiceChartGt && glNumber == kSearchServiceChartGl && j == kSearchServiceRow;
+            rows.push_back(songItem(s, (searchService ? "-" : "") + std::to_string(id), gt));
         }
     } else if (cid == 123) {  // radio channels
         for (const auto& c : cat.value("radioChannels", json::array()))

@@ -10,6 +10,7 @@
 #include "protocol/LvFacade.h"
 #include "protocol/MsgResponseData.h"
 #include "shell/OrientationLayout.h"
+#include "shell/RegionNotice.h"
 #include "shell/ToastView.h"
 
 using namespace kit;
@@ -20,30 +21,6 @@ constexpr int32_t kFormLogin = KivoLoginViewController::kLoginType;
 
 // The text of a failed login; 52, 56 and 76 take their own steps besides.
 const char* failureText(int32_t code) { return login_input::failureText(code, "连接超时，请稍候重试。"); }
-
-constexpr const char* kNoticeEnglish =
-    "       We deeply apologize that due to license restrictions, currently we are unable to provide online music "
-    "service for users who are outside of mainland China. We will continue to work diligently to make Lirvo "
-    "globally, however, for the time being, we have to restrict its scope of use. Our ultimate goal is to make our "
-    "service available everywhere in the world, and we greatly appreciate  your understanding and support for "
-    "helping us to achieve this goal.";
-constexpr const char* kNoticeChinese =
-    "       非常抱歉，由于版权的限制，我们暂时不能为中国大陆以外地区的Lirvo用户提供在线服务。我们将继续努力实现Lirvo的全球服务，"
-    "但是我们目前必须暂时限制其使用范围。我们最终的目标是让我们提供的服务能够无处不在。非常感谢您的谅解和支持。";
-
-std::shared_ptr<Label> noticeLabel(const Rect& frame, const std::string& text, double size, TextAlignment alignment) {
-    auto l = std::make_shared<Label>(frame);
-    l->setBackgroundColor(Color::clear());
-    l->setTextColor(Color::rgb255(82, 126, 146));
-    l->setShadowColor(Color::white());
-    l->setShadowOffset({0, 1});
-    l->setLineBreakMode(LineBreakMode::TruncateTail);
-    l->setNumberOfLines(0);
-    l->setFont(Font::system(size));
-    l->setTextAlignment(alignment);
-    l->setText(text);
-    return l;
-}
 }  // namespace
 
 std::shared_ptr<FavoriteViewController> FavoriteViewController::create() {
@@ -76,12 +53,7 @@ void FavoriteViewController::loadView() {
 
 void FavoriteViewController::addForbiddenView() {
     if (iForbiddenIPView_) return;
-    iForbiddenIPView_ = std::make_shared<ImageView>(Rect{239, 66, 546, 441});
-    iForbiddenIPView_->setImage(Image::named("licensing_tips_no_btn.png"));
-    iForbiddenIPView_->addSubview(noticeLabel({45, 46, 454, 20}, "提  示", 18, TextAlignment::Center));
-    iForbiddenIPView_->addSubview(noticeLabel({45, 84, 454, 260}, std::string(kNoticeEnglish) + "\n" + kNoticeChinese,
-                                              16, TextAlignment::Left));
-    iForbiddenIPView_->setHidden(true);
+    iForbiddenIPView_ = makeRegionNoticeView();
     view()->addSubview(iForbiddenIPView_);
 
     forbiddenbutton_ = std::make_shared<Button>(ButtonType::Custom, Rect{365, 420, 302, 45});

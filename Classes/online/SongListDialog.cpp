@@ -14,10 +14,24 @@ SongListDialog::SongListDialog() { registerCloseNotification(); }
 
 SongListDialog::~SongListDialog() {
     unregisterCloseNotification();
-    if (_contentTable) {
-        _contentTable->setDataSource({});
-        _contentTable->setDelegate({});
-    }
+    detachTable();
+}
+
+void SongListDialog::detachTable() {
+    if (!_contentTable) return;
+    _contentTable->setDataSource({});
+    _contentTable->setDelegate({});
+}
+
+void SongListDialog::viewDidUnload() {
+    detachTable();
+    _bgImageView.reset();
+    _listImage.reset();
+    _listTitle.reset();
+    _listInfo.reset();
+    _contentIndicatorView.reset();
+    _contentTable.reset();
+    Rotate3dAnimationView::viewDidUnload();
 }
 
 void SongListDialog::registerCloseNotification() {
@@ -103,7 +117,8 @@ void SongListDialog::willRotateToInterfaceOrientation(int o, double duration) {
 
 void SongListDialog::reLayoutSL(int o, double duration) {
     reLayoutRA(o, duration);
-    if (orientationClassChanges(_orientationSL, o)) {
+    // Views released on unload are placed when they are built again.
+    if (_contentTable && orientationClassChanges(_orientationSL, o)) {
         const bool portrait = orientation::isPortrait(o);
         _contentTable->setFrame(portrait ? Rect{192, 50, 576, 756} : Rect{192, 50, 832, 496});
         _bgImageView->setFrame(portrait ? Rect{0, 0, 768, 806} : Rect{0, 0, 1024, 546});

@@ -24,6 +24,8 @@ public:
     ~SongListDialog() override;
 
     void loadView() override;
+    // Low memory while hidden: the views go (built again with the next display).
+    void viewDidUnload() override;
     void viewWillAppear(bool animated) override;
     void willRotateToInterfaceOrientation(int orientation, double duration) override;
     // The base layout: the list dialog's size, then (on the first layout or a turn across
@@ -51,6 +53,12 @@ public:
     const std::shared_ptr<CFolderItem>& folder() const { return folder_; }
     void setFolder(std::shared_ptr<CFolderItem> folder) { folder_ = std::move(folder); }
 
+    // Declared for the subclasses' table helpers; nothing sets or reads them here. Not retained.
+    std::weak_ptr<kit::TableViewDataSource> contentDataSource() const { return contentDataSource_; }
+    void setContentDataSource(std::weak_ptr<kit::TableViewDataSource> d) { contentDataSource_ = std::move(d); }
+    std::weak_ptr<kit::TableViewDelegate> contentViewDelegate() const { return contentViewDelegate_; }
+    void setContentViewDelegate(std::weak_ptr<kit::TableViewDelegate> d) { contentViewDelegate_ = std::move(d); }
+
     kit::TableView* contentTable() const { return _contentTable.get(); }
     IndicatorView* contentIndicatorView() const { return _contentIndicatorView.get(); }
     kit::Label* listTitle() const { return _listTitle.get(); }
@@ -70,6 +78,11 @@ protected:
     int _orientationSL = 0;
 
 private:
+    // Detaches the table from whoever fills it (the view may outlive the dialog's use of it).
+    void detachTable();
+
     std::shared_ptr<CFolderItem> folder_;
+    std::weak_ptr<kit::TableViewDataSource> contentDataSource_;
+    std::weak_ptr<kit::TableViewDelegate> contentViewDelegate_;
     std::vector<kit::Observation> downloadObservations_;
 };

@@ -10,17 +10,17 @@ const char* const kTitles[4] = {"本地音乐", "我的音乐", "网络乐库", 
 
 void KvTabBarItem::draw(cairo_t* cr, const kit::Rect& rect) {
     kit::View::draw(cr, rect);
-    if (isSelected_ && selectImage_) selectImage_->drawAtPoint(cr, {0, 0});
+    const kit::Rect b = bounds();
+    if (isSelected_ && selectImage_) selectImage_->drawInRect(cr, b);
     if (titleStr_.empty()) return;
     kit::text::Style style;
-    style.font = kit::Font::boldSystem(18);
+    style.font = kit::Font::boldSystem(fontSize_);
     style.alignment = kit::TextAlignment::Center;
     style.lineBreak = kit::LineBreakMode::TruncateTail;
-    const kit::Rect b = bounds();
     style.color = kit::Color::rgb255(25, 73, 98);
-    kit::text::draw(cr, titleStr_, {0, 9, b.width(), b.height()}, style);
+    kit::text::draw(cr, titleStr_, {0, titleY_ + 2, b.width(), b.height()}, style);
     style.color = kit::Color::white();
-    kit::text::draw(cr, titleStr_, {0, 7, b.width(), b.height()}, style);
+    kit::text::draw(cr, titleStr_, {0, titleY_, b.width(), b.height()}, style);
 }
 
 KvTabBar::KvTabBar(const kit::Rect& frame) : kit::View(frame) {
@@ -94,12 +94,8 @@ kit::Point KvTabBar::itemArrowPosition(int index) const {
 
 void KvTabBar::touchesBegan(const kit::TouchSet& touches, const kit::Event&) {
     if (touches.empty()) return;
-    const kit::Point p = touches.front()->locationInView(this);
-    for (int i = 0; i < 4; ++i) {
-        if (!rcItems_[i].contains(p)) continue;
-        if (i == selectedIndex_) return;
-        setSelectItem(i);
-        if (auto d = delegate_.lock()) d->tabBarDidSelectItem(this, i);
-        return;
-    }
+    const int i = tabItemAt(rcItems_, touches.front()->locationInView(this));
+    if (i < 0 || i == selectedIndex_) return;
+    setSelectItem(i);
+    if (auto d = delegate_.lock()) d->tabBarDidSelectItem(this, i);
 }

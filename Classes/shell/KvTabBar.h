@@ -2,7 +2,9 @@
 // The main screen's own tab strip: 38 points high, four drawn items (a selection picture and a
 // title with a dark copy two points below as its shadow), three gap pictures and the small mark
 // that tells of new dedications on the my-music item. Selection by touch is immediate.
+// Main thread only.
 #include <array>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -18,25 +20,47 @@ public:
     virtual void tabBarDidSelectItem(KvTabBar* tabBar, int index) = 0;
 };
 
+// One title of a tab strip (the main bar's and, through KvNetTabBarItem, the online tab's page
+// bar): while selected, its select picture over its bounds; then the title in a bold system
+// font, centred and cut at the tail, drawn twice, in RGB (25, 73, 98) two points lower and in
+// white above it, so the dark copy reads as its shadow.
 class KvTabBarItem : public kit::View {
 public:
-    using kit::View::View;
+    // The main bar's titles: size 18, the white copy at y = 7.
+    explicit KvTabBarItem(const kit::Rect& frame, double fontSize = 18, double titleY = 7)
+        : kit::View(frame), fontSize_(fontSize), titleY_(titleY) {}
     const std::string& titleStr() const { return titleStr_; }
-    void setTitleStr(std::string t) { titleStr_ = std::move(t); }
+    void setTitleStr(std::string t) {
+        titleStr_ = std::move(t);
+        setNeedsDisplay();
+    }
     const kit::ImagePtr& selectImage() const { return selectImage_; }
     void setSelectImage(kit::ImagePtr p) { selectImage_ = std::move(p); }
     bool isSelected() const { return isSelected_; }
-    void setIsSelected(bool s) { isSelected_ = s; }
+    void setIsSelected(bool s) {
+        isSelected_ = s;
+        setNeedsDisplay();
+    }
 
     void draw(cairo_t* cr, const kit::Rect& rect) override;
     // The title the item draws is what a user reads on it.
     std::string visibleText() const override { return titleStr_; }
 
 private:
+    double fontSize_, titleY_;
     std::string titleStr_;
     kit::ImagePtr selectImage_;
     bool isSelected_ = false;
 };
+
+// The index of the first of the items' rectangles that holds the point (bar coordinates), or -1:
+// how both tab strips find the touched title.
+template <class Rects>
+int tabItemAt(const Rects& rects, kit::Point p) {
+    for (size_t i = 0; i < std::size(rects); ++i)
+        if (rects[i].contains(p)) return int(i);
+    return -1;
+}
 
 class KvTabBar : public kit::View {
 public:

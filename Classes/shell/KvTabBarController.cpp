@@ -31,11 +31,6 @@ void KvTabBarController::willRotateToInterfaceOrientation(int o, double duration
     if (auto shown = selectedViewController()) shown->willRotateToInterfaceOrientation(o, duration);
 }
 
-void KvTabBarController::reLayout(int o, double) {
-    if (orientationClassChanges(orientation_, o)) layoutSubviewsToInterfaceOrientation(o, false);
-    orientation_ = o;
-}
-
 void KvTabBarController::layoutSubviewsToInterfaceOrientation(int o, bool animated) {
     const bool portrait = kit::orientation::isPortrait(o);
     auto apply = [&] {
@@ -51,20 +46,12 @@ void KvTabBarController::layoutSubviewsToInterfaceOrientation(int o, bool animat
 
 void KvTabBarController::setViewControllers(const std::vector<kit::ViewControllerPtr>& controllers) {
     if (controllers == viewControllers_) return;
-    viewControllers_ = controllers;
-    auto me = std::static_pointer_cast<KvTabBarController>(selfPtr());
-    for (auto& c : viewControllers_)
-        if (auto nav = std::dynamic_pointer_cast<kit::NavigationController>(c)) nav->setDelegate(me);
+    storePages(controllers);
     if (viewControllers_.empty()) return;
     // Before the view exists this reaches no bar.
     if (tabBar_) tabBar_->setSelectItem(-1);
     currentSelect_ = -1;
     view()->bringSubviewToFront(tabBar_.get());
-}
-
-kit::ViewControllerPtr KvTabBarController::selectedViewController() const {
-    if (currentSelect_ < 0 || currentSelect_ >= int(viewControllers_.size())) return nullptr;
-    return viewControllers_[currentSelect_];
 }
 
 void KvTabBarController::setSelectedIndex(int index, bool forceSkip) {
@@ -107,40 +94,6 @@ void KvTabBarController::showNewSongTip() {
 
 void KvTabBarController::hideNewSongTip() {
     if (tabBar_) tabBar_->hideNewSongTip();
-}
-
-void KvTabBarController::navigationControllerWillShowViewController(kit::NavigationController*, kit::ViewController* vc,
-                                                                    bool) {
-    if (!tabBar_ || !isViewLoaded()) return;
-    if (vc && vc->hidesBottomBarWhenPushed()) {
-        std::weak_ptr<KvTabBarController> weak = std::static_pointer_cast<KvTabBarController>(selfPtr());
-        kit::View::beginAnimations("tabbar");
-        kit::View::setAnimationDuration(0.5);
-        kit::View::setAnimationCurve(kit::AnimationCurve::EaseInOut);
-        kit::View::setAnimationDelegate(weak);
-        kit::View::setAnimationDidStopSelector([weak](const std::string&, bool, const std::any&) {
-            if (auto me = weak.lock()) me->animationDidStop();
-        });
-        kit::Rect f = tabBar_->frame();
-        tabBar_->setFrame({-1024, f.y(), f.width(), f.height()});
-        kit::View::commitAnimations();
-    } else {
-        view()->bringSubviewToFront(tabBar_.get());
-    }
-}
-
-void KvTabBarController::animationDidStop() {
-    if (!tabBar_) return;
-    kit::Rect f = tabBar_->frame();
-    tabBar_->setFrame({0, f.y(), f.width(), f.height()});
-    view()->sendSubviewToBack(tabBar_.get());
-}
-
-void KvTabBarController::viewControllerAppear(kit::ViewController*, bool appear) {
-    if (!tabBar_) return;
-    const bool present = view()->viewWithTag(kTabBarTag) != nullptr;
-    if (appear && !present) view()->addSubview(tabBar_);
-    if (!appear && present) tabBar_->removeFromSuperview();
 }
 
 void KvTabBarController::resizeFrame(double height) {

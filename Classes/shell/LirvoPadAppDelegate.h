@@ -20,11 +20,14 @@
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Window.h"
 #include "protocol/MCheckSession.h"
+#include "shell/KivoLoginAlertView.h"
 #include "shell/LvGlobalDlg.h"
 #include "shell/OperationGuideDelegate.h"
 
+class CFolderItem;
 class LvMediaInfo;
 class MVItem;
+class Rotate3dAnimationView;
 class OperationGuideViewController;
 class RootViewController;
 class VoiceInputVCDelegate;
@@ -36,6 +39,7 @@ class LirvoPadAppDelegate : public kit::ApplicationDelegate,
                             public MCheckSession,
                             public LvGlobalDlgDelegate,
                             public kit::AlertViewDelegate,
+                            public KivoLoginAlertViewDelegate,
                             public OperationGuideDelegate,
                             public std::enable_shared_from_this<LirvoPadAppDelegate> {
 public:
@@ -64,6 +68,21 @@ public:
     void switchToViewController(int tag);
     // 0 no network, 1 Wi-Fi, 2 mobile network.
     int32_t currentNetworkStatus() const;
+
+    // Built though nothing reaches them. The system never registers for remote notifications:
+    // a device token's hexadecimal digits would become the session manager's token, and a
+    // failed registration is logged.
+    void didRegisterForRemoteNotificationsWithDeviceToken(const std::string& token);
+    void didFailToRegisterForRemoteNotificationsWithError(const std::string& error);
+    // One listening record of fixed test values, added four times to the statistics and posted.
+    void TestStatistic();
+    // The custom alert's buttons, for a dialog nobody opens with the delegate as its owner:
+    // for variant 3, left and right go to the local-music screen of the first main screen in
+    // the root stack when it answers them, and otherwise close the dialog; other variants do
+    // nothing. The centre button closes the dialog.
+    bool leftBtnPressedInAlertView(KivoLoginAlertView* alert) override;
+    bool rightBtnPressedInAlertView(KivoLoginAlertView* alert) override;
+    bool centerBtnPressedInAlertView(KivoLoginAlertView* alert) override;
 
     void closeKeyBoard();
     void closePickerView();
@@ -133,6 +152,16 @@ public:
     // From the music-video player once dismissed: it is let go.
     void removemvVC() { mvVC_.reset(); }
     const std::shared_ptr<MVItem>& mvItem() const { return mvItem_; }
+
+    // A list dialog inside a host view (the main screen's selected section when none is given):
+    // shown at once; turning open from a tile view; or turning open from a tile's rectangle in
+    // the host. Nothing without a dialog or a host. Offered; the sections push their dialogs on
+    // their own stacks instead.
+    void showSongList(const std::shared_ptr<Rotate3dAnimationView>& dialog);
+    void showSongList(const std::shared_ptr<Rotate3dAnimationView>& dialog, const kit::ViewPtr& fromView,
+                      const kit::ViewPtr& parentView);
+    void showSongList(const std::shared_ptr<Rotate3dAnimationView>& dialog, const std::shared_ptr<CFolderItem>& fromFolder,
+                      const kit::Rect& fromRect, const kit::ViewPtr& parentView);
 
     // The membership download page: "/i/vip_download.html" on the web host setting.
     static std::string vipDownloadPageAddress();

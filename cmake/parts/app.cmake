@@ -21,15 +21,21 @@ if(LIRVO_TESTS)
       COMMAND sh -c "\"$0\" --home \"$1\" --audio null; test $? -eq 2" $<TARGET_FILE:lirvopad> ${home})
     set_tests_properties(lirvopad_home_${kind}_is_refused PROPERTIES LABELS e2e)
   endforeach()
-  # The opening tour without a window, as ./run gives it without a display: against the local
-  # service with the demo list (the full-screen player needs a list). Every step runs and each
-  # screenshot is written.
-  set(LIRVO_TOUR_OUT ${CMAKE_BINARY_DIR}/tour)
-  add_test(NAME lirvopad_opening_tour
-    COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen
-      ${CMAKE_SOURCE_DIR}/tools/with-local-service $<TARGET_FILE:lirvo-service>
-      $<TARGET_FILE:lirvopad> --home ${LIRVO_TOUR_OUT}/home --audio null --demo-list
-      --tour ${CMAKE_SOURCE_DIR}/resources/tours/opening.tour --shots ${LIRVO_TOUR_OUT}/shots)
-  set_tests_properties(lirvopad_opening_tour PROPERTIES LABELS shell
-    PASS_REGULAR_EXPRESSION "the tour's screenshots are in")
+  # A screenshot tour without a window, as ./run gives it without a display, against the local
+  # service, on a fresh data folder (so the first-run guide opens it); each screenshot is written
+  # into <build>/<out>/shots. Every step must run: a failed step ends the run with an error.
+  function(lirvo_tour name tour out label)
+    add_test(NAME ${name}
+      COMMAND sh -c "rm -rf \"$0/home\" \"$0/shots\" && exec \"$@\"" ${CMAKE_BINARY_DIR}/${out}
+        ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen
+        ${CMAKE_SOURCE_DIR}/tools/with-local-service $<TARGET_FILE:lirvo-service>
+        $<TARGET_FILE:lirvopad> --home ${CMAKE_BINARY_DIR}/${out}/home --audio null
+        --tour ${CMAKE_SOURCE_DIR}/resources/tours/${tour} --shots ${CMAKE_BINARY_DIR}/${out}/shots)
+    set_tests_properties(${name} PROPERTIES LABELS ${label}
+      FAIL_REGULAR_EXPRESSION "tour line|cannot read the tour")
+  endfunction()
+  # The app as it opens (it plays a chart from the online tab).
+  lirvo_tour(lirvopad_opening_tour opening.tour tour shell)
+  # The online tab: the charts page, a chart's dialog with a second page, a row played.
+  lirvo_tour(lirvopad_online_tour online.tour tour-online online)
 endif()

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "kit/core/Timer.h"
 #include "kit/ui/View.h"
 
 namespace kit {
@@ -13,6 +14,7 @@ Point GestureRecognizer::locationInView(const View* v) const {
 void GestureRecognizer::handleTouch(const TouchPtr& touch, TouchPhase phase, const Event&) {
     if (!enabled_ || state_ == State::Failed || state_ == State::Recognized || state_ == State::Cancelled) return;
     location_ = touch->windowLocation();
+    touch_ = touch;
     auto keep = shared_from_this();
     switch (phase) {
         case TouchPhase::Began: began(*touch); break;
@@ -25,6 +27,7 @@ void GestureRecognizer::handleTouch(const TouchPtr& touch, TouchPhase phase, con
 
 void GestureRecognizer::reset() {
     state_ = State::Possible;
+    touch_.reset();
     actionsDue_ = false;
 }
 
@@ -40,6 +43,18 @@ void GestureRecognizer::sendDueActions() {
     for (auto& a : std::vector<Action>(actions_)) a(*this);
 }
 
+void GestureRecognizer::changeStateBetweenEvents(State s) {
+    auto touch = touch_.lock();
+    if (!touch) return;
+    auto keep = shared_from_this();
+    setState(s);
+    if (cancels_ && touch->deliverToView_ && (s == State::Began || s == State::Recognized)) {
+        touch->deliverToView_ = false;
+        if (auto v = touch->view()) v->touchesCancelled(TouchSet{touch}, Event{{touch}, touch->timestamp()});
+    }
+    sendDueActions();
+}
+
 void TapGestureRecognizer::began(const Touch& t) { start_ = t.windowLocation(); }
 
 void TapGestureRecognizer::moved(const Touch& t) {
@@ -52,6 +67,58 @@ void TapGestureRecognizer::ended(const Touch& t) {
     if (state() == State::Failed) return;
     if (t.tapCount() >= taps_) setState(State::Recognized);
     else setState(State::Failed);
+}
+
+// ---- LongPressGestureRecognizer ----
+
+LongPressGestureRecognizer::~LongPressGestureRecognizer() { stopWaiting(); }
+
+void LongPressGestureRecognizer::stopWaiting() {
+    if (timer_) timer_->invalidate();
+    timer_.reset();
+}
+
+void LongPressGestureRecognizer::reset() {
+    stopWaiting();
+    GestureRecognizer::reset();
+}
+
+void LongPressGestureRecognizer::began(const Touch& t) {
+    start_ = t.windowLocation();
+    stopWaiting();
+    std::weak_ptr<GestureRecognizer> weak = weak_from_this();
+    timer_ = Timer::schedule(pressDuration_, false, [weak](Timer&) {
+        if (auto me = std::static_pointer_cast<LongPressGestureRecognizer>(weak.lock())) me->pressHeld();
+    });
+}
+
+void LongPressGestureRecognizer::pressHeld() {
+    timer_.reset();
+    // A view taken off the screen meanwhile starts nothing.
+    if (state() != State::Possible || !view() || !view()->window()) return;
+    changeStateBetweenEvents(State::Began);
+}
+
+void LongPressGestureRecognizer::moved(const Touch& t) {
+    if (state() == State::Began || state() == State::Changed) {
+        setState(State::Changed);
+        return;
+    }
+    Point p = t.windowLocation();
+    if (std::hypot(p.x - start_.x, p.y - start_.y) > movement_) {
+        stopWaiting();
+        setState(State::Failed);
+    }
+}
+
+void LongPressGestureRecognizer::ended(const Touch&) {
+    stopWaiting();
+    setState(state() == State::Began || state() == State::Changed ? State::Recognized : State::Failed);
+}
+
+void LongPressGestureRecognizer::cancelled(const Touch&) {
+    stopWaiting();
+    setState(state() == State::Began || state() == State::Changed ? State::Cancelled : State::Failed);
 }
 
 }  // namespace kit

@@ -1,5 +1,6 @@
 #pragma once
 // Gesture recognisers watch the touches of their view (and its subviews) beside the views.
+// Main thread only: touches, their actions and the long press's timer all run there.
 #include <functional>
 #include <memory>
 #include <vector>
@@ -7,6 +8,8 @@
 #include "kit/ui/Responder.h"
 
 namespace kit {
+
+class Timer;
 
 class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer> {
 public:
@@ -38,6 +41,11 @@ protected:
     virtual void ended(const Touch&) {}
     virtual void cancelled(const Touch&) { setState(State::Failed); }
     void setState(State s);
+    // For a gesture that is recognised while no touch event is being delivered (a press held
+    // long enough): the new state, then, as the window does during delivery, the view's touch is
+    // cancelled (when the recogniser cancels touches) before the actions run. Nothing once the
+    // touch is over.
+    void changeStateBetweenEvents(State s);
 
 private:
     friend class View;
@@ -46,6 +54,8 @@ private:
     bool enabled_ = true;
     bool cancels_ = true;
     Point location_;
+    // The touch being watched, until reset.
+    std::weak_ptr<Touch> touch_;
     bool actionsDue_ = false;
     std::vector<Action> actions_;
 };
@@ -67,6 +77,42 @@ protected:
 private:
     int taps_ = 1;
     Point start_;
+};
+
+// A long press: the finger stays down, within `allowableMovement` points of where it began, for
+// `minimumPressDuration` seconds of the kit clock. The gesture then begins (the view's touch is
+// cancelled and the actions run), each later move is a change, and lifting the finger ends it
+// (recognised, the actions run once more). Moving too far or lifting early fails it. The wait is
+// a timer on the run loop of the thread that delivers the touches (the main thread).
+class LongPressGestureRecognizer : public GestureRecognizer {
+public:
+    static constexpr double kDefaultPressDuration = 0.5;
+    static constexpr double kDefaultMovement = 10;
+
+    explicit LongPressGestureRecognizer(Action action = {}) {
+        if (action) addTarget(std::move(action));
+    }
+    ~LongPressGestureRecognizer() override;
+    double minimumPressDuration() const { return pressDuration_; }
+    void setMinimumPressDuration(double seconds) { pressDuration_ = seconds; }
+    double allowableMovement() const { return movement_; }
+    void setAllowableMovement(double points) { movement_ = points; }
+    void reset() override;
+
+protected:
+    void began(const Touch& t) override;
+    void moved(const Touch& t) override;
+    void ended(const Touch& t) override;
+    void cancelled(const Touch& t) override;
+
+private:
+    void pressHeld();
+    void stopWaiting();
+
+    double pressDuration_ = kDefaultPressDuration;
+    double movement_ = kDefaultMovement;
+    Point start_;
+    std::shared_ptr<Timer> timer_;
 };
 
 }  // namespace kit

@@ -1,6 +1,7 @@
 #pragma once
 // Touches and the responder chain: a touch goes to the view it began in; what a responder does
 // not handle it passes to its next responder (the superview, or the view's owner).
+// Main thread only.
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@ public:
 private:
     friend class Window;
     friend class ui::Driver;
+    friend class GestureRecognizer;
     TouchPhase phase_ = TouchPhase::Began;
     int tapCount_ = 1;
     double timestamp_ = 0;

@@ -70,6 +70,18 @@ TEST_F(LyricStatServiceTest, EveryEntryOfALongChartHasItsSongsLyric) {
     EXPECT_EQ(withLyric, 120);
 }
 
+TEST_F(LyricStatServiceTest, ASearchServiceEntryHasItsSongsLyric) {
+    const auto& s = firstSong();
+    const std::string id = std::to_string(s["id"].get<int64_t>());
+    auto& plain = ask("<gt>1</gt><gl>" + id + "</gl><music></music><singer></singer>");
+    ASSERT_EQ(plain.items.size(), 1u);
+    const auto text = plain.items[0].txt;
+    auto& marked = ask("<gt>1</gt><gl>-" + id + "</gl><music></music><singer></singer>");
+    ASSERT_EQ(marked.items.size(), 1u);
+    EXPECT_EQ(marked.items[0].txt, text);
+    EXPECT_TRUE(ask("<gt>1</gt><gl>--" + id + "</gl><music></music><singer></singer>").items.empty());
+}
+
 TEST_F(LyricStatServiceTest, SearchByWordsGivesCandidates) {
     const auto& s = firstSong();
     const std::string singer = s["singer"].get<std::string>();

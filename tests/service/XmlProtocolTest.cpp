@@ -87,6 +87,34 @@ TEST_F(XmlProtocolTest, FifteenChartsOfDifferentLengths) {
     EXPECT_EQ(empty, 1);
 }
 
+TEST_F(XmlProtocolTest, HighQualitySongsOfferTheirFileAndOneNewSongComesFromTheSearchService) {
+    const auto& catalogue = lirvo::test::testCatalogue();
+    auto& chart = list(102, 9, "5", 0, 99);
+    int hq = 0, searchService = 0;
+    for (const auto& item : chart.items) {
+        ASSERT_TRUE(item.gl);
+        const std::string id = item.gl->rfind('-', 0) == 0 ? item.gl->substr(1) : *item.gl;
+        searchService += item.gl->rfind('-', 0) == 0;
+        const nlohmann::json* song = nullptr;
+        for (const auto& s : catalogue["songs"])
+            if (std::to_string(s["id"].get<int64_t>()) == id) song = &s;
+        ASSERT_TRUE(song) << id;
+        if (!song->contains("hqFile")) {
+            EXPECT_EQ(item.hq5, 0) << id;
+            EXPECT_FALSE(item.href5) << id;
+            continue;
+        }
+        ++hq;
+        EXPECT_EQ(item.hq5, 1) << id;
+        ASSERT_TRUE(item.href5);
+        EXPECT_EQ(*item.href5, svc().baseUrl() + "/" + (*song)["hqFile"].get<std::string>());
+        EXPECT_EQ(item.size5, (*song)["hqSize"].get<int>());
+    }
+    EXPECT_GT(hq, 0);
+    EXPECT_EQ(searchService, 1);
+    EXPECT_EQ(chart.items[2].gl->front(), '-');
+}
+
 TEST_F(XmlProtocolTest, PagesFollowTheRequestedRange) {
     auto& p = list(102, 9, "0", 30, 59);
     EXPECT_EQ(p.sin, 30);

@@ -156,3 +156,54 @@ TEST_F(TouchTest, TapRecogniserFiresOnTapsAndCancelsTheViewsTouch) {
     EXPECT_EQ(pressed, 1);
     EXPECT_EQ(taps, 1);
 }
+
+TEST_F(TouchTest, LongPressBeginsAfterTheHoldCancelsTheViewsTouchAndEndsOnTheLift) {
+    makeScreen();
+    auto v = std::make_shared<Recorder>(Rect{0, 0, 300, 300});
+    root->addSubview(v);
+    std::vector<GestureRecognizer::State> heard;
+    auto press = std::make_shared<LongPressGestureRecognizer>([&](GestureRecognizer& g) {
+        heard.push_back(g.state());
+        v->seen.push_back("press");
+    });
+    v->addGestureRecognizer(press);
+    const Point at = root->convertPointTo({50, 50}, nullptr);
+
+    // Held long enough: the gesture begins while the finger is still down, after the view's cancel.
+    driver.touchDown(at);
+    driver.advance(LongPressGestureRecognizer::kDefaultPressDuration - 0.1);
+    EXPECT_TRUE(heard.empty());
+    driver.advance(0.1);
+    EXPECT_EQ(heard, (std::vector<GestureRecognizer::State>{GestureRecognizer::State::Began}));
+    EXPECT_EQ(v->seen, (std::vector<std::string>{"began", "cancelled", "press"}));
+    driver.touchMove({at.x + 30, at.y});
+    driver.touchUp({at.x + 30, at.y});
+    EXPECT_EQ(heard, (std::vector<GestureRecognizer::State>{GestureRecognizer::State::Began, GestureRecognizer::State::Changed,
+                                                             GestureRecognizer::State::Recognized}));
+    EXPECT_EQ(v->seen.size(), 5u) << "the view hears nothing after its cancel";
+
+    // Lifted early, or moved too far before the hold ends: no gesture, the view keeps its touch.
+    struct Case {
+        double hold;
+        double move;
+        const char* last;
+    };
+    for (const Case& c : {Case{0.3, 0, "ended"}, Case{0, 11, "ended"}}) {
+        heard.clear();
+        v->seen.clear();
+        driver.touchDown(at);
+        if (c.move > 0) driver.touchMove({at.x + c.move, at.y});
+        driver.advance(c.hold);
+        driver.touchUp({at.x + c.move, at.y});
+        driver.advance(1.0);
+        EXPECT_TRUE(heard.empty()) << c.hold << " " << c.move;
+        EXPECT_EQ(v->seen.back(), c.last);
+    }
+    // A press whose view has left the screen does nothing when its time comes.
+    heard.clear();
+    driver.touchDown(at);
+    v->removeFromSuperview();
+    driver.advance(1.0);
+    driver.touchUp(at);
+    EXPECT_TRUE(heard.empty());
+}
