@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +20,9 @@ namespace {
 
 // SDL's audio subsystem is counted; opening and closing capture devices take turns.
 std::mutex gSdlMutex;
+
+// Sources opened and not yet closed, so tests can see when a source closes.
+std::atomic<int> gOpenSources{0};
 
 class DeviceSource : public AudioInputSource {
 public:
@@ -52,6 +56,7 @@ public:
             return false;
         }
         SDL_PauseAudioDevice(device_, 0);
+        ++gOpenSources;
         return true;
     }
 
@@ -61,6 +66,7 @@ public:
         SDL_CloseAudioDevice(device_);
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         device_ = 0;
+        --gOpenSources;
     }
 
 private:
@@ -77,6 +83,7 @@ public:
 
     void start() {
         started_ = Clock::now();
+        ++gOpenSources;
         thread_.start([this] { timer_ = Timer::schedule(kTick, true, [this](Timer&) { tick(); }); });
     }
 
@@ -85,6 +92,7 @@ public:
         closed_ = true;
         thread_.stop();
         if (timer_) timer_->invalidate();
+        --gOpenSources;
     }
 
 private:
@@ -249,6 +257,8 @@ std::unique_ptr<AudioInputSource> AudioInput::open(uint32_t rate, AudioInputSink
     }
     return source;
 }
+
+int AudioInput::openSources() { return gOpenSources.load(); }
 
 AudioInput::Source AudioInput::lastSource() {
     std::lock_guard g(mutex_);

@@ -51,6 +51,8 @@ public:
     std::unique_ptr<AudioInputSource> open(uint32_t rate, AudioInputSink sink, Source* chosen = nullptr);
     // The source the last successful open() chose.
     Source lastSource();
+    // How many sources are open now, in every process-wide use. For tests.
+    static int openSources();
 
     // Whether the machine shows windows (SDL's offscreen and dummy video drivers do not), for
     // programs without a window of their own that follow the rule above.

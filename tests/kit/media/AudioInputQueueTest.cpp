@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kit/core/Clock.h"
@@ -175,6 +176,8 @@ TEST_F(AudioInputQueueTest, MetersTheLastBufferAndMayBeDisposedFromItsOwnCallbac
     Recording rec;
     ASSERT_EQ(rec.queue->setLevelMetering(true), kAudioNoErr);
     std::vector<AudioStatus> afterDispose;
+    std::vector<int> openInCallback;
+    const int openBefore = AudioInput::openSources();
     rec.inCallback = [&](AudioInputQueue& q) {
         AudioQueueLevelMeterState level;
         q.getCurrentLevelMeter(level);
@@ -183,11 +186,18 @@ TEST_F(AudioInputQueueTest, MetersTheLastBufferAndMayBeDisposedFromItsOwnCallbac
         // The device closes only once this callback has returned.
         EXPECT_EQ(q.dispose(true), kAudioNoErr);
         afterDispose.push_back(q.start());
+        openInCallback.push_back(AudioInput::openSources() - openBefore);
     };
     ASSERT_EQ(rec.queue->start(), kAudioNoErr);
     clock.advance(0.5);
     ASSERT_TRUE(rec.waitFor([&] { return !rec.order.empty(); }));
+    // ... and then it closes, on the queue's thread (bounded in real time).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (AudioInput::openSources() != openBefore && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(AudioInput::openSources(), openBefore);
     std::lock_guard g(rec.m);
+    EXPECT_EQ(openInCallback, std::vector<int>{1}) << "the source stays open while the callback runs";
     EXPECT_EQ(afterDispose, std::vector<AudioStatus>{kAudioQueueErrDisposed});
     EXPECT_EQ(rec.order.size(), 1u) << "nothing after the dispose";
     uint32_t running = 0;
