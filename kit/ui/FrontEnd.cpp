@@ -8,6 +8,7 @@
 #include "kit/core/Application.h"
 #include "kit/core/RunLoop.h"
 #include "kit/media/AudioOutput.h"
+#include "kit/ui/HardwareKeyboard.h"
 #include "kit/ui/Renderer.h"
 #include "kit/ui/ViewController.h"
 #include "kit/ui/Window.h"
@@ -32,6 +33,7 @@ FrontEnd::~FrontEnd() {
     if (impl_->window) {
         SDL_DestroyWindow(impl_->window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        setHardwareKeyboard(false);
     }
 }
 
@@ -51,6 +53,8 @@ bool FrontEnd::open(const std::string& title) {
     }
     impl_->renderer = SDL_CreateRenderer(impl_->window, -1, SDL_RENDERER_SOFTWARE);
     SDL_StartTextInput();
+    // Typing comes from the desktop's keyboard: no on-screen keyboard covers the screens.
+    setHardwareKeyboard(true);
     // Addresses opened outside the application go to the desktop only when one shows it.
     Application::shared().setHasDisplay(!isHeadless());
     return true;

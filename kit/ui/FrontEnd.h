@@ -2,7 +2,8 @@
 // The window front end: one SDL2 window showing the device in its orientation under a plain
 // 20-point status bar. The left mouse button is one finger (let go while moving, it flicks a
 // scroll view on); the wheel scrolls the scroll view under the pointer, 40 points a notch;
-// keys go to the first responder; F5 turns the device; media keys are remote-control events (play/pause 103, next 104, previous
+// keys go to the first responder (a hardware keyboard: no on-screen keyboard comes up); F5
+// turns the device; media keys are remote-control events (play/pause 103, next 104, previous
 // 105); minimising resigns and enters the background, restoring enters the foreground and
 // becomes active; a removed sound device is handed to the audio output. Everything goes
 // through the headless driver, as the screen tests do.
