@@ -38,4 +38,6 @@ if(LIRVO_TESTS)
   lirvo_tour(lirvopad_opening_tour opening.tour tour shell)
   # The online tab: the charts page, a chart's dialog with a second page, a row played.
   lirvo_tour(lirvopad_online_tour online.tour tour-online online)
+  # The my-music tab: a login from its form, a list opened and played from, a sync, a logout.
+  lirvo_tour(lirvopad_mymusic_tour mymusic.tour tour-mymusic library)
 endif()

@@ -115,6 +115,8 @@ void MyMusicTest::TearDown() {
 
 void MyMusicTest::showTab(int o) {
     Display::shared().setStatusBarOrientation(o);
+    // A tab shown again replaces the last one's window: the screen holds its windows.
+    if (window) Display::shared().removeWindow(window.get());
     window = Window::create();
     root = View::make();
     window->setRootView(root);

@@ -16,6 +16,7 @@
 #include "protocol/MsgResponseData.h"
 #include "service/XmlProtocol.h"
 #include "support/AudioTestFiles.h"
+#include "support/UiTestSupport.h"
 
 using namespace kit;
 using namespace mymusic_test;
@@ -245,7 +246,9 @@ TEST_F(MyMusicTabTest, APlayMarkPlaysTheListUnderTheTilesNameAndTheSoundIsItsFir
     EXPECT_EQ(engine->getPlayMusicInfoList().size(), 12u);
     EXPECT_TRUE(tile->isSelected());
     for (const auto& other : tab->itemsArray())
-        if (other != tile) EXPECT_FALSE(other->isSelected()) << other->line1String();
+        if (other != tile) {
+            EXPECT_FALSE(other->isSelected()) << other->line1String();
+        }
 
     const LvMediaInfoPtr first = engine->getPlayItem();
     ASSERT_TRUE(first);
@@ -455,4 +458,47 @@ TEST_F(MyMusicTabTest, ARegionRefusalOfTheFormsLoginShowsTheNoticeAndItsButtonRe
     EXPECT_TRUE(tab->syncbutton()->isHidden());
     EXPECT_TRUE(tab->nickNameButton()->isHidden());
     EXPECT_TRUE(AppData::getInstance().IsForbiddenIP()) << "the refusal stays";
+}
+
+// The looks a person sees after logging in from the tab, in both orientations: the tiles and the
+// sync in progress; then the region notice of a refused login.
+struct Look {
+    const char* name;
+    int orientation;
+};
+const Look kLooks[] = {{"landscape", orientation::LandscapeRight}, {"portrait", orientation::Portrait}};
+
+TEST_F(MyMusicTabTest, TheTilesAndTheSyncLookRight) {
+    for (const auto& c : kLooks) {
+        SCOPED_TRACE(c.name);
+        showTab(c.orientation);
+        logInFromForm(kWithLists);
+        driver.advance(1);
+        EXPECT_TRUE(testsupport::matchesGolden(driver.capture(), std::string("mymusic_tiles_") + c.name));
+
+        ASSERT_TRUE(driver.tap("dcFavoriteViewControllersyncbutton"));
+        ASSERT_TRUE(passUntil([&] { return relay->waitingFor(isSync) != nullptr; }, isSync));
+        driver.advance(0.5);
+        EXPECT_TRUE(testsupport::matchesGolden(driver.capture(), std::string("mymusic_syncing_") + c.name));
+        ASSERT_TRUE(passUntil([&] { return !tab->activityView()->isAnimating(); }));
+        users().onLogout();
+        driver.advance(3);
+    }
+}
+
+TEST_F(MyMusicTabTest, TheRegionNoticeLooksRight) {
+    lirvo::service::XmlSwitches locked;
+    locked.forbidden = true;
+    locked.accounts.loginKeepsLock = true;
+    setSwitches(locked);
+    for (const auto& c : kLooks) {
+        SCOPED_TRACE(c.name);
+        showTab(c.orientation);
+        logInFromForm(kWithLists);
+        driver.advance(1);
+        ASSERT_TRUE(noticeShown());
+        EXPECT_TRUE(testsupport::matchesGolden(driver.capture(), std::string("mymusic_region_notice_") + c.name));
+        ASSERT_TRUE(driver.tap("dcFavoriteViewControllerforbiddenbutton"));
+        driver.advance(3);
+    }
 }
