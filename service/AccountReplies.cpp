@@ -194,8 +194,11 @@ std::vector<AccountDesk::Buddy> AccountDesk::group(int gid) const {
     };
     if (gid == 1) {
         size_t i = 0;
-        for (const auto& a : listOf(cat, "accounts"))
+        for (const auto& a : listOf(cat, "accounts")) {
+            // Accounts kept for the my-music lists are nobody's friends.
+            if (!a.value("buddy", true)) continue;
             out.push_back({a.value("kivoNum", std::string()), a.value("nickname", std::string()), face(i), int(i++ % 3)});
+        }
     } else if (gid == 2) {
         for (int i = 0; i < kMessengerBuddies; ++i)
             out.push_back({std::to_string(20001 + i), (i % 2 ? "Friend " : "乐友") + std::to_string(i + 1),

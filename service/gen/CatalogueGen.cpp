@@ -410,13 +410,13 @@ int main(int argc, char** argv) {
          {"dedicationsLeft", 20}},
         // Lists of their own: a hidden list "0", then 12 songs, none and 40 songs.
         {{"kivoNum", "10004"}, {"passwordDigest", md5Hex("lists2026")}, {"nickname", "周末电台"}, {"level", 0},
-         {"dedicationsLeft", 3},
+         {"dedicationsLeft", 3}, {"buddy", false},
          {"lists", json::array({{{"id", "0"}, {"name", "默认列表"}, {"songs", 4}},
                                 {{"name", "通勤路上"}, {"songs", 12}},
                                 {{"name", "还没收藏"}, {"songs", 0}},
                                 {{"name", "Road Trip 四十首"}, {"songs", 40}}})}},
         // No nickname and no list at all.
-        {{"kivoNum", "10005"}, {"passwordDigest", md5Hex("plain2026")}, {"level", 0}, {"dedicationsLeft", 0},
+        {{"kivoNum", "10005"}, {"passwordDigest", md5Hex("plain2026")}, {"level", 0}, {"dedicationsLeft", 0}, {"buddy", false},
          {"lists", json::array()}},
     });
     // The picture of a login that asks for a verification code.
