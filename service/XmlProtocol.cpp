@@ -174,6 +174,7 @@ void XmlProtocol::handleSwitches(const httplib::Request& req, httplib::Response&
     if (j.contains("order_ret") && j["order_ret"].is_number_integer()) s.accounts.orderRet = j["order_ret"].get<int>();
     s.accounts.keyNoLtk = j.value("key_no_ltk", false);
     if (j.contains("key_left") && j["key_left"].is_number_integer()) s.accounts.keyLeft = j["key_left"].get<int>();
+    s.accounts.listSongsEmpty = j.value("favor_songs_empty", false);
     setSwitches(s);
     std::vector<std::function<void(const json&)>> hooks;
     {

@@ -409,7 +409,8 @@ int main(int argc, char** argv) {
              {"picture", picture(pic, "ad_" + std::to_string(701 + a) + ".png", 600, 200, 701 + a)},
              {"chartId", 401 + a}});
     // Demo accounts: numeric messenger numbers; the service keeps only the digests of their
-    // demo passwords ("demo1234", "demo5678" and "vip2026").
+    // demo passwords ("demo1234", "demo5678", "vip2026", "lists2026" and "plain2026"). Without
+    // lists of its own an account has the three standard server lists.
     catalogue["accounts"] = json::array({
         {{"kivoNum", "10001"}, {"passwordDigest", md5Hex("demo1234")}, {"nickname", "小明"}, {"level", 1},
          {"dedicationsLeft", 5}},
@@ -417,6 +418,16 @@ int main(int argc, char** argv) {
          {"dedicationsLeft", 0}},
         {{"kivoNum", "10003"}, {"passwordDigest", md5Hex("vip2026")}, {"nickname", "音乐达人"}, {"level", 2},
          {"dedicationsLeft", 20}},
+        // Lists of their own: a hidden list "0", then 12 songs, none and 40 songs.
+        {{"kivoNum", "10004"}, {"passwordDigest", md5Hex("lists2026")}, {"nickname", "周末电台"}, {"level", 0},
+         {"dedicationsLeft", 3}, {"buddy", false},
+         {"lists", json::array({{{"id", "0"}, {"name", "默认列表"}, {"songs", 4}},
+                                {{"name", "通勤路上"}, {"songs", 12}},
+                                {{"name", "还没收藏"}, {"songs", 0}},
+                                {{"name", "Road Trip 四十首"}, {"songs", 40}}})}},
+        // No nickname and no list at all.
+        {{"kivoNum", "10005"}, {"passwordDigest", md5Hex("plain2026")}, {"level", 0}, {"dedicationsLeft", 0}, {"buddy", false},
+         {"lists", json::array()}},
     });
     // The picture of a login that asks for a verification code.
     catalogue["verifyPicture"] = picture(pic, "verify.png", 120, 40, 9001);
