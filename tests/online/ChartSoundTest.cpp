@@ -3,62 +3,14 @@
 // holds exactly what a direct decode of the song's file gives.
 #include <gtest/gtest.h>
 
-#include "kit/ui/Driver.h"
-#include "kit/ui/Window.h"
-#include "online/OnlineFixture.h"
-#include "protocol/ProtocolSettings.h"
-#include "service/XmlProtocol.h"
+#include "online/OnlineSoundFixture.h"
 #include "shell/KvFolderCell.h"
-#include "support/AudioTestFiles.h"
-#include "support/NetPlayerFixture.h"
 
 using namespace kit;
 
-class ChartSoundTest : public testsupport::NetPlayerFixture {
+class ChartSoundTest : public OnlineSoundTest {
 protected:
-    void SetUp() override {
-        NetPlayerFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        resetProtocolSingletons();
-        AppIndexer::resetSharedForTesting();
-        ProtocolSettings::setRootAddress(svc().baseUrl() + "/");
-        lirvo::service::XmlProtocol::of(svc())->setSwitches({});
-        Display::shared().resetForTesting();
-        Display::shared().setStatusBarOrientation(orientation::LandscapeRight);
-        window = Window::create();
-        root = View::make();
-        window->setRootView(root);
-        window->makeKeyAndVisible();
-        tab = NetMusicViewController::create();
-        stack = CustomUINavigationController::create(tab);
-        tab->setFatherDelegate(stack);
-        root->addSubview(stack->view());
-        stack->viewWillAppear(false);
-        driver.settle();
-    }
-    void TearDown() override {
-        tab.reset();
-        stack.reset();
-        root.reset();
-        window.reset();
-        Display::shared().resetForTesting();
-        resetProtocolSingletons();
-        AppIndexer::resetSharedForTesting();
-        NetPlayerFixture::TearDown();
-    }
-    // The chart requests the service saw.
-    std::vector<std::string> chartRequests() const {
-        std::vector<std::string> bodies;
-        for (const auto& r : svc().requestsTo("/"))
-            if (r.method == "POST" && r.body.find("<cid>102</cid>") != std::string::npos) bodies.push_back(r.body);
-        return bodies;
-    }
-
-    kit::ui::Driver driver{kit::Clock::manual()};
-    std::shared_ptr<Window> window;
-    ViewPtr root;
-    std::shared_ptr<NetMusicViewController> tab;
-    std::shared_ptr<CustomUINavigationController> stack;
+    std::vector<std::string> chartRequests() const { return requestsOf("102"); }
 };
 
 TEST_F(ChartSoundTest, ATapOnARowOfTheNewSongChartPlaysThatSong) {
@@ -94,11 +46,7 @@ TEST_F(ChartSoundTest, ATapOnARowOfTheNewSongChartPlaysThatSong) {
     EXPECT_EQ(engine->getListFolderID(), std::optional<std::string>("30209005"));
     ASSERT_TRUE(playOn([&] { return finished(); }));
 
-    auto streams = capture->queueStreams();
-    ASSERT_EQ(streams.size(), 1u);
-    auto direct = testaudio::decodeDirect(fileOf(song));
-    EXPECT_EQ(long(streams[0].sampleRate), direct.rate);
-    ASSERT_EQ(streams[0].samples.size(), direct.samples.size());
-    EXPECT_TRUE(streams[0].samples == direct.samples);
+    ASSERT_EQ(capture->queueStreams().size(), 1u);
+    expectStreamIsSong(0, song);
     EXPECT_EQ(delegate->count(1), 0) << "no playback error";
 }
