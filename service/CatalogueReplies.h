@@ -6,11 +6,15 @@
 //   cid 120            the albums (type 8) of the singer `gl` names, each with its song count;
 //   cid 102, gt 4      the songs of the album `gl` names;
 //   cid 101 and 115    the home page's entries: the advert carousel (type 13 with a group of
-//                      adverts that open a chart) and one entry of every other type (10 named by
-//                      `href2`);
-//   cid 129            the music-video page: the adverts (type 13, each opening a video list)
-//                      and the videos (type 19, with 64-bit sizes); with `sin` one page of the
-//                      video list `gl` names ("all", "zh", "en").
+//                      five adverts: a 45-song and a 12-song list (cid 102, gt 1 and 13), the
+//                      45-video collection (action 0, gt 19), a link (action 4, `href4`) to a page
+//                      of the service and an action-1 advert; pictures by full address, one of
+//                      them missing) and one entry of every other type (10 named by `href2`);
+//   cid 129            the music-video page: the adverts (type 13: one of type 19 that plays its
+//                      video, `href6`; one that opens every video, action 0, gt 19; a link, action
+//                      4) and the videos (type 19, with 64-bit sizes and full cover addresses; the
+//                      last has no `href6`); with `sin` one page of the video list `gl` names
+//                      ("all", "zh", "en", the collection "hot45" of 45 and the empty "none").
 // Lists follow `sin` and `ein` when the request gives them; the empty-lists switch empties them.
 // Stateless: called on the service's request threads, it only reads the loaded catalogue.
 #include <functional>
@@ -48,7 +52,8 @@ struct Page {
     int last;
 };
 Page pageOf(int total, int sin, int ein, bool ranged);
-// A list reply: the page's rows in `body` under a `meta` of the page and the total.
-std::string pageReply(const std::vector<std::string>& rows, int sin, int ein, bool ranged);
+// A list reply: the page's rows in `body` under a `meta` of the page, the total and, when given,
+// the list's id (`dir`).
+std::string pageReply(const std::vector<std::string>& rows, int sin, int ein, bool ranged, const std::string& dir = {});
 
 }  // namespace lirvo::service

@@ -162,20 +162,10 @@ void NetSongListViewController::endLoading() {
 
 void NetSongListViewController::requestFailure(const std::string& text) {
     endLoading();
-    if (!songArray_.empty()) {
-        if (_contentTable) _contentTable->setHidden(false);
-        ToastView::popToastWithText(text);
-        return;
-    }
-    if (!_connectErrorView) return;
-    _connectErrorView->setErrorInfo(text);
     std::weak_ptr<NetSongListViewController> weak = me();
-    _connectErrorView->setDelegate(weak, [weak] {
+    showLoadFailure(text, !songArray_.empty(), _connectErrorView.get(), _contentTipView.get(), [weak] {
         if (auto d = weak.lock()) d->requestFirstPage();
     });
-    _connectErrorView->setHidden(false);
-    if (_contentTable) _contentTable->setHidden(true);
-    if (_contentTipView) _contentTipView->setHidden(true);
 }
 
 void NetSongListViewController::requestNoMusicList(const std::string& text) {

@@ -2,6 +2,7 @@
 
 #include "player/MusicDownloadManager.h"
 #include "shell/OrientationLayout.h"
+#include "shell/ToastView.h"
 
 using namespace kit;
 
@@ -173,3 +174,18 @@ void SongListDialog::stopActivity() {
 }
 
 void SongListDialog::onClose() { exitAndPopToRoot(); }
+
+void SongListDialog::showLoadFailure(const std::string& text, bool hasRows, ConnectErrorView* errorPanel,
+                                     kit::View* tipPanel, std::function<void()> reload) {
+    if (hasRows) {
+        if (_contentTable) _contentTable->setHidden(false);
+        ToastView::popToastWithText(text);
+        return;
+    }
+    if (!errorPanel) return;
+    errorPanel->setErrorInfo(text);
+    errorPanel->setDelegate(selfPtr(), std::move(reload));
+    errorPanel->setHidden(false);
+    if (_contentTable) _contentTable->setHidden(true);
+    if (tipPanel) tipPanel->setHidden(true);
+}

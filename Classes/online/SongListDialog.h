@@ -3,6 +3,7 @@
 // line, a back button, a busy indicator with its tip, and the content table that each subclass
 // fills. Queuing or removing a download reloads the table, whose rows show download state.
 // Main thread only.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/TableView.h"
+#include "shell/ConnectErrorView.h"
 #include "shell/IndicatorView.h"
 #include "shell/Rotate3dAnimationView.h"
 
@@ -64,6 +66,11 @@ public:
     kit::Label* listTitle() const { return _listTitle.get(); }
 
 protected:
+    // A page that did not load: over rows its text shows as a toast; with none the error panel
+    // shows it, with its reload button calling `reload` while the dialog lives, in place of the
+    // table and the tip panel. The subclass has stopped its own loading first.
+    void showLoadFailure(const std::string& text, bool hasRows, ConnectErrorView* errorPanel, kit::View* tipPanel,
+                         std::function<void()> reload);
     void registerCloseNotification();
     void unregisterCloseNotification();
     void handleDownloadItem() { refreshSongList(); }

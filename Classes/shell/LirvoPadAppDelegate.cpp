@@ -14,6 +14,7 @@
 #include "kit/core/Timer.h"
 #include "kit/media/AudioSession.h"
 #include "kit/ui/Responder.h"
+#include "online/NetHomePageCacheManager.h"
 #include "player/LvIPodMediaMgr.h"
 #include "player/LvPlayEngine.h"
 #include "player/MusicData.h"
@@ -143,6 +144,8 @@ void LirvoPadAppDelegate::applicationWillResignActive() {
 
 void LirvoPadAppDelegate::applicationDidEnterBackground() {
     kit::NotificationCenter::defaultCenter().post("MyEnterBackgroundNotification");
+    // The recommended songs are asked for again when the home page next shows.
+    NetHomePageCacheManager::shareInstance()->clear();
     closePickerView();
     closeAboutView();
     closeCurrPlaylistView();
