@@ -409,9 +409,10 @@ int main(int argc, char** argv) {
     });
     catalogue["adverts"] = json::array();
     for (json ad : homeAdverts) {
-        const std::string name = "ad_" + std::to_string(ad["id"].get<int>()) + ".png";
-        ad["picture"] = ad.value("missing", false) ? "pic/" + name
-                                                   : picture(pic, name, 560, 201, ad["id"].get<uint32_t>());
+        // The missing picture has a name no run of the generator draws.
+        const std::string id = std::to_string(ad["id"].get<int>());
+        ad["picture"] = ad.value("missing", false) ? "pic/ad_" + id + "_missing.png"
+                                                   : picture(pic, "ad_" + id + ".png", 560, 201, ad["id"].get<uint32_t>());
         ad.erase("missing");
         catalogue["adverts"].push_back(ad);
     }
