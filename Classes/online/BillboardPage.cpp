@@ -104,50 +104,23 @@ std::shared_ptr<BillBoardView> BillBoardView::create(const Rect& frame, std::wea
         auto tile = View::make<BillBoardItemView>(
             Rect{(i % 3) * BillBoardItemView::kWidthLandscape, (i / 3) * BillBoardItemView::kHeight,
                  BillBoardItemView::kWidthLandscape, BillBoardItemView::kHeight});
-        tile->setBackgroundImage(Image::named("billbord_item_bg_hl.png"), control_state::Highlighted);
-        tile->setBackgroundImage(Image::named("billbord_item_bg_hl.png"), control_state::Selected);
-        tile->addAction(
-            [weak](Control* c) {
-                if (auto me = weak.lock()) me->onTouchItemAction(dynamic_cast<BillBoardItemView*>(c));
-            },
-            control_event::TouchUpInside);
         tile->setDownloadDelegate(weak, [weak](BillBoardItemView* t) {
             if (auto me = weak.lock()) me->downloadMusic(t);
         });
-        tile->setIndex(i);
-        page->billboardItemArray_.push_back(tile);
-        page->addSubview(tile);
+        page->addTile(tile, i, [weak](BillBoardItemView* t) {
+            if (auto me = weak.lock()) me->onTouchItemAction(t);
+        });
     }
     return page;
 }
 
-BillBoardView::~BillBoardView() { stopRequestImage(); }
-
-void BillBoardView::bind(BillBoardItemView& tile) {
-    const auto& task = tile.extraData();
-    const LvMediaInfoPtr song = task ? task->objectData() : nullptr;
-    if (!song) return;
+void BillBoardView::showTexts(BillBoardItemView& tile) {
+    const LvMediaInfoPtr& song = tile.extraData()->objectData();
     tile.setLine1Text(song->songName());
     tile.setLine2Text(song->singerName());
     tile.setEnableDownload(MusicDownloadManager::getInstance().canDownloadAble(song->musicId().value_or(""), song->hqType1()));
     tile.setHQ(false);
-    task->setDelegate(std::weak_ptr<ImageTaskDelegate>(std::static_pointer_cast<BillBoardItemView>(tile.self())));
 }
-
-void BillBoardView::addSongList(const std::vector<std::shared_ptr<ImageTask>>& tasks) {
-    for (size_t i = 0; i < tasks.size() && i < billboardItemArray_.size(); ++i) {
-        billboardItemArray_[i]->setExtraData(tasks[i]);
-        bind(*billboardItemArray_[i]);
-    }
-}
-
-void BillBoardView::refreshItems() {
-    for (const auto& tile : billboardItemArray_) bind(*tile);
-}
-
-void BillBoardView::requestImage() { board_covers::request(billboardItemArray_); }
-void BillBoardView::clearImage() { board_covers::clear(billboardItemArray_); }
-void BillBoardView::stopRequestImage() { board_covers::stop(billboardItemArray_); }
 
 void BillBoardView::reLayout(int o) {
     const bool portrait = orientation::isPortrait(o);
@@ -158,8 +131,8 @@ void BillBoardView::reLayout(int o) {
     }
     const int columns = portrait ? 2 : 3;
     const double width = portrait ? BillBoardItemView::kWidthPortrait : BillBoardItemView::kWidthLandscape;
-    for (int i = 0; i < int(billboardItemArray_.size()); ++i)
-        billboardItemArray_[size_t(i)]->setFrame(
+    for (int i = 0; i < int(tiles_.size()); ++i)
+        tiles_[size_t(i)]->setFrame(
             {(i % columns) * width, (i / columns) * BillBoardItemView::kHeight, width, BillBoardItemView::kHeight});
     _orientation = o;
 }
@@ -168,7 +141,7 @@ void BillBoardView::onTouchItemAction(BillBoardItemView* tile) {
     auto listener = delegate_.lock();
     if (!listener || !tile) return;
     std::vector<LvMediaInfoPtr> songs;
-    for (const auto& t : billboardItemArray_)
+    for (const auto& t : tiles_)
         if (t->extraData() && t->extraData()->objectData()) songs.push_back(t->extraData()->objectData());
     listener->onTouchBillBoardItem(songs, tile->index());
 }

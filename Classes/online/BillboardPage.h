@@ -71,21 +71,16 @@ private:
 };
 
 // One page of twelve tiles: three columns of four rows in landscape, two of six in portrait.
-class BillBoardView : public BoardPageView {
+class BillBoardView : public TilePage<BillBoardItemView> {
 public:
     static constexpr int kTileCount = 12;
     static constexpr int kBackgroundTag = 100090;
 
     // The page with its twelve tiles in the landscape arrangement, heard by `delegate`.
     static std::shared_ptr<BillBoardView> create(const kit::Rect& frame, std::weak_ptr<BillBoardViewDelegate> delegate);
-    ~BillBoardView() override;
 
     // Binds up to twelve tasks to the tiles, in order.
-    void addSongList(const std::vector<std::shared_ptr<ImageTask>>& tasks);
-    void refreshItems() override;
-    void requestImage() override;
-    void clearImage() override;
-    void stopRequestImage() override;
+    void addSongList(const std::vector<std::shared_ptr<ImageTask>>& tasks) { bindTasks(tasks); }
     void reLayout(int orientation) override;
 
     // A tile was tapped: the page's songs in tile order and the tile's index go to the delegate.
@@ -93,15 +88,15 @@ public:
     // A tile's download button: its song goes to the delegate.
     void downloadMusic(BillBoardItemView* tile);
 
-    const std::vector<std::shared_ptr<BillBoardItemView>>& billboardItemArray() const { return billboardItemArray_; }
     std::shared_ptr<BillBoardViewDelegate> delegate() const { return delegate_.lock(); }
 
-    explicit BillBoardView(const kit::Rect& frame) : BoardPageView(frame) {}
+    explicit BillBoardView(const kit::Rect& frame) : TilePage(frame) {}
+
+protected:
+    // The names, and the download button as the download queue allows.
+    void showTexts(BillBoardItemView& tile) override;
 
 private:
-    void bind(BillBoardItemView& tile);
-
-    std::vector<std::shared_ptr<BillBoardItemView>> billboardItemArray_;
     std::weak_ptr<BillBoardViewDelegate> delegate_;
     int _orientation = 0;
 };

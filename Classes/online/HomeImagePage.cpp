@@ -354,30 +354,28 @@ void HomeImagePage::onSingleTap() {
 
 void HomeImagePage::openSongListDialog(const ADTaskPtr& advert) {
     if (isOpenNetList_) return;
-    isOpenNetList_ = true;
-    openedAdvert_ = advert;
     netListViewController_ = NetSongListViewController::create();
-    netListViewController_->setRotate3dAnimationDelegate(std::weak_ptr<Rotate3dAnimationDelegate>(me()));
     netListViewController_->setSongListDataDelegate(std::weak_ptr<NetSongListViewDataSource>(me()));
-    if (auto screen = parent_.lock()) screen->showSongList(netListViewController_);
-    netListViewController_->setActivity(true, kSongListTip);
-    netListViewController_->setListIcon(Image::named("default_topic.png"));
-    netListViewController_->setSongListName(advert->iInfo());
+    showDialog(netListViewController_, advert, kSongListTip);
     requestADPicList();
 }
 
 void HomeImagePage::openMVListDialog(const ADTaskPtr& advert) {
     if (isOpenNetList_) return;
+    mvListVC_ = MVListVC::create();
+    mvListVC_->setMvListDataDelegate(std::weak_ptr<MVListViewDataSource>(me()));
+    showDialog(mvListVC_, advert, kMVListTip);
+    requestMVList();
+}
+
+void HomeImagePage::showDialog(const std::shared_ptr<SongListDialog>& dialog, const ADTaskPtr& advert, const char* tip) {
     isOpenNetList_ = true;
     openedAdvert_ = advert;
-    mvListVC_ = MVListVC::create();
-    mvListVC_->setRotate3dAnimationDelegate(std::weak_ptr<Rotate3dAnimationDelegate>(me()));
-    mvListVC_->setMvListDataDelegate(std::weak_ptr<MVListViewDataSource>(me()));
-    if (auto screen = parent_.lock()) screen->showSongList(mvListVC_);
-    mvListVC_->setActivity(true, kMVListTip);
-    mvListVC_->setListIcon(Image::named("default_topic.png"));
-    mvListVC_->setSongListName(advert->iInfo());
-    requestMVList();
+    dialog->setRotate3dAnimationDelegate(std::weak_ptr<Rotate3dAnimationDelegate>(me()));
+    if (auto screen = parent_.lock()) screen->showSongList(dialog);
+    dialog->setActivity(true, tip);
+    dialog->setListIcon(Image::named("default_topic.png"));
+    dialog->setSongListName(advert->iInfo());
 }
 
 void HomeImagePage::onFastPlayBtn() {

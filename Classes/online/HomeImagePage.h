@@ -28,6 +28,7 @@
 
 class MVListVC;
 class NetSongListViewController;
+class SongListDialog;
 
 class HomeImagePage : public kit::ViewController,
                       public kit::ScrollViewDelegate,
@@ -138,6 +139,9 @@ private:
     ADTaskPtr middleAdvert() const;
     void openSongListDialog(const ADTaskPtr& advert);
     void openMVListDialog(const ADTaskPtr& advert);
+    // The dialog, heard by the carousel, pushed through the tab, busy with `tip`, named after the
+    // advert, whose list it shows from now on.
+    void showDialog(const std::shared_ptr<SongListDialog>& dialog, const ADTaskPtr& advert, const char* tip);
     void requestADPicList();
     void requestMVList();
     // The dialog's text for a failed page.

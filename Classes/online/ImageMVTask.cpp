@@ -6,8 +6,6 @@ namespace {
 constexpr int32_t kKindByAddress = 3;
 }  // namespace
 
-ImageMVTask::~ImageMVTask() { delegate_.reset(); }
-
 FacadePictureRequest ImageMVTask::pictureRecord() const {
     const MVItem& item = *objectData_;
     FacadePictureRequest record;

@@ -17,29 +17,17 @@ public:
     virtual void imageMVRequestCallback(ImageMVTask* task, const std::shared_ptr<kit::ImageData>& image) = 0;
 };
 
-class ImageMVTask : public CoverTask {
+class ImageMVTask : public CoverTaskOf<MVItem, ImageMVTaskDelegate> {
 public:
     // The list type of a music video's picture request.
     static constexpr int32_t kMusicVideoListType = 14;
 
     static std::shared_ptr<ImageMVTask> create() { return std::shared_ptr<ImageMVTask>(new ImageMVTask()); }
-    ~ImageMVTask() override;
-
-    const std::shared_ptr<MVItem>& objectData() const { return objectData_; }
-    void setObjectData(std::shared_ptr<MVItem> v) { objectData_ = std::move(v); }
-    std::shared_ptr<ImageMVTaskDelegate> delegate() const { return delegate_.lock(); }
-    void setDelegate(std::weak_ptr<ImageMVTaskDelegate> v) { delegate_ = std::move(v); }
 
 protected:
     ImageMVTask() = default;
-    bool hasObject() const override { return objectData_ != nullptr; }
     FacadePictureRequest pictureRecord() const override;
     // The answer's picture address is the video's cover address.
     bool isAnswerFor(const CCmdAlbum& holder) const override;
     void tellListener(const std::shared_ptr<kit::ImageData>& picture) override;
-    void forgetListener() override { delegate_.reset(); }
-
-private:
-    std::shared_ptr<MVItem> objectData_;
-    std::weak_ptr<ImageMVTaskDelegate> delegate_;
 };

@@ -51,8 +51,6 @@ void CoverTask::responseToImageResponse(const kit::Notification& n) {
 
 // ---- ImageTask ----
 
-ImageTask::~ImageTask() { delegate_.reset(); }
-
 FacadePictureRequest ImageTask::pictureRecord() const {
     const auto& s = *objectData_;
     FacadePictureRequest record;

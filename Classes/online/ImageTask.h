@@ -59,6 +59,24 @@ private:
     kit::Observation observation_;
 };
 
+// A cover task of one kind of item, heard by one kind of listener.
+template <class Object, class Listener>
+class CoverTaskOf : public CoverTask {
+public:
+    const std::shared_ptr<Object>& objectData() const { return objectData_; }
+    void setObjectData(std::shared_ptr<Object> v) { objectData_ = std::move(v); }
+    std::shared_ptr<Listener> delegate() const { return delegate_.lock(); }
+    void setDelegate(std::weak_ptr<Listener> v) { delegate_ = std::move(v); }
+
+protected:
+    ~CoverTaskOf() override { delegate_.reset(); }
+    bool hasObject() const override { return objectData_ != nullptr; }
+    void forgetListener() override { delegate_.reset(); }
+
+    std::shared_ptr<Object> objectData_;
+    std::weak_ptr<Listener> delegate_;
+};
+
 class ImageTask;
 
 class ImageTaskDelegate {
@@ -69,26 +87,14 @@ public:
 };
 
 // The cover of a song: by the song's picture address when it has one, else by its names.
-class ImageTask : public CoverTask {
+class ImageTask : public CoverTaskOf<LvMediaInfo, ImageTaskDelegate> {
 public:
     static std::shared_ptr<ImageTask> create() { return std::shared_ptr<ImageTask>(new ImageTask()); }
-    ~ImageTask() override;
-
-    const LvMediaInfoPtr& objectData() const { return objectData_; }
-    void setObjectData(LvMediaInfoPtr v) { objectData_ = std::move(v); }
-    std::shared_ptr<ImageTaskDelegate> delegate() const { return delegate_.lock(); }
-    void setDelegate(std::weak_ptr<ImageTaskDelegate> v) { delegate_ = std::move(v); }
 
 protected:
     ImageTask() = default;
-    bool hasObject() const override { return objectData_ != nullptr; }
     FacadePictureRequest pictureRecord() const override;
     // The answer echoes the song's music id.
     bool isAnswerFor(const CCmdAlbum& holder) const override;
     void tellListener(const std::shared_ptr<kit::ImageData>& picture) override;
-    void forgetListener() override { delegate_.reset(); }
-
-private:
-    LvMediaInfoPtr objectData_;
-    std::weak_ptr<ImageTaskDelegate> delegate_;
 };

@@ -6,10 +6,6 @@
 
 using namespace kit;
 
-namespace {
-const Place kPanelPlace{{400, 198, 354, 109}, {277, 298, 354, 109}};
-}  // namespace
-
 std::shared_ptr<MVListVC> MVListVC::create() { return std::shared_ptr<MVListVC>(new MVListVC()); }
 
 MVListVC::~MVListVC() = default;
@@ -18,12 +14,7 @@ void MVListVC::loadView() {
     SongListDialog::loadView();
     _reloading = true;
     _contentTable->setHidden(true);
-    _connectErrorView = std::make_shared<ConnectErrorView>(kPanelPlace.land);
-    _connectErrorView->setHidden(true);
-    _bgImageView->addSubview(_connectErrorView);
-    _contentTipView = std::make_shared<ContentTipView>(kPanelPlace.land);
-    _contentTipView->setHidden(true);
-    _bgImageView->addSubview(_contentTipView);
+    addLoadPanels(_connectErrorView, _contentTipView);
     _orientation = 0;
 }
 
@@ -54,11 +45,8 @@ void MVListVC::willRotateToInterfaceOrientation(int o, double duration) {
 
 void MVListVC::reLayout(int o, double duration) {
     reLayoutSL(o, duration);
-    if (_contentTable && orientationClassChanges(_orientation, o)) {
-        const bool portrait = orientation::isPortrait(o);
-        if (_connectErrorView) _connectErrorView->setFrame(kPanelPlace.of(portrait));
-        if (_contentTipView) _contentTipView->setFrame(kPanelPlace.of(portrait));
-    }
+    if (_contentTable && orientationClassChanges(_orientation, o))
+        placeLoadPanels(orientation::isPortrait(o), _connectErrorView.get(), _contentTipView.get());
     _orientation = o;
 }
 

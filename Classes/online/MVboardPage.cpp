@@ -94,56 +94,28 @@ std::shared_ptr<MVBoardView> MVBoardView::create(const Rect& frame, std::weak_pt
     auto page = View::make<MVBoardView>(frame);
     page->delegate_ = std::move(delegate);
     std::weak_ptr<MVBoardView> weak = page;
-    for (int i = 0; i < kTileCount; ++i) {
-        auto tile = View::make<MVBoardItemView>(
-            Rect{(i % 3) * kTileSize[0].width, (i / 3) * kTileSize[0].height, kTileSize[0].width, kTileSize[0].height});
-        tile->setBackgroundImage(Image::named("billbord_item_bg_hl.png"), control_state::Highlighted);
-        tile->setBackgroundImage(Image::named("billbord_item_bg_hl.png"), control_state::Selected);
-        tile->addAction(
-            [weak](Control* c) {
-                if (auto me = weak.lock()) me->onTouchItemAction(dynamic_cast<MVBoardItemView*>(c));
-            },
-            control_event::TouchUpInside);
-        tile->setIndex(i);
-        page->billboardItemArray_.push_back(tile);
-        page->addSubview(tile);
-    }
+    for (int i = 0; i < kTileCount; ++i)
+        page->addTile(View::make<MVBoardItemView>(Rect{(i % 3) * kTileSize[0].width, (i / 3) * kTileSize[0].height,
+                                                       kTileSize[0].width, kTileSize[0].height}),
+                      i, [weak](MVBoardItemView* t) {
+                          if (auto me = weak.lock()) me->onTouchItemAction(t);
+                      });
     page->placeSeparators(false);
     return page;
 }
 
-MVBoardView::~MVBoardView() { stopRequestImage(); }
-
-void MVBoardView::bind(MVBoardItemView& tile) {
-    const auto& task = tile.extraData();
-    const auto& item = task ? task->objectData() : nullptr;
-    if (!item) return;
+void MVBoardView::showTexts(MVBoardItemView& tile) {
+    const auto& item = tile.extraData()->objectData();
     tile.setLine1Text(item->info1().value_or(""));
     tile.setLine2Text(item->info2().value_or(""));
-    task->setDelegate(std::weak_ptr<ImageMVTaskDelegate>(std::static_pointer_cast<MVBoardItemView>(tile.self())));
 }
-
-void MVBoardView::addMVList(const std::vector<std::shared_ptr<ImageMVTask>>& tasks) {
-    for (size_t i = 0; i < tasks.size() && i < billboardItemArray_.size(); ++i) {
-        billboardItemArray_[i]->setExtraData(tasks[i]);
-        bind(*billboardItemArray_[i]);
-    }
-}
-
-void MVBoardView::refreshItems() {
-    for (const auto& tile : billboardItemArray_) bind(*tile);
-}
-
-void MVBoardView::requestImage() { board_covers::request(billboardItemArray_); }
-void MVBoardView::clearImage() { board_covers::clear(billboardItemArray_); }
-void MVBoardView::stopRequestImage() { board_covers::stop(billboardItemArray_); }
 
 void MVBoardView::reLayout(int o) {
     const bool portrait = orientation::isPortrait(o);
     const int columns = portrait ? 2 : 3;
     const Size tile = kTileSize[portrait ? 1 : 0];
-    for (int i = 0; i < int(billboardItemArray_.size()); ++i) {
-        const auto& t = billboardItemArray_[size_t(i)];
+    for (int i = 0; i < int(tiles_.size()); ++i) {
+        const auto& t = tiles_[size_t(i)];
         t->setFrame({(i % columns) * tile.width, (i / columns) * tile.height, tile.width, tile.height});
         t->reLayout(o);
     }
@@ -175,7 +147,7 @@ void MVBoardView::onTouchItemAction(MVBoardItemView* tile) {
     auto listener = delegate_.lock();
     if (!listener || !tile) return;
     std::vector<std::shared_ptr<MVItem>> items;
-    for (const auto& t : billboardItemArray_) items.push_back(t->extraData() ? t->extraData()->objectData() : nullptr);
+    for (const auto& t : tiles_) items.push_back(t->extraData() ? t->extraData()->objectData() : nullptr);
     listener->onTouchBillBoardItem(items, tile->index());
 }
 

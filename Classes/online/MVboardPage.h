@@ -56,34 +56,29 @@ private:
 
 // One page of six tiles: three columns of two rows in landscape, two of three in portrait, with
 // light separator lines between them.
-class MVBoardView : public BoardPageView {
+class MVBoardView : public TilePage<MVBoardItemView> {
 public:
     static constexpr int kTileCount = 6;
 
     static std::shared_ptr<MVBoardView> create(const kit::Rect& frame, std::weak_ptr<MVBoardViewDelegate> delegate);
-    ~MVBoardView() override;
 
     // Binds up to six tasks to the tiles, in order.
-    void addMVList(const std::vector<std::shared_ptr<ImageMVTask>>& tasks);
-    void refreshItems() override;
-    void requestImage() override;
-    void clearImage() override;
-    void stopRequestImage() override;
+    void addMVList(const std::vector<std::shared_ptr<ImageMVTask>>& tasks) { bindTasks(tasks); }
     void reLayout(int orientation) override;
 
     // A tile was tapped: the page's videos in tile order and the tile's index go to the delegate.
     void onTouchItemAction(MVBoardItemView* tile);
 
-    const std::vector<std::shared_ptr<MVBoardItemView>>& billboardItemArray() const { return billboardItemArray_; }
+    explicit MVBoardView(const kit::Rect& frame) : TilePage(frame) {}
 
-    explicit MVBoardView(const kit::Rect& frame) : BoardPageView(frame) {}
+protected:
+    // The video's name and singer.
+    void showTexts(MVBoardItemView& tile) override;
 
 private:
-    void bind(MVBoardItemView& tile);
     // The separators for the orientation: one-point lines, a dark one with a light one beside it.
     void placeSeparators(bool portrait);
 
-    std::vector<std::shared_ptr<MVBoardItemView>> billboardItemArray_;
     std::vector<kit::ViewPtr> separators_;
     std::weak_ptr<MVBoardViewDelegate> delegate_;
     int _orientation = 0;

@@ -8,6 +8,9 @@
 // swipe of the strip, a tap on the indicator and the arrows change the page.
 // Main thread only.
 #include <algorithm>
+#include <functional>
+#include <type_traits>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +20,61 @@
 #include "kit/ui/ScrollView.h"
 #include "kit/ui/ViewController.h"
 #include "shell/OrientationLayout.h"
+
+// The cover handling every board page does alike for its tiles. A tile offers its task
+// (`extraData`), whether it shows a cover (`gotImage`) and `setImage`; the task offers the cover
+// task's members.
+namespace board_covers {
+
+template <class Tile>
+void request(const std::vector<std::shared_ptr<Tile>>& tiles) {
+    for (const auto& tile : tiles) {
+        auto task = tile->extraData();
+        if (!task || tile->gotImage()) continue;
+        task->setDelegate(tile);
+        if (task->getImage()) tile->showCover(task->getImage());
+        else task->requestImage();
+    }
+}
+
+template <class Tile>
+void clear(const std::vector<std::shared_ptr<Tile>>& tiles) {
+    for (const auto& tile : tiles) {
+        if (auto task = tile->extraData()) {
+            task->setDelegate({});
+            task->cancelRequest();
+        }
+        tile->setImage(nullptr);
+    }
+}
+
+template <class Tile>
+void stop(const std::vector<std::shared_ptr<Tile>>& tiles) {
+    for (const auto& tile : tiles) {
+        auto task = tile->extraData();
+        if (!task || !task->isRequestingImage()) continue;
+        task->setDelegate({});
+        task->cancelRequest();
+    }
+}
+
+// The tasks of page `index` of `perPage` tiles.
+template <class Task>
+std::vector<std::shared_ptr<Task>> pageTasks(const std::vector<std::shared_ptr<Task>>& all, int index, int perPage) {
+    const size_t first = std::min(all.size(), size_t(index) * size_t(perPage));
+    const size_t last = std::min(all.size(), first + size_t(perPage));
+    return {all.begin() + long(first), all.begin() + long(last)};
+}
+
+// A tile going away lets go of its task.
+template <class Task>
+void release(const std::shared_ptr<Task>& task) {
+    if (!task) return;
+    task->setDelegate({});
+    task->cancelRequest();
+}
+
+}  // namespace board_covers
 
 // One page of a board's tiles.
 class BoardPageView : public kit::View {
@@ -32,6 +90,55 @@ public:
     virtual void stopRequestImage() = 0;
     // Places the tiles for the orientation.
     virtual void reLayout(int orientation) = 0;
+};
+
+// A page of tiles of one kind, each showing the item of its cover task and listening to it.
+template <class Tile>
+class TilePage : public BoardPageView {
+public:
+    using TaskPtr = std::decay_t<decltype(std::declval<Tile&>().extraData())>;
+
+    explicit TilePage(const kit::Rect& frame) : BoardPageView(frame) {}
+    // The tasks still asking lose their listener and their request.
+    ~TilePage() override { board_covers::stop(tiles_); }
+
+    const std::vector<std::shared_ptr<Tile>>& billboardItemArray() const { return tiles_; }
+    void refreshItems() override {
+        for (const auto& tile : tiles_) showItem(*tile);
+    }
+    void requestImage() override { board_covers::request(tiles_); }
+    void clearImage() override { board_covers::clear(tiles_); }
+    void stopRequestImage() override { board_covers::stop(tiles_); }
+
+protected:
+    // Tile i shows task i (as many as there are tiles).
+    void bindTasks(const std::vector<TaskPtr>& tasks) {
+        for (size_t i = 0; i < tasks.size() && i < tiles_.size(); ++i) {
+            tiles_[i]->setExtraData(tasks[i]);
+            showItem(*tiles_[i]);
+        }
+    }
+    // Shows the tile's item; nothing without one.
+    virtual void showTexts(Tile& tile) = 0;
+    // Adds tile `index`: highlighted with the board's tile ground, its tap sent to `onTouch`.
+    void addTile(const std::shared_ptr<Tile>& tile, int index, std::function<void(Tile*)> onTouch) {
+        tile->setBackgroundImage(kit::Image::named("billbord_item_bg_hl.png"), kit::control_state::Highlighted);
+        tile->setBackgroundImage(kit::Image::named("billbord_item_bg_hl.png"), kit::control_state::Selected);
+        tile->addAction([onTouch](kit::Control* c) { onTouch(dynamic_cast<Tile*>(c)); }, kit::control_event::TouchUpInside);
+        tile->setIndex(index);
+        tiles_.push_back(tile);
+        addSubview(tile);
+    }
+
+    std::vector<std::shared_ptr<Tile>> tiles_;
+
+private:
+    void showItem(Tile& tile) {
+        const auto& task = tile.extraData();
+        if (!task || !task->objectData()) return;
+        showTexts(tile);
+        task->setDelegate(std::static_pointer_cast<Tile>(tile.self()));
+    }
 };
 
 // Where a board puts its views, in landscape and in portrait.
@@ -95,57 +202,3 @@ private:
     int _orientation = 0;
 };
 
-// The cover handling every board page does alike for its tiles. A tile offers its task
-// (`extraData`), whether it shows a cover (`gotImage`) and `setImage`; the task offers the cover
-// task's members.
-namespace board_covers {
-
-template <class Tile>
-void request(const std::vector<std::shared_ptr<Tile>>& tiles) {
-    for (const auto& tile : tiles) {
-        auto task = tile->extraData();
-        if (!task || tile->gotImage()) continue;
-        task->setDelegate(tile);
-        if (task->getImage()) tile->showCover(task->getImage());
-        else task->requestImage();
-    }
-}
-
-template <class Tile>
-void clear(const std::vector<std::shared_ptr<Tile>>& tiles) {
-    for (const auto& tile : tiles) {
-        if (auto task = tile->extraData()) {
-            task->setDelegate({});
-            task->cancelRequest();
-        }
-        tile->setImage(nullptr);
-    }
-}
-
-template <class Tile>
-void stop(const std::vector<std::shared_ptr<Tile>>& tiles) {
-    for (const auto& tile : tiles) {
-        auto task = tile->extraData();
-        if (!task || !task->isRequestingImage()) continue;
-        task->setDelegate({});
-        task->cancelRequest();
-    }
-}
-
-// The tasks of page `index` of `perPage` tiles.
-template <class Task>
-std::vector<std::shared_ptr<Task>> pageTasks(const std::vector<std::shared_ptr<Task>>& all, int index, int perPage) {
-    const size_t first = std::min(all.size(), size_t(index) * size_t(perPage));
-    const size_t last = std::min(all.size(), first + size_t(perPage));
-    return {all.begin() + long(first), all.begin() + long(last)};
-}
-
-// A tile going away lets go of its task.
-template <class Task>
-void release(const std::shared_ptr<Task>& task) {
-    if (!task) return;
-    task->setDelegate({});
-    task->cancelRequest();
-}
-
-}  // namespace board_covers

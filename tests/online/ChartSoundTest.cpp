@@ -3,63 +3,12 @@
 // holds exactly what a direct decode of the song's file gives.
 #include <gtest/gtest.h>
 
-#include "kit/ui/Driver.h"
-#include "kit/ui/Window.h"
-#include "online/OnlineFixture.h"
-#include "protocol/ProtocolSettings.h"
-#include "service/XmlProtocol.h"
+#include "online/OnlineSoundFixture.h"
 #include "shell/KvFolderCell.h"
-#include "support/AudioTestFiles.h"
-#include "support/NetPlayerFixture.h"
 
 using namespace kit;
 
-class ChartSoundTest : public testsupport::NetPlayerFixture {
-protected:
-    void SetUp() override {
-        NetPlayerFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        resetProtocolSingletons();
-        AppIndexer::resetSharedForTesting();
-        ProtocolSettings::setRootAddress(svc().baseUrl() + "/");
-        lirvo::service::XmlProtocol::of(svc())->setSwitches({});
-        Display::shared().resetForTesting();
-        Display::shared().setStatusBarOrientation(orientation::LandscapeRight);
-        window = Window::create();
-        root = View::make();
-        window->setRootView(root);
-        window->makeKeyAndVisible();
-        tab = NetMusicViewController::create();
-        stack = CustomUINavigationController::create(tab);
-        tab->setFatherDelegate(stack);
-        root->addSubview(stack->view());
-        stack->viewWillAppear(false);
-        driver.settle();
-    }
-    void TearDown() override {
-        tab.reset();
-        stack.reset();
-        root.reset();
-        window.reset();
-        Display::shared().resetForTesting();
-        resetProtocolSingletons();
-        AppIndexer::resetSharedForTesting();
-        NetPlayerFixture::TearDown();
-    }
-    // The chart requests the service saw.
-    std::vector<std::string> chartRequests() const {
-        std::vector<std::string> bodies;
-        for (const auto& r : svc().requestsTo("/"))
-            if (r.method == "POST" && r.body.find("<cid>102</cid>") != std::string::npos) bodies.push_back(r.body);
-        return bodies;
-    }
-
-    kit::ui::Driver driver{kit::Clock::manual()};
-    std::shared_ptr<Window> window;
-    ViewPtr root;
-    std::shared_ptr<NetMusicViewController> tab;
-    std::shared_ptr<CustomUINavigationController> stack;
-};
+class ChartSoundTest : public OnlineSoundTest {};
 
 TEST_F(ChartSoundTest, ATapOnARowOfTheNewSongChartPlaysThatSong) {
     ASSERT_TRUE(driver.tapText("热门榜单"));
@@ -77,7 +26,7 @@ TEST_F(ChartSoundTest, ATapOnARowOfTheNewSongChartPlaysThatSong) {
     driver.settle();
 
     // The chart's first page went to the service.
-    auto requests = chartRequests();
+    auto requests = requestsWith("<cid>102</cid><gt>9</gt>");
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_NE(requests[0].find("<gt>9</gt><gl>5</gl><sin>0</sin><ein>29</ein>"), std::string::npos) << requests[0];
     EXPECT_EQ(dialog->getArraySize(), 30);
@@ -93,12 +42,5 @@ TEST_F(ChartSoundTest, ATapOnARowOfTheNewSongChartPlaysThatSong) {
     EXPECT_EQ(engine->getListTitle(), std::optional<std::string>("新歌榜"));
     EXPECT_EQ(engine->getListFolderID(), std::optional<std::string>("30209005"));
     ASSERT_TRUE(playOn([&] { return finished(); }));
-
-    auto streams = capture->queueStreams();
-    ASSERT_EQ(streams.size(), 1u);
-    auto direct = testaudio::decodeDirect(fileOf(song));
-    EXPECT_EQ(long(streams[0].sampleRate), direct.rate);
-    ASSERT_EQ(streams[0].samples.size(), direct.samples.size());
-    EXPECT_TRUE(streams[0].samples == direct.samples);
-    EXPECT_EQ(delegate->count(1), 0) << "no playback error";
+    expectPlayedExactly(song);
 }

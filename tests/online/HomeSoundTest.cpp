@@ -3,69 +3,10 @@
 // exactly what a direct decode of the song's file gives.
 #include <gtest/gtest.h>
 
-#include "kit/ui/Driver.h"
-#include "kit/ui/Window.h"
 #include "online/BillboardPage.h"
-#include "online/NetHomePageCacheManager.h"
-#include "online/OnlineFixture.h"
-#include "protocol/ProtocolSettings.h"
-#include "service/XmlProtocol.h"
-#include "support/AudioTestFiles.h"
-#include "support/NetPlayerFixture.h"
+#include "online/OnlineSoundFixture.h"
 
-using namespace kit;
-
-class HomeSoundTest : public testsupport::NetPlayerFixture {
-protected:
-    void SetUp() override {
-        NetPlayerFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        // The fixture's manual clock exists only now.
-        driver = kit::ui::Driver{kit::Clock::manual()};
-        resetProtocolSingletons();
-        AppIndexer::resetSharedForTesting();
-        NetHomePageCacheManager::resetForTesting();
-        ProtocolSettings::setRootAddress(svc().baseUrl() + "/");
-        lirvo::service::XmlProtocol::of(svc())->setSwitches({});
-        Display::shared().resetForTesting();
-        Display::shared().setStatusBarOrientation(orientation::LandscapeRight);
-        window = Window::create();
-        root = View::make();
-        window->setRootView(root);
-        window->makeKeyAndVisible();
-        tab = NetMusicViewController::create();
-        stack = CustomUINavigationController::create(tab);
-        tab->setFatherDelegate(stack);
-        root->addSubview(stack->view());
-        stack->viewWillAppear(false);
-        driver.settle();
-    }
-    void TearDown() override {
-        if (tab) tab->viewWillDisappear(false);
-        tab.reset();
-        stack.reset();
-        root.reset();
-        window.reset();
-        Display::shared().resetForTesting();
-        resetProtocolSingletons();
-        AppIndexer::resetSharedForTesting();
-        NetHomePageCacheManager::resetForTesting();
-        NetPlayerFixture::TearDown();
-    }
-    // The request bodies the service saw that hold the text.
-    std::vector<std::string> requestsWith(const std::string& text) const {
-        std::vector<std::string> bodies;
-        for (const auto& r : svc().requestsTo("/"))
-            if (r.method == "POST" && r.body.find(text) != std::string::npos) bodies.push_back(r.body);
-        return bodies;
-    }
-
-    kit::ui::Driver driver;
-    std::shared_ptr<Window> window;
-    ViewPtr root;
-    std::shared_ptr<NetMusicViewController> tab;
-    std::shared_ptr<CustomUINavigationController> stack;
-};
+class HomeSoundTest : public OnlineSoundTest {};
 
 TEST_F(HomeSoundTest, ATapOnABoardTilePlaysThatSong) {
     driver.advance(HomePageViewController::kRequestDelay + 0.05);
@@ -92,12 +33,5 @@ TEST_F(HomeSoundTest, ATapOnABoardTilePlaysThatSong) {
     EXPECT_EQ(engine->getListTitle(), std::optional<std::string>("推荐单曲"));
     EXPECT_EQ(engine->getListFolderID(), std::optional<std::string>("14005"));
     ASSERT_TRUE(playOn([&] { return finished(); }));
-
-    auto streams = capture->queueStreams();
-    ASSERT_EQ(streams.size(), 1u);
-    auto direct = testaudio::decodeDirect(fileOf(song));
-    EXPECT_EQ(long(streams[0].sampleRate), direct.rate);
-    ASSERT_EQ(streams[0].samples.size(), direct.samples.size());
-    EXPECT_TRUE(streams[0].samples == direct.samples);
-    EXPECT_EQ(delegate->count(1), 0) << "no playback error";
+    expectPlayedExactly(song);
 }
