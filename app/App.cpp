@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "app/ChartPlayer.h"
+#include "app/DesktopControls.h"
 #include "app/Links.h"
 #include "app/Tour.h"
 #include "kit/core/Application.h"
@@ -70,12 +71,17 @@ int runApp(const Options& options, const std::atomic<bool>& interrupted) {
         }
     } else {
         kit::FrontEnd window;
+        // The desktop's media controls: connected once the first screen shows, never waited for.
+        std::unique_ptr<DesktopControls> desktop;
         if (window.open("Lirvo Pad") && !window.isHeadless()) {
+            window.afterFirstFrame([&] { desktop = DesktopControls::start(&window); });
             window.run([&] { return interrupted.load(); });
         } else {
             std::fprintf(stderr, "lirvopad: no display; running without a window (--tour drives it)\n");
+            desktop = DesktopControls::start(nullptr);
             while (!interrupted.load()) loop.runUntil([&] { return interrupted.load(); }, 0.5);
         }
+        desktop.reset();
     }
 
     app.terminate();

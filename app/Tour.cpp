@@ -3,6 +3,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
+#include <typeinfo>
+
+#include <cxxabi.h>
+#include <memory>
 
 #include "kit/core/Application.h"
 #include "kit/ui/Driver.h"
@@ -54,6 +58,34 @@ bool safeShotName(const std::string& name) {
     return name.find("..") == std::string::npos;
 }
 
+// Whether a finger at the view's centre lands on it (or on one inside it, or on the ancestor
+// that takes touches for it); `hit` is what it lands on.
+bool reaches(const kit::ViewPtr& view, const kit::View*& hit) {
+    kit::Display::shared().layoutPass();
+    kit::Window* own = view->window();
+    if (!own || own->isHidden()) return false;
+    const kit::Point p = own->toDeviceSpace(view->convertPointTo(view->bounds().center(), nullptr));
+    for (auto& w : kit::Display::shared().windowsFrontToBack()) {
+        if (w->isHidden()) continue;
+        if (const kit::View* h = w->hitTest(w->fromDeviceSpace(p), nullptr)) {
+            hit = h;
+            return h->isDescendantOf(view.get()) || view->isDescendantOf(h);
+        }
+    }
+    return false;
+}
+
+// A view as a tester names it: its label, else its text, else its kind.
+std::string describe(const kit::View* v) {
+    if (!v) return "nothing";
+    if (!v->accessibilityLabel().empty()) return v->accessibilityLabel();
+    if (!v->visibleText().empty()) return "\"" + v->visibleText() + "\"";
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(typeid(*v).name(), nullptr, nullptr, &status),
+                                                 std::free);
+    return status == 0 && name ? name.get() : typeid(*v).name();
+}
+
 }  // namespace
 
 ParsedTour parseTour(const std::string& text) {
@@ -100,10 +132,15 @@ std::string runTour(const std::vector<TourStep>& steps, const std::string& shots
             if (a.size() == 2 && number(a[0], x) && number(a[1], y)) {
                 driver.tapScreen({x, y});
                 done = true;
-            } else if (a.front().rfind("\"", 0) == 0) {
-                done = driver.tapText(a.front().substr(1));
             } else {
-                done = driver.tap(a.front());
+                const bool byText = a.front().rfind("\"", 0) == 0;
+                auto view = byText ? driver.findText(a.front().substr(1)) : driver.find(a.front());
+                // A finger can only press what it reaches: a view under another one is not
+                // tapped, and the step fails rather than tapping whatever lies on top.
+                const kit::View* hit = nullptr;
+                if (!view) return where + "nothing to tap for " + a.front();
+                if (!reaches(view, hit)) return where + a.front() + " is covered by " + describe(hit);
+                done = driver.tap(view);
             }
             if (!done) return where + "nothing to tap for " + a.front();
         } else if (s.command == "drag" || s.command == "fling") {

@@ -2,7 +2,9 @@
 // A screenshot tour: a small script of what a user does, run through the headless driver, one
 // command a line ("#" starts a comment):
 //   tap LABEL | tap "TEXT" | tap X Y      a tap on a view (accessibility label or shown text) or
-//                                         on the screen as the user sees it
+//                                         on the screen as the user sees it; a named view that
+//                                         is hidden, absent or covered by another (a finger at
+//                                         its centre would press something else) fails the step
 //   drag X1 Y1 X2 Y2                      a drag on the screen as the user sees it (let go
 //                                         at rest)
 //   fling X1 Y1 X2 Y2                     the same path flicked: a scroll view glides on

@@ -36,3 +36,13 @@ endforeach()
 if(TARGET test_shell AND TARGET lirvo_app)
   target_link_libraries(test_shell PRIVATE lirvo_app)
 endif()
+
+# The desktop's media controls, on a session bus of their own: dbus-run-session starts a private
+# bus for the run, so no test ever publishes on the bus of the desktop it runs in.
+find_program(DBUS_RUN_SESSION dbus-run-session REQUIRED)
+file(GLOB DESKTOP_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/desktop/*.cpp)
+add_executable(test_desktop ${DESKTOP_TEST_SOURCES})
+target_link_libraries(test_desktop PRIVATE lirvo_test_support lirvo_app)
+add_dependencies(test_desktop audio_testdata)
+add_test(NAME desktop_media_session_bus COMMAND ${DBUS_RUN_SESSION} -- $<TARGET_FILE:test_desktop>)
+set_tests_properties(desktop_media_session_bus PROPERTIES LABELS "kit_media;e2e" TIMEOUT 600)

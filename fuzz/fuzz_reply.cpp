@@ -8,6 +8,8 @@
 #include <string_view>
 
 #include "Utils/Parser/Base64.h"
+#include "Utils/Parser/CCmdMVList.h"
+#include "Utils/Parser/CCmdMusicPage.h"
 #include "Utils/Parser/CParseXML.h"
 #include "Utils/Parser/CParseXMLAlbum.h"
 #include "Utils/Parser/CParseXMLCfg.h"
@@ -15,6 +17,8 @@
 #include "Utils/Parser/CParseXMLLyric.h"
 #include "Utils/Parser/CParseXMLOrderSong.h"
 #include "Utils/Parser/CParseXMLSearch.h"
+#include "protocol/CActionMV.h"
+#include "protocol/CNetMusicPage.h"
 #include "service/XmlReply.h"
 
 namespace {
@@ -60,6 +64,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     parseWith<CParseXMLFavo>(body);
     // The dedication kinds that read `is` differently: tips, history, buddies; and one that does not.
     for (int kind : {3, 4, 5, 7}) parseWith<CParseXMLOrderSong>(body, kind);
+    // The home page and the music-video lists read their entries into their holders.
+    CParseXML pageParser;
+    CNetMusicPage::readPage(pageParser, body, CNetMusicPage::kHomePageMessage);
+    std::unique_ptr<CParseXML> videoParser;
+    CCmdMVList videos;
+    CActionMV::readList(videoParser, body, videos);
 
     const std::string text(rest);
     std::string decoded(base64_decoded_size(text.c_str()), '\0');

@@ -6,7 +6,8 @@
 //   gt 0 (by two key words)        -> candidates (type 12) of the songs whose name holds the
 //                                     first word and whose singer holds the second (an empty
 //                                     word matches all), at most 10.
-// Anything not found gives a reply without items.
+// Anything not found gives a reply without items. A search-service entry ("-" before the song's
+// id) is its song's. The functions keep no state: any handler thread may call them.
 #include <nlohmann/json.hpp>
 
 #include <cstdint>

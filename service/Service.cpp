@@ -200,6 +200,7 @@ bool Service::running() const { return server_ && server_->is_running(); }
 void Service::addFault(const Fault& fault) {
     std::lock_guard lock(mutex_);
     faults_.push_back(fault);
+    faults_.back().addedAtRelease = releaseGeneration_;
 }
 
 void Service::clearFaults() {
@@ -321,6 +322,12 @@ void Service::dispatch(const httplib::Request& req, httplib::Response& res) {
         stallUntilReleased();
         answered = false;
     }
+    if (answered && fault && fault->hold) {
+        std::unique_lock lock(mutex_);
+        wake_.wait_for(lock, std::chrono::milliseconds(kMaxStallMs),
+                       [&] { return stopping_ || releaseGeneration_ != fault->addedAtRelease; });
+        answered = !stopping_;
+    }
     if (!answered) {
         // Closing without a head: the client sees the connection drop.
         res.status = 500;
@@ -405,6 +412,11 @@ bool Service::serveRelative(const httplib::Request& req, const std::string& rela
     if (req.has_header("Range") && !(fault && fault->ignoreRange)) range = parseRange(req.get_header_value("Range"));
     RangeAnswer answer = answerRange(range, static_cast<int64_t>(data->size()));
     if (fault && fault->rangeShift != 0 && answer.status == 206) shiftRange(answer, fault->rangeShift, data->size());
+    if (fault && fault->claimedTotal > answer.offset && answer.status == 206) {
+        answer.contentRange = "bytes " + std::to_string(answer.offset) + "-" + std::to_string(fault->claimedTotal - 1) +
+                              "/" + std::to_string(fault->claimedTotal);
+        answer.length = static_cast<int64_t>(data->size()) - answer.offset;
+    }
     res.status = answer.status;
     res.set_header("Accept-Ranges", "bytes");
     if (!answer.contentRange.empty() && !(fault && fault->noContentRange && answer.status == 206))
@@ -452,12 +464,14 @@ void Service::control(const httplib::Request& req, httplib::Response& res) {
         f.status = j.value("status", 0);
         f.ignoreRange = j.value("ignore_range", false);
         f.stall = j.value("stall", false);
+        f.hold = j.value("hold", false);
         f.stallAfterBytes = j.value("stall_after", static_cast<int64_t>(-1));
         f.count = j.value("count", -1);
         f.startAt = j.value("start_at", 1);
         f.htmlBody = j.value("html", false);
         f.noContentRange = j.value("no_content_range", false);
         f.rangeShift = j.value("range_shift", static_cast<int64_t>(0));
+        f.claimedTotal = j.value("claimed_total", static_cast<int64_t>(-1));
         addFault(f);
         res.set_content("ok\n", "text/plain");
     } else if (what == "reset" && req.method == "POST") {

@@ -37,14 +37,19 @@ struct Fault {
     int status = 0;              // answer this HTTP status instead
     bool ignoreRange = false;    // answer 200 with the whole body whatever the Range
     bool stall = false;          // accept and never answer (until released or stopped)
+    bool hold = false;           // answer as usual, but only after the next release
     int64_t stallAfterBytes = -1;  // send the head and this many body bytes, then go silent
     int count = -1;              // how many requests it applies to; -1 for all
     int startAt = 1;             // the first matching request it applies to (1: the first)
     bool htmlBody = false;       // a status answer carries an HTML error page
     bool noContentRange = false;  // a 206 answer leaves out its Content-Range
     int64_t rangeShift = 0;      // a 206 answer starts this many bytes off the asked first byte
-    // Matching requests seen so far (kept by the service).
+    // A 206 answer names this total in its Content-Range, yet its body runs on to the file's end.
+    int64_t claimedTotal = -1;
+    // Matching requests seen so far, and the release count when the fault was added (kept by
+    // the service): a held request waits for a release after that, even one made before it came.
     int seen = 0;
+    uint64_t addedAtRelease = 0;
 };
 
 struct LoggedRequest {

@@ -6,6 +6,8 @@
 // gzip stream). Switches make it refuse the client's region, leave out the session id, answer
 // empty or shortened lists or a broken frame. The account and dedication requests (cid 113 and 125) are
 // answered by the AccountDesk.
+// Threads: the service's handler threads answer requests at once; the lock guards the switches,
+// their hooks and the catalogue loaded on first use, and no hook runs while it is held.
 #include <atomic>
 #include <cstdint>
 #include <functional>

@@ -3,11 +3,13 @@
 #include <ctime>
 #include <thread>
 
+#include "LvUtils/PictureSizes.h"
 #include "LvModel/CMusicItem.h"
 #include "LvUtils/FileManager.h"
 #include "LvUtils/SqliteDB.h"
 #include "Utils/Parser/CCmdAlbum.h"
 #include "Utils/Parser/CCmdLyric.h"
+#include "kit/core/ImageDecode.h"
 #include "kit/core/Clock.h"
 #include "kit/core/ImageData.h"
 #include "kit/core/Log.h"
@@ -217,7 +219,7 @@ void CMusicDB::RequestAlbumImage(CCmdAlbum* cmd) {
     }
     if (st.step() != SQLITE_ROW) return;
     std::string bytes = st.isNull(0) ? std::string() : st.columnBlob(0);
-    auto image = bytes.empty() ? std::nullopt : kit::ImageData::decode(bytes);
+    auto image = bytes.empty() ? std::nullopt : kit::decodeImage(bytes, kLargestCoverSide, kLargestCoverSide);
     if (image) {
         cmd->setPicture(std::make_shared<kit::ImageData>(std::move(*image)));
         cmd->setFound(true);

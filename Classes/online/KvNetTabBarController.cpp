@@ -69,8 +69,8 @@ void KvNetTabBarController::setSelectedIndex(int index, bool forceSkip) {
     if (shown->isViewLoaded()) shown->view()->removeFromSuperview();
     auto next = viewControllers_[size_t(index)];
     // The container's own view first: the page area exists only with it.
-    View* area = view() ? mainView_.get() : nullptr;
-    if (area) area->addSubview(next->view());
+    view();
+    mainView_->addSubview(next->view());
     next->viewWillAppear(true);
     currentSelect_ = index;
     if (tabBar_) {

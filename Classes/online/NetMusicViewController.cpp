@@ -126,5 +126,7 @@ void NetMusicViewController::showRegionState(bool forbidden) {
     tabBarController_->OnForbiddenIP(forbidden);
     if (tTabBarBG_) tTabBarBG_->setHidden(forbidden);
     homePage_->view()->setHidden(forbidden);
+    // Whichever page was shown, none stays around the notice while the bar is gone.
+    if (kit::View* area = tabBarController_->mainView()) area->setHidden(forbidden);
     if (iForbiddenIPView_) iForbiddenIPView_->setHidden(!forbidden);
 }

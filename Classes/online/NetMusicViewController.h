@@ -52,7 +52,8 @@ private:
     NetMusicViewController() = default;
     void registeNotification();
     void unregisteNotification();
-    // Hides the bar, the strip and the home page and shows the notice, or the reverse.
+    // Hides the bar, the strip, the home page and the page area and shows the notice, or the
+    // reverse.
     void showRegionState(bool forbidden);
 
     std::shared_ptr<KvNetTabBarController> tabBarController_;

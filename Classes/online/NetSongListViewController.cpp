@@ -103,8 +103,9 @@ void NetSongListViewController::willRotateToInterfaceOrientation(int o, double d
 }
 
 void NetSongListViewController::reLayout(int o, double duration) {
+    const bool turned = orientationClassChanges(_orientation, o);
     reLayoutSL(o, duration);
-    if (_contentTable && orientationClassChanges(_orientation, o)) {
+    if (_contentTable && turned) {
         const bool portrait = orientation::isPortrait(o);
         const Size content = _contentTable->contentSize();
         if (_refreshBottomView)
@@ -112,6 +113,8 @@ void NetSongListViewController::reLayout(int o, double duration) {
         placePanels(portrait);
     }
     _orientation = o;
+    // The rows are laid out for the orientation they are shown in.
+    if (turned) refreshSongList();
 }
 
 void NetSongListViewController::placePanels(bool portrait) {

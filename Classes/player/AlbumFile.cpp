@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "LvUtils/PictureSizes.h"
 #include "LvUtils/FileManager.h"
+#include "kit/core/ImageDecode.h"
 #include "kit/core/Log.h"
 #include "kit/store/Files.h"
 
@@ -53,7 +55,7 @@ std::shared_ptr<kit::ImageData> AlbumFile::getAlbumWithName(const std::optional<
         kit::log::error("getAlbumWithName error:%s", stored.error ? std::strerror(stored.error) : "not a picture file");
         return nullptr;
     }
-    auto picture = kit::ImageData::decode(stored.bytes);
+    auto picture = kit::decodeImage(stored.bytes, kLargestCoverSide, kLargestCoverSide);
     if (!picture || picture->empty()) {
         kit::log::error("getAlbumWithName error:%s", "not a picture");
         return nullptr;

@@ -38,6 +38,7 @@ public:
     // Removes the first registration of that observer.
     void unregisterService(const AlbumDelegate* observer);
     void removeAllService();
+    size_t serviceCount() const { return registerList.size(); }
     int32_t getState() const { return albumState; }
 
     void requestAlbum(const LvMediaInfoPtr& song);

@@ -1,8 +1,10 @@
 #include "player/ImageCacheManager.h"
 
+#include "LvUtils/PictureSizes.h"
 #include "LvUtils/FileManager.h"
 #include "LvUtils/SqliteDB.h"
 #include "LvUtils/StringMD5.h"
+#include "kit/core/ImageDecode.h"
 #include "kit/store/Files.h"
 
 namespace {
@@ -108,7 +110,7 @@ std::shared_ptr<kit::ImageData> ImageCacheManager::imageForUrl(const std::option
         if (select.step() != SQLITE_ROW) return nullptr;
         blob = select.columnBlob(0);
     }
-    auto decoded = kit::ImageData::decode(blob);
+    auto decoded = kit::decodeImage(blob, kLargestPictureSide, kLargestPictureSide);
     return decoded ? std::make_shared<kit::ImageData>(std::move(*decoded)) : nullptr;
 }
 

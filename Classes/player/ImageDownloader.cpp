@@ -1,5 +1,7 @@
 #include "player/ImageDownloader.h"
 
+#include "LvUtils/PictureSizes.h"
+#include "kit/core/ImageDecode.h"
 #include "kit/core/RunLoop.h"
 #include "kit/core/Timer.h"
 #include "kit/net/HttpClient.h"
@@ -45,7 +47,7 @@ void ImageDownloader::main() {
     runLoopUntil([&] { return load->ended; });
     task->cancel();
     if (!load->good || isCancelled()) return;
-    auto decoded = kit::ImageData::decode(load->body);
+    auto decoded = kit::decodeImage(load->body, kLargestPictureSide, kLargestPictureSide);
     if (!decoded || decoded->empty()) return;
     auto picture = std::make_shared<kit::ImageData>(std::move(*decoded));
     auto self = shared_from_this();

@@ -1,6 +1,7 @@
 #include "player/ImageLoaderOperation.h"
 
 #include "LvModel/CMusicDB.h"
+#include "LvUtils/PictureSizes.h"
 #include "Utils/Parser/CCmdAlbum.h"
 #include "Utils/Parser/CParseXMLAlbum.h"
 #include "kit/core/Log.h"
@@ -213,7 +214,7 @@ void ImageLoaderOperation::replyArrived(const std::string& body) {
 }
 
 void ImageLoaderOperation::pictureArrived(const std::string& body) {
-    auto picture = pictureOfBody(body);
+    auto picture = pictureOfBody(body, kLargestCoverSide);
     if (!picture) {
         // Kept nowhere: an empty row would hide the picture from every later look-up.
         doResponse(nullptr, kResultEmpty);

@@ -81,6 +81,8 @@ MusicDownloadManager::MusicDownloadManager() {
 void MusicDownloadManager::loadHistoryTask() {
     DownloadTask::registerArchiveClass();
     const std::string dir = FileManager::sharedFileManager()->getConfigFileDir();
+    // A save cut short leaves its temporary file behind; nothing will ever finish it.
+    for (const char* name : {kFinishFile, kUnFinishFile}) kit::Files::removeStaleTemporaries(dir + name);
     mFinishDLTaskArray = loadTasks(dir + kFinishFile);
     mUnfinishDLTaskArray = loadTasks(dir + kUnFinishFile);
 }

@@ -29,10 +29,10 @@ const Place kPanel{{0, 576, 1024, 172}, {0, 834, 768, 172}};
 const Place kBackground{{0, -12, 1024, 184}, {0, -12, 768, 184}};
 const Place kImageBg{{21, 16, 72, 78}, {19, 18, 72, 78}};
 const Place kImage{{27, 20, 60, 61}, {25, 22, 60, 61}};
-// In portrait the names keep the same 12-point gap from the album frame as in landscape.
-const Place kSong{{105, 21, 150, 20}, {103, 21, 100, 20}};
-const Place kSinger{{105, 45, 150, 18}, {103, 45, 100, 18}};
-const Place kAlbum{{105, 66, 150, 18}, {103, 66, 100, 18}};
+// Long names shrink their font to fit these widths.
+const Place kSong{{105, 21, 150, 20}, {92, 21, 120, 20}};
+const Place kSinger{{105, 45, 150, 18}, {92, 45, 120, 18}};
+const Place kAlbum{{105, 66, 150, 18}, {92, 66, 120, 18}};
 const Place kBtnBg{{826, 20, 182, 36}, {593, 20, 162, 36}};
 const Place kOrderSong{{835, 15, 46, 46}, {599, 15, 46, 46}};
 const Place kList{{894, 15, 46, 46}, {650, 15, 46, 46}};
@@ -40,7 +40,8 @@ const Place kDownload{{955, 15, 46, 46}, {703, 15, 46, 46}};
 const Place kVolumeIcon{{765, 125, 19, 14}, {540, 123, 19, 14}};
 const Place kLyric{{268, 20, 503, 43}, {230, 20, 356, 43}};
 const Place kLyricButton{{268, 10, 503, 53}, {230, 10, 356, 53}};
-// In portrait the volume slider ends 8 points inside the screen, so its thumb at full volume shows whole.
+// In portrait the volume slider ends 8 points inside the screen (200 wide, not 213, which would
+// run 5 points past the screen's edge), so its thumb at full volume shows whole.
 const ControlsLayout kControlsLandscape{{247, 66, 64, 20},  {727, 66, 65, 20},  {313, 64, 408, 23},
                                         {0, 106, 244, 42},  {400, 95, 66, 66},  {479, 89, 66, 77},
                                         {554, 95, 66, 66},  {785, 112, 233, 41}, "panel_progress_max",
@@ -326,6 +327,32 @@ void PanelViewController::handleDownloadItem() {
 
 void PanelViewController::changeAlbumImage(const kit::ImagePtr& image) {
     if (musicImageView_) musicImageView_->setImage(image);
+}
+
+void PanelViewController::albumPicFIFO(const kit::ImagePtr& picture) {
+    setCurrentShowImage(picture);
+    std::weak_ptr<PanelViewController> weak = me();
+    auto album = musicImageView_;
+    kit::View::animate(
+        kFadeDuration, [album] { if (album) album->setAlpha(1.0); },
+        [weak](bool) {
+            if (auto self = weak.lock()) self->onFinishedFading();
+        });
+}
+
+void PanelViewController::onFinishedFading() {
+    auto album = musicImageView_;
+    auto picture = currentShowImage_;
+    kit::View::animate(kFadeDuration, [album, picture] {
+        if (!album) return;
+        album->setImage(picture);
+        album->setAlpha(1.0);
+    });
+    currentShowImage_.reset();
+}
+
+void PanelViewController::handlerAlbumInGesture(kit::GestureRecognizer*) {
+    if (auto app = LirvoPadAppDelegate::shareInstance()) app->switchToViewController(FullViewController::kViewTag);
 }
 
 void PanelViewController::handlePlaybackStateChanged() {

@@ -15,6 +15,7 @@
 #include "kit/core/NotificationCenter.h"
 #include "kit/media/MusicPlayerController.h"
 #include "kit/ui/Button.h"
+#include "kit/ui/GestureRecognizer.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/Slider.h"
@@ -91,6 +92,17 @@ public:
     void handleResut(int32_t state, const std::optional<std::string>& musicId, const LyricLineList* lyric,
                      int32_t offset) override;
     void changeAlbumImage(const kit::ImagePtr& image);
+    // The cover cross-fade (nothing starts it yet): the picture waits as currentShowImage while
+    // the album picture fades to full in 0.5 s; then onFinishedFading shows it in another 0.5 s
+    // and lets it go.
+    void albumPicFIFO(const kit::ImagePtr& picture);
+    void onFinishedFading();
+    const kit::ImagePtr& currentShowImage() const { return currentShowImage_; }
+    void setCurrentShowImage(kit::ImagePtr image) { currentShowImage_ = std::move(image); }
+    // The full-screen switch straight from a gesture on the album picture (nothing attaches it
+    // yet), without the empty-list check of enterFullScreen.
+    void handlerAlbumInGesture(kit::GestureRecognizer* gesture);
+    static constexpr double kFadeDuration = 0.5;
     // The heart beat: unless the slider is held, time texts and slider follow the engine and the
     // new-dedications countdown runs.
     void onUpdateCurrentTime();
@@ -130,6 +142,7 @@ private:
     void dropLyricStrip();
 
     std::shared_ptr<kit::ImageView> musicImageBg_;
+    kit::ImagePtr currentShowImage_;
     std::shared_ptr<ImageWallView> musicImageView_;
     std::shared_ptr<kit::ImageView> hqImageView_;
     std::shared_ptr<kit::Label> musicNameLabel_, singerNameLabel_, albumNameLabel_;

@@ -1,12 +1,14 @@
 #include "protocol/CActionAlbumImage.h"
 
 #include "LvModel/CMusicDB.h"
+#include "LvUtils/PictureSizes.h"
 #include "Utils/Parser/Base64.h"
 #include "Utils/Parser/CCmdADPic.h"
 #include "Utils/Parser/CCmdAlbum.h"
 #include "Utils/Parser/CCmdHeaderIcon.h"
 #include "Utils/Parser/CParseXMLAlbum.h"
 #include "kit/core/ImageData.h"
+#include "kit/core/ImageDecode.h"
 #include "kit/core/Log.h"
 #include "player/ImageCacheManager.h"
 #include "protocol/CSessionMgr.h"
@@ -15,9 +17,9 @@
 #include "protocol/ProtocolSettings.h"
 #include "protocol/XmlText.h"
 
-std::shared_ptr<kit::ImageData> pictureOfBody(const std::optional<std::string>& body) {
+std::shared_ptr<kit::ImageData> pictureOfBody(const std::optional<std::string>& body, int largestSide) {
     if (!body) return nullptr;
-    auto image = kit::ImageData::decode(*body);
+    auto image = kit::decodeImage(*body, largestSide, largestSide);
     if (!image || image->empty()) return nullptr;
     return std::make_shared<kit::ImageData>(std::move(*image));
 }
@@ -157,7 +159,7 @@ void CActionAlbumImage::replyArrived(const std::optional<std::string>& body) {
 }
 
 void CActionAlbumImage::pictureArrived(const std::optional<std::string>& body) {
-    auto picture = pictureOfBody(body);
+    auto picture = pictureOfBody(body, kLargestCoverSide);
     if (!picture) {
         // Storing it would hide the picture from every later look-up: nothing is kept.
         kit::log::info("picture reply does not decode; nothing kept");
@@ -201,7 +203,7 @@ void CPictureGetAction::sessionReady() {
 }
 
 void CPictureGetAction::replyArrived(const std::optional<std::string>& body) {
-    auto picture = pictureOfBody(body);
+    auto picture = pictureOfBody(body, kLargestPictureSide);
     if (!picture) {
         pictureHolder()->setSuccess(false);
         post(kResultEmpty);

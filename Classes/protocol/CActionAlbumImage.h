@@ -23,8 +23,9 @@ inline constexpr const char* kAlbumNotification = "AlbumNotification";
 inline constexpr const char* kADPicNotification = "ADPicNotification";
 inline constexpr const char* kIconNotification = "IconNotification";
 
-// The picture of a body: nullptr for a body that is not a PNG or JPEG picture.
-std::shared_ptr<kit::ImageData> pictureOfBody(const std::optional<std::string>& body);
+// The picture of a body, read no larger than largestSide on either side (see PictureSizes.h):
+// nullptr for a body that is not a PNG or JPEG picture.
+std::shared_ptr<kit::ImageData> pictureOfBody(const std::optional<std::string>& body, int largestSide);
 // "http://" + host + "/" + path; the host part stays empty when none is known.
 std::string picHostAddress(const std::optional<std::string>& host, const std::string& path);
 // The path of a lookup answer: its href1, else its href2, followed by the size and ".jpg";

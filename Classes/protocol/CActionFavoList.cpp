@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "LvUtils/StringMD5.h"
 #include "Utils/Parser/CCmdNormalList.h"
 #include "Utils/Parser/CParseXMLFavo.h"
 #include "kit/core/ImageData.h"
@@ -20,6 +21,11 @@ bool isForbidden(const std::optional<std::string>& sid) { return sid && *sid == 
 
 CActionFavoList::CActionFavoList() { iObserveSessionNotification = false; }
 CActionFavoList::~CActionFavoList() = default;
+
+std::optional<std::string> CActionFavoList::MD5(const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    return md5sum(*text);
+}
 
 std::shared_ptr<CActionFavoList> CActionFavoList::create() {
     return std::shared_ptr<CActionFavoList>(new CActionFavoList());

@@ -5,6 +5,8 @@
 // own result codes. Request bodies and replies hold the password digest, the authentication
 // text and the credential: none of them is ever logged. Main thread only.
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "protocol/CActionBase.h"
 
@@ -42,6 +44,12 @@ public:
     void ResponseCallBack(unsigned flag) override;
 
     CCmdNormalList* currentCmd() const { return iCurCmd.get(); }
+    // The MD5 of a text's UTF-8 bytes as 32 lower-case hexadecimal digits, nil for nil (the login
+    // screens make the digest they send; nothing here calls it).
+    static std::optional<std::string> MD5(const std::optional<std::string>& text);
+    // The server lists are not kept in the database: both do nothing.
+    void UpdateDirInfoInDatabase(CCmdNormalList*) {}
+    void UpdateMusicInfoInDatabase(CCmdNormalList*) {}
 
 protected:
     CCmdBase* holder() override;

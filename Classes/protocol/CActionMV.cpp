@@ -85,17 +85,20 @@ std::string CActionMV::requestBody() const {
 void CActionMV::requestHomepageData() { sendBodyInSession(requestBody()); }
 
 void CActionMV::replyArrived(const std::optional<std::string>& body) {
-    if (!parseItems(iMVDataParser, body)) {
+    if (!iCurCmd || !readList(iMVDataParser, body, *iCurCmd)) {
         post(kResultEmpty);
         return;
     }
-    fillMVItem();
     post(kMessage);
 }
 
-void CActionMV::fillMVItem() {
-    const auto& parser = *iMVDataParser;
-    auto& cmd = *iCurCmd;
+bool CActionMV::readList(std::unique_ptr<CParseXML>& parser, const std::optional<std::string>& body, CCmdMVList& cmd) {
+    if (!parseItems(parser, body)) return false;
+    fillMVItem(*parser, cmd);
+    return true;
+}
+
+void CActionMV::fillMVItem(const CParseXML& parser, CCmdMVList& cmd) {
     for (const auto& info : parser.items) {
         if (info.type == kVideoListEntry) {
             cmd.setSum(parser.sum);

@@ -29,6 +29,9 @@ public:
     void doAsynchronousRequest();
 
     const std::shared_ptr<CCmdMVList>& currentCmd() const { return iCurCmd; }
+    // Reads a reply body into the list with `parser` (made when missing); false when the reply
+    // does not unwrap or holds no entry.
+    static bool readList(std::unique_ptr<CParseXML>& parser, const std::optional<std::string>& body, CCmdMVList& cmd);
 
 protected:
     CCmdBase* holder() override { return nullptr; }
@@ -39,7 +42,7 @@ protected:
 private:
     CActionMV();
     void requestHomepageData();
-    void fillMVItem();
+    static void fillMVItem(const CParseXML& parser, CCmdMVList& cmd);
     std::string requestBody() const;
 
     std::shared_ptr<CCmdMVList> iCurCmd;

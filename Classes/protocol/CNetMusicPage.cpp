@@ -72,20 +72,27 @@ void CNetMusicPage::replyArrived(const std::optional<std::string>& body) {
         return;
     }
     if (!iXMLParser) iXMLParser = std::make_unique<CParseXML>();
-    // A reply that does not unwrap is no page at all; a readable one without entries is an empty
-    // page.
-    if (!iXMLParser->Parse(*body)) {
+    auto page = readPage(*iXMLParser, *body, static_cast<int32_t>(iNormalListCmdId));
+    if (!page) {
         post(kResultEmpty);
         return;
     }
-    iCurCmd = std::make_unique<CCmdMusicPage>(static_cast<int32_t>(iNormalListCmdId));
-    FillItem();
+    iCurCmd = std::move(page);
     post(static_cast<int32_t>(iNormalListCmdId));
 }
 
-void CNetMusicPage::FillItem() {
+std::unique_ptr<CCmdMusicPage> CNetMusicPage::readPage(CParseXML& parser, const std::string& body, int32_t cmdId) {
+    // A reply that does not unwrap is no page at all; a readable one without entries is an empty
+    // page.
+    if (!parser.Parse(body)) return nullptr;
+    auto page = std::make_unique<CCmdMusicPage>(cmdId);
+    FillItem(parser, *page);
+    return page;
+}
+
+void CNetMusicPage::FillItem(const CParseXML& parser, CCmdMusicPage& page) {
     int32_t index = 0;
-    for (const auto& info : iXMLParser->items) {
+    for (const auto& info : parser.items) {
         auto entry = std::make_unique<CNetMusicItem>();
         entry->setIndex(index++);
         const int32_t kind = entryKind(info.type);
@@ -115,6 +122,6 @@ void CNetMusicPage::FillItem() {
         entry->setGl(info.gl);
         entry->setDuration(info.dur);
         entry->setAction(info.act);
-        iCurCmd->items().push_back(std::move(entry));
+        page.items().push_back(std::move(entry));
     }
 }

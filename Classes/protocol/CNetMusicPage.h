@@ -39,6 +39,8 @@ public:
     void DoSynchroniseRequest(CCmdMusicPage*) {}
 
     CCmdMusicPage* currentCmd() const { return iCurCmd.get(); }
+    // The page a reply body carries, read with `parser`; nullptr when the reply does not unwrap.
+    static std::unique_ptr<CCmdMusicPage> readPage(CParseXML& parser, const std::string& body, int32_t cmdId);
 
 protected:
     CCmdBase* holder() override;
@@ -48,7 +50,7 @@ protected:
 private:
     CNetMusicPage();
     void RequestNetMusicPage();
-    void FillItem();
+    static void FillItem(const CParseXML& parser, CCmdMusicPage& page);
     std::string requestBody() const;
 
     std::unique_ptr<CParseXML> iXMLParser;

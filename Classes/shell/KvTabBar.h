@@ -2,6 +2,7 @@
 // The main screen's own tab strip: 38 points high, four drawn items (a selection picture and a
 // title with a dark copy two points below as its shadow), three gap pictures and the small mark
 // that tells of new dedications on the my-music item. Selection by touch is immediate.
+// Main thread only.
 #include <array>
 #include <iterator>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 // Holds the four section controllers, shows one in its content view under the tab bar and
 // sends the section's appear calls itself (a repeated selection re-adds the view; a forced one
-// makes the full switch). Every selection is remembered as the tab index.
+// makes the full switch). Every selection is remembered as the tab index. Main thread only.
 #include <memory>
 #include <vector>
 

@@ -11,10 +11,12 @@
 #include "LvUtils/FileManager.h"
 #include "LvUtils/LirvoPersist.h"
 #include "kit/core/Log.h"
+#include "library/MyListViewController.h"
 #include "kit/core/Timer.h"
 #include "kit/media/AudioSession.h"
 #include "kit/ui/Responder.h"
 #include "online/NetHomePageCacheManager.h"
+#include "player/AlbumManager.h"
 #include "player/LvIPodMediaMgr.h"
 #include "player/LvPlayEngine.h"
 #include "player/MusicData.h"
@@ -22,6 +24,8 @@
 #include "protocol/AppData.h"
 #include "protocol/CSessionMgr.h"
 #include "protocol/ReachabilityManager.h"
+#include "protocol/StatisticItems.h"
+#include "protocol/StatisticManager.h"
 #include "shell/DialogWidgets.h"
 #include "shell/LvGlobals.h"
 #include "shell/KvTabBarController.h"
@@ -139,6 +143,7 @@ void LirvoPadAppDelegate::pushMainScreen() {
 }
 
 void LirvoPadAppDelegate::applicationWillResignActive() {
+    MusicData::getInstance().clearMusicArray();
     kit::NotificationCenter::defaultCenter().post("MyResignActiveNotification");
 }
 
@@ -146,6 +151,8 @@ void LirvoPadAppDelegate::applicationDidEnterBackground() {
     kit::NotificationCenter::defaultCenter().post("MyEnterBackgroundNotification");
     // The recommended songs are asked for again when the home page next shows.
     NetHomePageCacheManager::shareInstance()->clear();
+    // The screens that asked for covers are let go below; the next main screen registers anew.
+    AlbumManager::shareAlbumManager()->removeAllService();
     closePickerView();
     closeAboutView();
     closeCurrPlaylistView();
@@ -185,6 +192,71 @@ void LirvoPadAppDelegate::switchToViewController(int tag) {
     } else if (tag == MainViewController::kViewTag && playerOnTop) {
         iRootViewController_->popViewControllerAnimated(true);
     }
+}
+
+void LirvoPadAppDelegate::didRegisterForRemoteNotificationsWithDeviceToken(const std::string& token) {
+    // The token as the platform described it ("<0a1b2c3d 4e5f...>") without its brackets and
+    // spaces: lower-case hexadecimal digits of its bytes.
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string digits;
+    for (unsigned char c : token) {
+        digits += kHex[c >> 4];
+        digits += kHex[c & 15];
+    }
+    kit::log::info("device token: %s", digits.c_str());
+    CSessionMgr::SharedInstance().setITokenID(digits);
+}
+
+void LirvoPadAppDelegate::didFailToRegisterForRemoteNotificationsWithError(const std::string& error) {
+    kit::log::warn("remote notification registration failed: %s", error.c_str());
+}
+
+void LirvoPadAppDelegate::TestStatistic() {
+    auto item = std::make_shared<StatisticItem>();
+    item->setUID(std::string("10001"));
+    item->setVersion(std::string("171"));
+    item->setSongFolder(std::string("1"));
+    item->setSongID(std::string("1001"));
+    item->setStartTime(std::string("2012-01-01 00:00:00"));
+    item->setEndTime(std::string("2012-01-01 00:04:00"));
+    item->setNetEnvir(std::string("1"));
+    auto& statistics = StatisticManager::shareStatisticManager();
+    for (int i = 0; i < 4; ++i) statistics.addStatisticItem(item);
+    statistics.postStatisticItem();
+}
+
+namespace {
+// The local-music screen of the first main screen in the root stack, when it answers the
+// custom alert's buttons.
+KivoLoginAlertViewDelegate* localMusicAlertAnswerer(const std::shared_ptr<RootViewController>& root) {
+    if (!root) return nullptr;
+    for (const auto& c : root->viewControllers()) {
+        auto main = std::dynamic_pointer_cast<MainViewController>(c);
+        if (!main) continue;
+        return dynamic_cast<KivoLoginAlertViewDelegate*>(main->mylistViewController().get());
+    }
+    return nullptr;
+}
+}  // namespace
+
+bool LirvoPadAppDelegate::leftBtnPressedInAlertView(KivoLoginAlertView* alert) {
+    if (!alert || alert->type() != 3) return false;
+    if (auto* screen = localMusicAlertAnswerer(iRootViewController_)) return screen->leftBtnPressedInAlertView(alert);
+    alert->close();
+    return true;
+}
+
+bool LirvoPadAppDelegate::rightBtnPressedInAlertView(KivoLoginAlertView* alert) {
+    if (!alert || alert->type() != 3) return false;
+    if (auto* screen = localMusicAlertAnswerer(iRootViewController_)) return screen->rightBtnPressedInAlertView(alert);
+    alert->close();
+    return true;
+}
+
+bool LirvoPadAppDelegate::centerBtnPressedInAlertView(KivoLoginAlertView* alert) {
+    if (!alert) return false;
+    alert->close();
+    return true;
 }
 
 void LirvoPadAppDelegate::closeKeyBoard() {
@@ -283,7 +355,8 @@ void LirvoPadAppDelegate::onIPodMediaNotification(const kit::Notification&) { Ap
 void LirvoPadAppDelegate::onPlayErrorNoFileNotification(const kit::Notification&) {
     cacheIsCleared_ = true;
     if (LvPlayEngine::sharePlayEngine()->playListType() != 2) return;
-    auto dialog = std::make_shared<PopDialog>("", kNoFileMessage, "", std::weak_ptr<PopDialogDelegate>{});
+    // The button's picture carries no words of its own, so it is given its title.
+    auto dialog = std::make_shared<PopDialog>("", kNoFileMessage, "确定", std::weak_ptr<PopDialogDelegate>{});
     dialog->show();
 }
 

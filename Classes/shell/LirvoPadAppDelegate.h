@@ -20,6 +20,7 @@
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Window.h"
 #include "protocol/MCheckSession.h"
+#include "shell/KivoLoginAlertView.h"
 #include "shell/LvGlobalDlg.h"
 #include "shell/OperationGuideDelegate.h"
 
@@ -38,6 +39,7 @@ class LirvoPadAppDelegate : public kit::ApplicationDelegate,
                             public MCheckSession,
                             public LvGlobalDlgDelegate,
                             public kit::AlertViewDelegate,
+                            public KivoLoginAlertViewDelegate,
                             public OperationGuideDelegate,
                             public std::enable_shared_from_this<LirvoPadAppDelegate> {
 public:
@@ -66,6 +68,21 @@ public:
     void switchToViewController(int tag);
     // 0 no network, 1 Wi-Fi, 2 mobile network.
     int32_t currentNetworkStatus() const;
+
+    // Built though nothing reaches them. The system never registers for remote notifications:
+    // a device token's hexadecimal digits would become the session manager's token, and a
+    // failed registration is logged.
+    void didRegisterForRemoteNotificationsWithDeviceToken(const std::string& token);
+    void didFailToRegisterForRemoteNotificationsWithError(const std::string& error);
+    // One listening record of fixed test values, added four times to the statistics and posted.
+    void TestStatistic();
+    // The custom alert's buttons, for a dialog nobody opens with the delegate as its owner:
+    // for variant 3, left and right go to the local-music screen of the first main screen in
+    // the root stack when it answers them, and otherwise close the dialog; other variants do
+    // nothing. The centre button closes the dialog.
+    bool leftBtnPressedInAlertView(KivoLoginAlertView* alert) override;
+    bool rightBtnPressedInAlertView(KivoLoginAlertView* alert) override;
+    bool centerBtnPressedInAlertView(KivoLoginAlertView* alert) override;
 
     void closeKeyBoard();
     void closePickerView();

@@ -107,9 +107,6 @@ void LvGlobalDlg::viewDidLoad() {
 void LvGlobalDlg::resizeAfterAll() {
     if (type() != 3 && type() != 4) return;
     dialog::fitSheet(*view(), kWidth, kHeight);
-    // The shared dialog picture is drawn a little larger for the custom alert: the small sheet
-    // shows it whole, as the account panel does, rather than cut at its right and bottom edges.
-    background_->setFrame({0, 0, kWidth, kHeight});
 }
 
 bool LvGlobalDlg::delegateTakes(Press which) {

@@ -57,8 +57,8 @@ public:
     ~LvGlobalDlg() override;
 
     // Right after presenting, variants 3 and 4 only: the sheet becomes 356 x 280, centred
-    // horizontally, its y kept, flexible at top and bottom, with clear backgrounds, and the
-    // background picture fills it.
+    // horizontally, its y kept, flexible at top and bottom, with clear backgrounds. The
+    // background picture keeps its own size.
     void resizeAfterAll();
     // The second field's text, trimmed of white space and line ends at both ends.
     std::string getSingerName() const { return secondFieldText(); }

@@ -261,7 +261,27 @@ void MainViewController::unregisteNotification() {
     demandNum_ = {};
 }
 
-// No picker, pop-up box or current-list pop-up is opened from this screen yet.
+// No picker is opened from this screen yet.
 void MainViewController::closePickerView() {}
-void MainViewController::closeAboutView() {}
+
+void MainViewController::closeAboutView() {
+    if (aboutPopController_) aboutPopController_->dismissPopoverAnimated(false);
+}
+
+void MainViewController::popoverBoxControllerDidDismissPopover(UIPopupBoxViewController* box) {
+    if (box && box == aboutPopController_.get()) aboutPopController_.reset();
+    if (view() && view()->window()) view()->window()->makeKeyAndVisible();
+}
+
+bool MainViewController::leftBtnPressedInAlertView(KivoLoginAlertView* alert) {
+    UserManager::shareUserManager().onLogout();
+    handleUserLogout();
+    if (alert) alert->close();
+    return true;
+}
+
+bool MainViewController::rightBtnPressedInAlertView(KivoLoginAlertView* alert) {
+    if (alert) alert->close();
+    return true;
+}
 void MainViewController::closeCurrPlayListWindow() { panelVC_->closeCurrPlayListWindow(); }

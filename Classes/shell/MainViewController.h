@@ -9,6 +9,8 @@
 #include "kit/ui/Button.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/ViewController.h"
+#include "shell/KivoLoginAlertView.h"
+#include "shell/UIPopupBoxViewController.h"
 
 class KvTabBarController;
 class CustomUINavigationController;
@@ -16,7 +18,10 @@ class MyListViewController;
 class FavoriteViewController;
 class PanelViewController;
 
-class MainViewController : public kit::ViewController, public UserLoginDelegate {
+class MainViewController : public kit::ViewController,
+                           public UserLoginDelegate,
+                           public UIPopoverBoxControllerDelegate,
+                           public KivoLoginAlertViewDelegate {
 public:
     static constexpr int kViewTag = 2002;
     static constexpr int kBackgroundTag = 100200;
@@ -51,7 +56,19 @@ public:
     void unregisteNotification();
 
     void closePickerView();
+    // Dismisses the screen's pop-up box without animation, when there is one.
     void closeAboutView();
+    // The screen's pop-up box (nothing opens one yet): let go once it reports its dismissal.
+    const std::shared_ptr<UIPopupBoxViewController>& aboutPopController() const { return aboutPopController_; }
+    void setAboutPopController(std::shared_ptr<UIPopupBoxViewController> box) { aboutPopController_ = std::move(box); }
+    std::optional<bool> popoverBoxControllerShouldDismissPopover(UIPopupBoxViewController*) override { return true; }
+    // Lets go of its own box; in every case makes the screen's window key and visible again.
+    void popoverBoxControllerDidDismissPopover(UIPopupBoxViewController* box) override;
+    // A custom alert owned by this screen (nothing opens one yet): left logs out, resets the
+    // login button and closes the dialog; right closes it; the centre does nothing.
+    bool leftBtnPressedInAlertView(KivoLoginAlertView* alert) override;
+    bool rightBtnPressedInAlertView(KivoLoginAlertView* alert) override;
+    bool centerBtnPressedInAlertView(KivoLoginAlertView*) override { return false; }
     void closeCurrPlayListWindow();
 
     std::shared_ptr<KvTabBarController> tabBarController() const { return kvtabBarC_; }
@@ -81,6 +98,7 @@ private:
     std::shared_ptr<kit::Button> loginButton_;
     std::shared_ptr<kit::ImageView> imageSarnicDark_;
     std::shared_ptr<kit::ImageView> imageSarnic_;
+    std::shared_ptr<UIPopupBoxViewController> aboutPopController_;
     int orientation_ = 0;
     kit::Observation forbiddenIP_, loginInFavo_, demandNum_;
 };

@@ -71,6 +71,13 @@ public:
     void toggleButton();
     void onDemandButton();
 
+    // Offered by the row, called by nothing: its own background colour, a selection and data
+    // that change nothing, and the row itself.
+    void setCellBackgroundColor(const kit::Color& color) { setBackgroundColor(color); }
+    void setSelected(bool, bool) {}
+    void SetData(const std::any&) {}
+    MusicInfoCellView* GetCell() { return this; }
+
     void draw(cairo_t* cr, const kit::Rect& rect) override;
 
     const std::optional<std::string>& musicName() const { return musicName_; }
@@ -140,6 +147,8 @@ public:
     const std::any& extrData() const { return extrData_; }
     void setExtrData(std::any data) { extrData_ = std::move(data); }
     static double GetRowHeight() { return 40.0; }
+    // The cell itself (nothing calls it).
+    MusicInfoCell* GetCell() { return this; }
 
     // A highlight gives a light blue background view and its end a clear one; selection shows nothing.
     void setHighlighted(bool highlighted, bool animated) override;

@@ -16,7 +16,9 @@ constexpr const char* kSliderCellId = "SliderCell";
 constexpr const char* kLinkCellId = "LinkCell";
 constexpr const char* kLinks[] = {"我要反馈", "给LirvoHD打分", "关于LirvoHD2.7", "使用帮助"};
 enum LinkRow { kFeedbackRow = 0, kRatingRow = 1, kAboutRow = 2, kGuideRow = 3 };
-const Rect kBubbleFrame{465, 46, 67, 45};
+// Over the minutes slider: the grouped table's spacing above its first card puts the slider's
+// row 10 points below where the table's own place alone would, and the bubble goes with it.
+const Rect kBubbleFrame{465, 56, 67, 45};
 
 std::optional<std::string>& ratingAddressSetting() {
     static std::optional<std::string> address;

@@ -22,14 +22,17 @@ if(LIRVO_TESTS)
     set_tests_properties(lirvopad_home_${kind}_is_refused PROPERTIES LABELS e2e)
   endforeach()
   # A screenshot tour without a window, as ./run gives it without a display, against the local
-  # service: every step runs and each screenshot is written into <build>/<out>/shots.
+  # service, on a fresh data folder (so the first-run guide opens it); each screenshot is written
+  # into <build>/<out>/shots. Every step must run: a failed step ends the run with an error.
   function(lirvo_tour name tour out label)
     add_test(NAME ${name}
-      COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen
+      COMMAND sh -c "rm -rf \"$0/home\" \"$0/shots\" && exec \"$@\"" ${CMAKE_BINARY_DIR}/${out}
+        ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen
         ${CMAKE_SOURCE_DIR}/tools/with-local-service $<TARGET_FILE:lirvo-service>
         $<TARGET_FILE:lirvopad> --home ${CMAKE_BINARY_DIR}/${out}/home --audio null
         --tour ${CMAKE_SOURCE_DIR}/resources/tours/${tour} --shots ${CMAKE_BINARY_DIR}/${out}/shots)
-    set_tests_properties(${name} PROPERTIES LABELS ${label} PASS_REGULAR_EXPRESSION "the tour's screenshots are in")
+    set_tests_properties(${name} PROPERTIES LABELS ${label}
+      FAIL_REGULAR_EXPRESSION "tour line|cannot read the tour")
   endfunction()
   # The app as it opens (it plays a chart from the online tab).
   lirvo_tour(lirvopad_opening_tour opening.tour tour shell)

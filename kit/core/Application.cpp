@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kit/core/Log.h"
+#include "kit/ui/RemoteControl.h"
 #include "kit/ui/Responder.h"
 #include "kit/ui/Window.h"
 
@@ -159,11 +160,13 @@ void Application::terminate() {
     state_ = State::NotRunning;
 }
 
+// Whoever sends the event (media keys, the desktop's media controls, a tour), it goes where
+// remote-control events belong (see RemoteControl.h), not merely to the first responder.
 bool Application::sendRemoteControlEvent(int subtype) {
     if (!receivingRemote_) return false;
-    auto first = Responder::firstResponder();
-    if (!first) return false;
-    first->remoteControlReceivedWithEvent(RemoteControlEvent{RemoteControlEvent::kTypeRemoteControl, subtype});
+    auto receiver = remoteControlReceiver();
+    if (!receiver) return false;
+    receiver->remoteControlReceivedWithEvent(RemoteControlEvent{RemoteControlEvent::kTypeRemoteControl, subtype});
     return true;
 }
 

@@ -73,7 +73,8 @@ public:
     // or before launch. Not to be confused with openURL below, which opens an address outside.
     bool deliverURL(const std::optional<std::string>& url, const std::optional<std::string>& sourceApplication = std::nullopt);
 
-    // Remote-control events go to the first responder (and up its chain) while receiving.
+    // Remote-control events go where RemoteControl.h says (and up that responder's chain)
+    // while receiving, whoever sends them.
     void beginReceivingRemoteControlEvents() { receivingRemote_ = true; }
     void endReceivingRemoteControlEvents() { receivingRemote_ = false; }
     bool isReceivingRemoteControlEvents() const { return receivingRemote_; }

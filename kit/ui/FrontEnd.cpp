@@ -3,10 +3,12 @@
 #include <SDL2/SDL.h>
 
 #include <cstring>
+#include <utility>
 
 #include "kit/core/Application.h"
 #include "kit/core/RunLoop.h"
 #include "kit/media/AudioOutput.h"
+#include "kit/ui/HardwareKeyboard.h"
 #include "kit/ui/Renderer.h"
 #include "kit/ui/ViewController.h"
 #include "kit/ui/Window.h"
@@ -20,6 +22,7 @@ struct FrontEnd::Impl {
     int textureW = 0, textureH = 0;
     bool fingerDown = false;
     bool closed = false;
+    std::function<void()> afterFirstFrame;
 };
 
 FrontEnd::FrontEnd() : impl_(std::make_unique<Impl>()) {}
@@ -30,6 +33,7 @@ FrontEnd::~FrontEnd() {
     if (impl_->window) {
         SDL_DestroyWindow(impl_->window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        setHardwareKeyboard(false);
     }
 }
 
@@ -49,6 +53,8 @@ bool FrontEnd::open(const std::string& title) {
     }
     impl_->renderer = SDL_CreateRenderer(impl_->window, -1, SDL_RENDERER_SOFTWARE);
     SDL_StartTextInput();
+    // Typing comes from the desktop's keyboard: no on-screen keyboard covers the screens.
+    setHardwareKeyboard(true);
     // Addresses opened outside the application go to the desktop only when one shows it.
     Application::shared().setHasDisplay(!isHeadless());
     return true;
@@ -159,6 +165,15 @@ void FrontEnd::present() {
     SDL_RenderClear(impl_->renderer);
     SDL_RenderCopy(impl_->renderer, impl_->texture, nullptr, nullptr);
     SDL_RenderPresent(impl_->renderer);
+    if (auto then = std::exchange(impl_->afterFirstFrame, nullptr)) then();
+}
+
+void FrontEnd::afterFirstFrame(std::function<void()> then) { impl_->afterFirstFrame = std::move(then); }
+
+void FrontEnd::raise() {
+    if (!impl_->window) return;
+    if (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(impl_->window);
+    SDL_RaiseWindow(impl_->window);
 }
 
 void FrontEnd::run(const std::function<bool()>& stop) {

@@ -2,12 +2,14 @@
 // The window front end: one SDL2 window showing the device in its orientation under a plain
 // 20-point status bar. The left mouse button is one finger (let go while moving, it flicks a
 // scroll view on); the wheel scrolls the scroll view under the pointer, 40 points a notch;
-// keys go to the first responder; F5 turns the device; media keys are remote-control events (play/pause 103, next 104, previous
+// keys go to the first responder (a hardware keyboard: no on-screen keyboard comes up); F5
+// turns the device; media keys are remote-control events (play/pause 103, next 104, previous
 // 105); minimising resigns and enters the background, restoring enters the foreground and
 // becomes active; a removed sound device is handed to the audio output. Everything goes
 // through the headless driver, as the screen tests do.
 //
 // Main thread only. Without a display SDL's offscreen driver stands in (tests use it).
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -35,6 +37,10 @@ public:
     void present();
     // Runs until the window closes or `stop` answers true: events, the main run loop, drawing.
     void run(const std::function<bool()>& stop);
+    // Called once, right after the first frame reaches the window.
+    void afterFirstFrame(std::function<void()> then);
+    // Brings the window to the front (restoring it when minimised).
+    void raise();
 
     // Tests: put real SDL events in the queue (screen coordinates as the user sees them), then
     // pumpEvents() handles them.

@@ -1,5 +1,6 @@
 #pragma once
 // Gesture recognisers watch the touches of their view (and its subviews) beside the views.
+// Main thread only: touches, their actions and the long press's timer all run there.
 #include <functional>
 #include <memory>
 #include <vector>

@@ -1,6 +1,7 @@
 #include "kit/ui/Keyboard.h"
 
 #include "kit/core/NotificationCenter.h"
+#include "kit/ui/HardwareKeyboard.h"
 #include "kit/ui/Responder.h"
 #include "kit/ui/View.h"
 #include "kit/ui/Window.h"
@@ -9,6 +10,7 @@ namespace kit {
 
 namespace {
 bool shown = false;
+bool hardware = false;
 int holds = 0;
 Keyboard::Move last{Keyboard::kDuration, AnimationCurve::EaseInOut};
 
@@ -22,6 +24,14 @@ void post(const char* name) {
 
 bool Keyboard::isShown() { return shown; }
 
+void setHardwareKeyboard(bool attached) {
+    if (hardware == attached) return;
+    hardware = attached;
+    Keyboard::update();
+}
+
+bool hasHardwareKeyboard() { return hardware; }
+
 Rect Keyboard::frame() {
     const Size screen = Display::shared().screenSize();
     const double h = orientation::isPortrait(Display::shared().statusBarOrientation()) ? kPortraitHeight
@@ -31,7 +41,7 @@ Rect Keyboard::frame() {
 
 void Keyboard::update() {
     if (holds > 0) return;
-    const bool wanted = dynamic_cast<TextInput*>(Responder::firstResponder().get()) != nullptr;
+    const bool wanted = !hardware && dynamic_cast<TextInput*>(Responder::firstResponder().get()) != nullptr;
     if (wanted == shown) return;
     shown = wanted;
     post(wanted ? kKeyboardWillShowNotification : kKeyboardWillHideNotification);
@@ -64,6 +74,7 @@ Keyboard::Move Keyboard::lastMove() { return last; }
 void Keyboard::resetForTesting() {
     detail::forgetFirstResponder();
     shown = false;
+    hardware = false;
     holds = 0;
 }
 

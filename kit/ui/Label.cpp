@@ -1,6 +1,7 @@
 #include "kit/ui/Label.h"
 
 #include <cmath>
+#include <string>
 
 namespace kit {
 
@@ -22,15 +23,27 @@ text::Style Label::style(const Font& f) const {
 }
 
 Font Label::fittedFont() const {
-    if (!shrink_ || lines_ != 1) return font_;
-    const double width = bounds().width();
+    if (!shrink_ || text_.empty()) return font_;
+    const Rect b = bounds();
+    const double width = b.width(), height = b.height();
     const double floor = minFontSize_ > 0 ? minFontSize_ : 4;
-    if (fit_ && fit_->text == text_ && fit_->font == font_ && fit_->width == width && fit_->floor == floor)
+    // A label whose bounds show one line at its font (any number of lines allowed, but only one
+    // fits) shrinks as a one-line label does: the line must fit the width. One that shows more
+    // lines shrinks until the whole text fits the lines it shows.
+    const int shown = lines_ > 0 ? lines_ : std::max(1, int(height / font_.lineHeight()));
+    // The fit is kept for the text and the lines it was made for (their count rides on the key).
+    std::string key = text_;
+    if (shown != 1) key += '\0' + std::to_string(lines_) + ':' + std::to_string(height);
+    if (fit_ && fit_->text == key && fit_->font == font_ && fit_->width == width && fit_->floor == floor)
         return fit_->fitted;
-    // Shrink in half-point steps until the line fits the width.
+    auto fits = [&](double size) {
+        if (shown == 1) return text::sizeOf(text_, font_.withSize(size)).width <= width;
+        return !text::describe(text_, style(font_.withSize(size)), width, lines_ > 0 ? -1 : height).truncated;
+    };
+    // Shrink in half-point steps until the text fits.
     double size = font_.pointSize();
-    while (size > floor && text::sizeOf(text_, font_.withSize(size)).width > width) size = std::max(floor, size - 0.5);
-    fit_ = Fit{text_, font_, width, floor, font_.withSize(size)};
+    while (size > floor && !fits(size)) size = std::max(floor, size - 0.5);
+    fit_ = Fit{std::move(key), font_, width, floor, font_.withSize(size)};
     return fit_->fitted;
 }
 

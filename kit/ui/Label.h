@@ -36,7 +36,9 @@ public:
     // 0: as many lines as the bounds hold.
     int numberOfLines() const { return lines_; }
     void setNumberOfLines(int n) { lines_ = std::max(0, n); }
-    // Shrinking works on one-line labels, down to the minimum size (4 points when 0).
+    // Shrinking makes the font smaller until the text fits, down to the minimum size (4 points
+    // when 0): the width for a label that shows one line (its line count, or its height at its
+    // font, allows only one), the lines shown for one that shows more.
     bool adjustsFontSizeToFitWidth() const { return shrink_; }
     void setAdjustsFontSizeToFitWidth(bool s) { shrink_ = s; }
     double minimumFontSize() const { return minFontSize_; }

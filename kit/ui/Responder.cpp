@@ -1,6 +1,7 @@
 #include "kit/ui/Responder.h"
 
 #include "kit/ui/Keyboard.h"
+#include "kit/ui/RemoteControl.h"
 #include "kit/ui/View.h"
 
 namespace kit {
@@ -8,6 +9,12 @@ namespace {
 std::weak_ptr<Responder>& first() {
     static std::weak_ptr<Responder> f;
     return f;
+}
+// The last responder that took first responder without editing text: the one that asked for
+// remote-control events (a text field only borrows first responder while it edits).
+std::weak_ptr<Responder>& remoteReceiver() {
+    static std::weak_ptr<Responder> r;
+    return r;
 }
 }  // namespace
 
@@ -46,6 +53,7 @@ bool Responder::becomeFirstResponder() {
     Keyboard::Hold hold;
     if (cur && !cur->resignFirstResponder()) return false;
     first() = weak_from_this();
+    if (!dynamic_cast<TextInput*>(this)) remoteReceiver() = weak_from_this();
     if (hooks) hooks->focusDidBegin();
     return true;
 }
@@ -74,5 +82,12 @@ void forgetFirstResponder() {
 bool Responder::isFirstResponder() const { return first().lock().get() == this; }
 
 std::shared_ptr<Responder> Responder::firstResponder() { return first().lock(); }
+
+std::shared_ptr<Responder> remoteControlReceiver() {
+    auto cur = first().lock();
+    if (cur && !dynamic_cast<TextInput*>(cur.get())) return cur;
+    if (auto r = remoteReceiver().lock()) return r;
+    return cur;
+}
 
 }  // namespace kit

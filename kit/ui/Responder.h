@@ -1,6 +1,7 @@
 #pragma once
 // Touches and the responder chain: a touch goes to the view it began in; what a responder does
 // not handle it passes to its next responder (the superview, or the view's owner).
+// Main thread only.
 #include <memory>
 #include <string>
 #include <vector>

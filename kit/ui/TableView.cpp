@@ -10,10 +10,11 @@
 namespace kit {
 namespace {
 
-// Grouped tables inset their rows and leave a gap above each section. The inset grows with a
-// wide table, as the platform's did: 10 points up to 400 wide, else 6 % of the width kept
-// within 31 to 45 points.
-constexpr double kGroupedGap = 10, kGroupedCorner = 8;
+// Grouped tables inset their rows and leave a gap above each section, and above the first one
+// also the section spacing, so a table placed a little above its container's top still shows
+// its first card whole. The inset grows with a wide table, as the platform's did: 10 points up
+// to 400 wide, else 6 % of the width kept within 31 to 45 points.
+constexpr double kGroupedGap = 10, kGroupedTopSpacing = 10, kGroupedCorner = 8;
 double groupedInset(double width) {
     if (width <= 400) return 10;
     return std::clamp(width * 0.06, 31.0, 45.0);
@@ -280,7 +281,7 @@ void TableView::measure() {
     double y = 0;
     for (int s = 0; s < count; ++s) {
         Section sec;
-        if (style_ == TableViewStyle::Grouped) y += kGroupedGap;
+        if (style_ == TableViewStyle::Grouped) y += kGroupedGap + (s == 0 ? kGroupedTopSpacing : 0);
         sec.top = y;
         sec.header = dl ? dl->viewForHeaderInSection(this, s) : nullptr;
         auto h = dl ? dl->heightForHeaderInSection(this, s) : std::nullopt;

@@ -6,8 +6,10 @@
 #include <map>
 
 #include "kit/core/ImageData.h"
+#include "kit/core/ImageDecode.h"
 #include "kit/net/HttpClient.h"
 #include "kit/ui/GestureRecognizer.h"
+#include "kit/ui/HtmlBounds.h"
 #include "kit/ui/Text.h"
 #include "kit/ui/WebDocumentContainer.h"
 
@@ -50,6 +52,8 @@ struct WebView::Impl {
     std::shared_ptr<HttpTask> pageTask;
     std::string html, pageAddress;
     std::map<std::string, Resource> sheets, pictures;
+    // Pixels of the page's pictures decoded so far, against kMaxPagePicturePixels.
+    int64_t picturePixels = 0;
     // A build asked for a style sheet it did not have: build again once the sheets are in.
     bool sheetMissing = false;
     std::string linkToFollow;
@@ -147,6 +151,7 @@ struct WebView::Impl {
                              pageAddress = at;
                              sheets.clear();
                              pictures.clear();
+                             picturePixels = 0;
                              displayed = false;
                              build();
                              advance();
@@ -174,7 +179,9 @@ struct WebView::Impl {
         sheetMissing = false;
         laidOutWidth = -1;
         container->setPageAddress(pageAddress);
-        document = litehtml::document::createFromUTF8(html.c_str(), container.get(), &context);
+        // The parser and the layout only ever see a document within the bounds.
+        const auto bounded = web::boundHtml(html);
+        document = litehtml::document::createFromUTF8(bounded.html.c_str(), container.get(), &context);
     }
 
     void needStyleSheet(const std::string& address) {
@@ -203,10 +210,25 @@ struct WebView::Impl {
                            Resource& picture = pictures[address];
                            picture.task.reset();
                            picture.done = true;
-                           if (ok)
-                               if (auto data = ImageData::decode(body)) picture.picture = Image::withData(std::move(*data));
+                           if (ok) picture.picture = decodeWithinBudget(body);
                            advance();
                        }));
+    }
+
+    // A picture no larger than the screen shows it, while the page's pictures stay within one
+    // pixel budget; past it (or when it cannot be read) nullptr, and the page shows its
+    // placeholder.
+    ImagePtr decodeWithinBudget(const std::string& body) {
+        const auto declared = imageDimensions(body);
+        if (!declared) return nullptr;
+        const double k = std::min({1.0, double(kMaxPictureSide) / declared->width, double(kMaxPictureSide) / declared->height});
+        const int64_t pixels = int64_t(std::max(1.0, std::round(declared->width * k))) *
+                               int64_t(std::max(1.0, std::round(declared->height * k)));
+        if (picturePixels + pixels > int64_t(kMaxPagePicturePixels)) return nullptr;
+        auto data = decodeImage(body, kMaxPictureSide, kMaxPictureSide);
+        if (!data) return nullptr;
+        picturePixels += int64_t(data->width) * data->height;
+        return Image::withData(std::move(*data));
     }
 
     static bool anyPending(const std::map<std::string, Resource>& map) {

@@ -3,7 +3,9 @@
 // system font) in a scroll view, the web view's first subview. The page, its style sheets and
 // its pictures load through the kit's HTTP client (http and https only, each answer size-capped);
 // a tapped link loads in place. A load ends with did-finish once its style sheets and pictures
-// have arrived or failed. There is no script engine: scripts in pages are not run, and scripts
+// have arrived or failed. A page's document is bounded before it is parsed (see HtmlBounds.h),
+// so no page can make parsing or layout recurse without end or take exponential time, and its
+// pictures are read at most at the screen's size within one budget. There is no script engine: scripts in pages are not run, and scripts
 // handed to the view are recorded, never run. Main thread only.
 #include <cstddef>
 #include <memory>
@@ -33,6 +35,11 @@ public:
     static constexpr size_t kMaxPageBytes = size_t(2) << 20;
     static constexpr size_t kMaxStyleSheetBytes = size_t(512) << 10;
     static constexpr size_t kMaxPictureBytes = size_t(4) << 20;
+    // A picture is read no larger than this on either side (the screen's longer side: nothing
+    // shows it larger), and a page's pictures together take at most this many pixels; the
+    // pictures past the budget show their placeholder.
+    static constexpr int kMaxPictureSide = 1024;
+    static constexpr size_t kMaxPagePicturePixels = size_t(8) << 20;
     // Style sheets a page may bring in all (imports included).
     static constexpr size_t kMaxStyleSheets = 16;
     // How long any one request may take (kit::Clock seconds).

@@ -8,6 +8,7 @@
 #include "account/UserManager.h"
 #include "kit/store/CredentialStore.h"
 #include "kit/ui/AlertView.h"
+#include "kit/ui/Image.h"
 #include "protocol/MsgResponseData.h"
 #include "shell/KivoLoginAlertView.h"
 #include "shell/ShellFixture.h"
@@ -167,7 +168,14 @@ TEST_F(GlobalLoginPanelTest, FailuresShowTheirToastAndLetTheUserTryAgain) {
         v->setLoginViewState(1);
         v->leftBtn()->setEnabled(false);
         answer(c.code);
-        EXPECT_TRUE(driver.findText(c.toast));
+        auto text = driver.findText(c.toast);
+        ASSERT_TRUE(text);
+        // The toast sits in the panel at (-5, 100) in its picture's size: centred across it.
+        View* toast = text->superview();
+        ASSERT_TRUE(toast);
+        EXPECT_EQ(toast->frame().origin, (Point{-5, 100}));
+        EXPECT_EQ(toast->frame().size, Image::named("toast_bg.png")->size());
+        EXPECT_DOUBLE_EQ(toast->frame().midX(), toast->superview()->bounds().midX());
         EXPECT_EQ(v->loginViewState(), 0);
         EXPECT_TRUE(v->leftBtn()->isEnabled());
         EXPECT_EQ(shown(), panel) << "still open";
@@ -267,4 +275,9 @@ TEST_F(GlobalLoginPanelTest, PanelPictures) {
     driver.type("4711");
     driver.advance(1);
     EXPECT_TRUE(testsupport::matchesGolden(driver.capture(), "login_panel_code_portrait"));
+    // A failed login's toast: a rounded, translucent box over the panel, the fields showing
+    // around it.
+    answer(59);
+    driver.advance(0.2);
+    EXPECT_TRUE(testsupport::matchesGolden(driver.capture(), "login_panel_failure_toast_portrait"));
 }

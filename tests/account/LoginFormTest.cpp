@@ -3,12 +3,15 @@
 // the region notice, and the form's move out of the keyboard's way.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "LvUtils/StringMD5.h"
 #include "Utils/Parser/CCmdNormalList.h"
 #include "account/KivoLoginViewController.h"
 #include "account/LoginingViewController.h"
 #include "kit/store/CredentialStore.h"
 #include "kit/ui/AlertView.h"
+#include "kit/ui/FrontEnd.h"
 #include "kit/ui/Keyboard.h"
 #include "library/FavoriteViewController.h"
 #include "protocol/CActionFavoList.h"
@@ -386,6 +389,27 @@ TEST_F(LoginFormTest, MyMusicTabWithTheForm) {
     driver.turn(orientation::Portrait);
     driver.advance(1);
     EXPECT_TRUE(testsupport::matchesGolden(driver.capture(), "mymusic_login_form_portrait"));
+}
+
+// With the window front end the keyboard is the desktop's own: no on-screen keyboard comes up,
+// nothing announces one, and the form keeps its place with its title in sight.
+TEST_F(LoginFormTest, WithTheWindowsHardwareKeyboardTheFormStaysWhereItIs) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    FrontEnd window;
+    if (!window.open("Lirvo Pad")) GTEST_SKIP() << "no SDL video: " << window.error();
+    start();
+    driver.advance(1);
+    const Rect rest = form->view()->frame();
+    int announced = 0;
+    auto seen = NotificationCenter::defaultCenter().addObserver(kKeyboardWillShowNotification,
+                                                                [&](const Notification&) { ++announced; });
+    ASSERT_TRUE(driver.tap("dcKivoLoginViewControllerm_idEdit"));
+    driver.advance(1);
+    EXPECT_TRUE(form->idEdit()->isFirstResponder()) << "typing goes to the field";
+    EXPECT_EQ(announced, 0);
+    EXPECT_FALSE(Keyboard::isShown());
+    EXPECT_EQ(form->view()->frame(), rest);
+    EXPECT_TRUE(testsupport::matchesGolden(driver.capture(), "mymusic_login_form_hardware_keyboard"));
 }
 
 TEST_F(LoginFormTest, TheWaitingScreenNothingOpensIsLandscapeOnly) {

@@ -23,7 +23,8 @@ std::vector<std::string> texts(const View& v) {
 class RegionNoticeTest : public OnlineTest {
 protected:
     bool contentHidden() const {
-        return bar().isHidden() && tab->tabBarBG()->isHidden() && tab->homePage()->view()->isHidden();
+        return bar().isHidden() && tab->tabBarBG()->isHidden() && tab->homePage()->view()->isHidden() &&
+               container().mainView()->isHidden();
     }
     bool noticeShown() const { return !tab->forbiddenView()->isHidden(); }
 };
@@ -76,6 +77,7 @@ TEST_F(RegionNoticeTest, TheRefusalHidesTheBarAndPagesAndTheWhiteListBringsThemB
     EXPECT_FALSE(bar().isHidden());
     EXPECT_FALSE(tab->tabBarBG()->isHidden());
     EXPECT_FALSE(tab->homePage()->view()->isHidden());
+    EXPECT_FALSE(container().mainView()->isHidden());
     EXPECT_TRUE(driver.tapText("热门榜单"));
 }
 

@@ -254,6 +254,16 @@ TEST_F(DownloadTest, APartIsWrittenOnlyWhenItHoldsTheAskedBytes) {
             ASSERT_FALSE(ranges().empty());
             EXPECT_EQ(ranges()[0], have ? rangeOf(have, have + SplitRequest::kPartSpan) : "bytes= 0-24");
         }
+
+    // A server that sends more than the total it names: the file never grows past that total.
+    svc().clearFaults();
+    kit::Files::removeItem(path);
+    fault({.pathPrefix = "/music/", .claimedTotal = 1000});
+    auto rec = runSplit(path, 0, 0);
+    EXPECT_EQ(rec->results, (std::vector<int32_t>{SplitRequest::kResultComplete}));
+    const std::string kept = fileBytes(path);
+    EXPECT_EQ(kept.size(), 1000u);
+    EXPECT_TRUE(isPrefixOf(kept, song));
 }
 
 TEST_F(DownloadTest, AFileThatCannotBeWrittenWithRoomLeftFailsTheRun) {
@@ -298,7 +308,13 @@ TEST_F(DownloadTest, ARestartReadsTasksBackAndResumesFromTheFile) {
     done->setDownloadState(4);
     saveTasks(unfinished, MusicDownloadManager::kUnFinishFile);
     saveTasks({done}, MusicDownloadManager::kFinishFile);
+    // Saves cut short before their rename leave temporaries behind: the start removes them.
+    const std::string leftovers[] = {configDir() + MusicDownloadManager::kFinishFile + ".tmpA1b2C3",
+                                     configDir() + MusicDownloadManager::kUnFinishFile + ".tmpX9y8Z7"};
+    for (const auto& path : leftovers) ASSERT_TRUE(kit::Files::createFile(path, "half a list"));
     MusicDownloadManager::resetForTesting();
+    mgr();
+    for (const auto& path : leftovers) EXPECT_FALSE(kit::Files::exists(path)) << path;
     std::vector<int32_t> states;
     for (auto& t : mgr().getUnFinishTasks()) states.push_back(t->downloadState());
     EXPECT_EQ(states, (std::vector<int32_t>{2, 2, 2, 6}));
@@ -353,6 +369,7 @@ TEST_F(DownloadTest, OneSongRunsAndTheNextWaitsForItsTurn) {
         SCOPED_TRACE(c.name);
         auto a = taskFor(shortSong(next++));
         auto b = taskFor(shortSong(next++));
+        const size_t errorsBefore = statLines("ED").size();
         if (c.event == Event::Fail)
             fault({.pathPrefix = "/" + shortSong(next - 2)["file"].get<std::string>(), .status = 401, .htmlBody = true});
         ASSERT_EQ(mgr().add2DownloadTaskQueue(a), 0);
@@ -366,6 +383,8 @@ TEST_F(DownloadTest, OneSongRunsAndTheNextWaitsForItsTurn) {
         else
             ASSERT_TRUE(drive([&] { return a->downloadState() == c.firstEnds; }));
         EXPECT_EQ(a->downloadState(), c.firstEnds);
+        // Only a failure is recorded as a download error: a pause cancels the run as paused.
+        EXPECT_EQ(statLines("ED").size() - errorsBefore, c.event == Event::Fail ? 1u : 0u);
         EXPECT_EQ(b->downloadState(), DownloadTask::kRunning);
         EXPECT_EQ(mgr().downloadingQueue(), (std::vector<DownloadTaskPtr>{b}));
         EXPECT_TRUE(mgr().waitingQueue().empty());
@@ -375,6 +394,20 @@ TEST_F(DownloadTest, OneSongRunsAndTheNextWaitsForItsTurn) {
         svc().clearFaults();
     }
     EXPECT_EQ(mgr().newTaskNum(), 6);
+
+    // Three and more waiting songs start in the order they were queued.
+    std::vector<DownloadTaskPtr> queued;
+    for (int i = 0; i < 4; ++i) {
+        queued.push_back(taskFor(shortSong(next++)));
+        ASSERT_EQ(mgr().add2DownloadTaskQueue(queued.back()), 0);
+    }
+    EXPECT_EQ(mgr().waitingQueue(), (std::vector<DownloadTaskPtr>(queued.begin() + 1, queued.end())));
+    for (size_t i = 0; i < queued.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(queued[i]->downloadState(), DownloadTask::kRunning);
+        for (size_t j = i + 1; j < queued.size(); ++j) EXPECT_EQ(queued[j]->downloadState(), DownloadTask::kWaiting);
+        ASSERT_TRUE(drive([&] { return queued[i]->downloadState() == DownloadTask::kFinished; }));
+    }
 }
 
 TEST_F(DownloadTest, ATapOnAWaitingSongSwapsItWithTheRunningOne) {

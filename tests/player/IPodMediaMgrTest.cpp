@@ -254,6 +254,16 @@ TEST_F(IPodMediaMgrTest, UnavailableFolderKeepsSongsUserListsAndSavedList) {
         fs::remove_all(music.path());
     }
 
+    // A first launch without a saved list, the folder unreadable: the scan prunes nothing and
+    // saves nothing.
+    LvIPodMediaMgr::resetForTesting();
+    kit::Files::removeItem(savedPath);
+    kit::UserDefaults::standard().setBool(kDidHaveSyncIPodBefore, false);
+    mgr()->restoreiPodMusicList();
+    finishScan(LvIPodMediaMgr::kScanStartDelay + LvIPodMediaMgr::kEmptyRetryDelay);
+    EXPECT_EQ(lists->at("mine")->size(), 1u);
+    EXPECT_FALSE(kit::Files::exists(savedPath));
+
     // An empty folder is a library without songs: the lists lose them and nothing is saved.
     fs::create_directories(music.path());
     scan(LvIPodMediaMgr::kScanStartDelay + LvIPodMediaMgr::kEmptyRetryDelay);

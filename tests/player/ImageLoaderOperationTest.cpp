@@ -12,6 +12,7 @@
 #include "player/ImageCacheManager.h"
 #include "player/ImageDownloader.h"
 #include "player/ImageLoaderOperation.h"
+#include "protocol/CActionAlbumImage.h"
 #include "protocol/CSessionMgr.h"
 #include "protocol/LvFacade.h"
 #include "protocol/MCheckSession.h"
@@ -116,6 +117,8 @@ protected:
 TEST_F(ImageLoaderOperationTest, TheScreensSettings) {
     openSession();
     const std::string singerPath = pathOf(singer(0)["picture"].get<std::string>());
+    const std::string radioPath =
+        pathOf(lirvo::test::testCatalogue()["radioChannels"][0]["picture"].get<std::string>());
     struct Case {
         const char* name;
         std::function<std::shared_ptr<ImageLoaderOperation>()> make;
@@ -147,6 +150,16 @@ TEST_F(ImageLoaderOperationTest, TheScreensSettings) {
          "/" + singerPath + "150.jpg", false},
         {"music-video list", [&] { return ImageLoaderOperation::initWithAbsolutelyUrl("pic/mv_601.png"); }, "/pic/mv_601.png",
          false},
+        // A radio picture is kept in the transient table only (see below).
+        {"radio channel",
+         [&] {
+             auto op = ImageLoaderOperation::initWithUrl(radioPath, host());
+             op->musicType = 3;
+             op->findCache = true;
+             op->objType = CActionAlbumImage::kListRadio;
+             return op;
+         },
+         "/" + radioPath + "150.jpg", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -160,6 +173,11 @@ TEST_F(ImageLoaderOperationTest, TheScreensSettings) {
         EXPECT_EQ(again.code, 0);
         EXPECT_EQ(svc().requests().empty(), c.cachedNextTime);
     }
+    auto radio = cases[std::size(cases) - 1].make();
+    ASSERT_TRUE(radio->imageUrl);
+    auto& cache = *ImageCacheManager::sharedInstance();
+    EXPECT_TRUE(cache.imageForUrl(*radio->imageUrl, ImageCacheManager::kTemporaryCache));
+    EXPECT_FALSE(cache.imageForUrl(*radio->imageUrl, ImageCacheManager::kPersistentCache)) << "never the persistent cache";
 }
 
 TEST_F(ImageLoaderOperationTest, FailuresEachReportOnce) {

@@ -27,6 +27,7 @@ TEST(LyricLinesTest, TheCurrentLineFollowsThePositionTheOffsetAndTheFirstSecond)
     const Case cases[] = {
         {"half a second in", threeSixNine, 0, 0, 500, 0},
         {"before the first line, after the first second", threeSixNine, 0, 0, 2000, 0},
+        {"before the first line with a later line current", threeSixNine, 0, 2, 2000, 0},
         {"line 1 at exactly its time", threeSixNine, 0, 0, 6000, 1},
         {"the window includes its end", threeSixNine, 0, 1, 9000, 1},
         {"line 2 at the next tick", threeSixNine, 0, 1, 9100, 2},
@@ -123,7 +124,10 @@ TEST_F(LyricStripTest, EveryChangeOfLineSlidesTheRowsByOnePlace) {
     auto current = strip->rows()[1];
     EXPECT_DOUBLE_EQ(current->font().pointSize(), 16);
     EXPECT_DOUBLE_EQ(current->frame().size.width, 503);
-    driver.advance(SingleLineLyric::kSlideDuration);
+    driver.advance(0.49);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"-1:-30:第0句", "0:0:第1句", "1:20:第2句"}))
+        << "the slide lasts half a second";
+    driver.advance(0.02);
     EXPECT_EQ(rows(), (std::vector<std::string>{"0:0:第1句", "1:20:第2句", "2:40:第3句"}))
         << "the leaving row waits below with the line two ahead";
     EXPECT_DOUBLE_EQ(strip->rows()[2]->font().pointSize(), 13);

@@ -15,9 +15,11 @@
 #include "player/LvIPodMediaMgr.h"
 #include "player/LvPlayEngine.h"
 #include "player/MusicDownloadManager.h"
+#include "playerui/FullViewController.h"
 #include "playerui/PanelViewController.h"
 #include "protocol/AppData.h"
 #include "shell/LirvoPadAppDelegate.h"
+#include "shell/RootViewController.h"
 #include "shell/ToastView.h"
 #include "support/FakeProtocolPost.h"
 #include "support/TempHome.h"
@@ -306,9 +308,9 @@ TEST_F(PanelTest, TurnsLayOutOnlyAcrossClassesButAlwaysApplyTheRadioRule) {
     EXPECT_EQ(panel->view()->frame(), (kit::Rect{0, 834, 768, 172}));
     EXPECT_EQ(panel->playButton()->frame(), (kit::Rect{351, 86, 66, 77}));
     EXPECT_EQ(panel->pauseButton()->frame(), (kit::Rect{351, 86, 66, 77}));
-    // Inside the screen, so the thumb at full volume shows whole; the names clear the album frame.
+    // Inside the screen, so the thumb at full volume shows whole; the names where the layout puts them.
     EXPECT_EQ(panel->volumeSlider()->frame(), (kit::Rect{560, 110, 200, 41}));
-    EXPECT_EQ(panel->musicNameLabel()->frame(), (kit::Rect{103, 21, 100, 20}));
+    EXPECT_EQ(panel->musicNameLabel()->frame(), (kit::Rect{92, 21, 120, 20}));
     EXPECT_EQ(strip().frame(), (kit::Rect{230, 20, 356, 43}));
     EXPECT_EQ(panel->clearLyricButton()->frame(), (kit::Rect{230, 10, 356, 53}));
     for (const auto& r : strip().rows()) EXPECT_EQ(r->frame().size.width, 356);
@@ -356,6 +358,33 @@ TEST_F(PanelTest, NamesAndButtonsFollowTheSong) {
         load({s});
         EXPECT_FALSE(panel->downloadButton()->isEnabled());
     }
+}
+
+// The cover cross-fade and the gesture's full-screen switch, which nothing attaches yet.
+TEST_F(PanelTest, TheCoverCrossFadeShowsTheWaitingPictureAfterHalfASecondAndTheGestureSkipsTheListCheck) {
+    show();
+    auto picture = kit::Image::withData(*cover());
+    panel->musicImageView()->setAlpha(0.3);
+    panel->albumPicFIFO(picture);
+    EXPECT_EQ(panel->currentShowImage(), picture) << "it waits while the album picture fades in";
+    EXPECT_DOUBLE_EQ(panel->musicImageView()->alpha(), 1.0);
+    EXPECT_EQ(panel->musicImageView()->image(), nullptr);
+    driver.advance(0.49);
+    EXPECT_EQ(panel->musicImageView()->image(), nullptr);
+    driver.advance(0.02);
+    EXPECT_EQ(panel->musicImageView()->image(), picture);
+    EXPECT_EQ(panel->currentShowImage(), nullptr) << "let go once shown";
+
+    ASSERT_TRUE(engine->getPlayMusicInfoList().empty());
+    auto app = std::make_shared<LirvoPadAppDelegate>();
+    auto stack = RootViewController::create(std::make_shared<kit::ViewController>());
+    app->setIRootViewController(stack);
+    LirvoPadAppDelegate::setShareInstance(app);
+    panel->handlerAlbumInGesture(nullptr);
+    driver.advance(1);
+    EXPECT_TRUE(std::dynamic_pointer_cast<FullViewController>(stack->topViewController())) << "no list needed";
+    stack->popToRootViewControllerAnimated(false);
+    LirvoPadAppDelegate::resetForTesting();
 }
 
 TEST_F(PanelTest, DownloadButtonNeedsAnOnlineSongTheManagerAndTheRights) {
@@ -562,7 +591,8 @@ TEST_F(PanelTest, GoldenPanelPlayingWithTwoLyricLinesInBothOrientations) {
         const bool portrait = kit::orientation::isPortrait(o);
         SCOPED_TRACE(o);
         makeScreen(o);
-        auto s = song("1", "晴天的约定 Sunny Promise", "林小雨", "夏日专辑");
+        // A singer too long for the portrait width shrinks to fit it rather than being cut.
+        auto s = song("1", "晴天的约定 Sunny Promise", "Northern Lights Orchestra", "夏日专辑");
         s->setHqType1(1);
         facade->state = 1;
         load({s});
@@ -577,6 +607,10 @@ TEST_F(PanelTest, GoldenPanelPlayingWithTwoLyricLinesInBothOrientations) {
         panel->volumeSlider()->setValue(1.0f);  // the thumb at the right end
         beat();
         driver.advance(1.0);
+        EXPECT_EQ(panel->singerNameLabel()->frame().width(), portrait ? 120 : 150);
+        const auto singer = panel->singerNameLabel()->currentLayout();
+        EXPECT_FALSE(singer.truncated) << "shrunk to fit, not cut";
+        EXPECT_LT(singer.font.pointSize(), 17);
         EXPECT_TRUE(testsupport::matchesGolden(driver.capture(), portrait ? "playerui_panel_portrait" : "playerui_panel_landscape"));
         panel.reset();
     }

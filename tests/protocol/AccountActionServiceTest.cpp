@@ -11,6 +11,7 @@
 #include "kit/core/NotificationCenter.h"
 #include "kit/core/RunLoop.h"
 #include "kit/store/CredentialStore.h"
+#include "protocol/CActionFavoList.h"
 #include "protocol/CSessionMgr.h"
 #include "protocol/LvFacade.h"
 #include "protocol/MsgResponseData.h"
@@ -257,6 +258,12 @@ TEST_F(AccountActionServiceTest, ALogoutHasNoTimer) {
     clock.advance(90.0);
     ASSERT_TRUE(kit::RunLoop::current().runUntil([&] { return answers.size() > before; }, 10.0));
     EXPECT_EQ(answers.back().code, 74);
+}
+
+TEST(AccountAction, ItsDigestIsLowerCaseHexOfTheUtf8BytesAndNilForNil) {
+    EXPECT_EQ(CActionFavoList::MD5(std::string("abc")), "900150983cd24fb0d6963f7d28e17f72");
+    EXPECT_EQ(CActionFavoList::MD5(std::string("密码")), md5sum("密码"));
+    EXPECT_EQ(CActionFavoList::MD5(std::nullopt), std::nullopt);
 }
 
 TEST_F(AccountActionServiceTest, DedicationBodies) {

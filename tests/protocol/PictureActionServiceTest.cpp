@@ -3,6 +3,7 @@
 
 #include "LvModel/CMusicDB.h"
 #include "LvUtils/FileManager.h"
+#include "LvUtils/PictureSizes.h"
 #include "Utils/Parser/CCmdADPic.h"
 #include "Utils/Parser/CCmdAlbum.h"
 #include "Utils/Parser/CCmdHeaderIcon.h"
@@ -13,6 +14,7 @@
 #include "protocol/ProtocolFixture.h"
 #include "service/PictureReplies.h"
 #include "service/XmlProtocol.h"
+#include "support/HugePicture.h"
 #include "support/ServiceFixture.h"
 
 using lirvo::service::XmlProtocol;
@@ -338,4 +340,14 @@ TEST_F(PictureActionServiceTest, WithoutSessionAdvertsAnswer73AndLeave) {
     EXPECT_FALSE(a.holder);
     EXPECT_TRUE(LvFacade::SharedInstance().messages().empty());
     XmlProtocol::of(svc())->setSwitches({});
+}
+
+// A cover of 8192 x 8192 is read at the largest size a cover shows, in little memory.
+TEST(PictureOfBody, AHugeCoverIsReadAtTheLargestCoverSize) {
+    auto picture = pictureOfBody(testsupport::blankPng(8192, 8192), kLargestCoverSide);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->width, kLargestCoverSide);
+    EXPECT_EQ(picture->height, kLargestCoverSide);
+    EXPECT_LT(testsupport::peakMegabytes(), 300);
+    EXPECT_FALSE(pictureOfBody(std::string("not a picture"), kLargestCoverSide));
 }

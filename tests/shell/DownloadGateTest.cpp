@@ -129,6 +129,8 @@ TEST_F(DownloadGateTest, EveryoneLoginAndLevelDecideBetweenQueueLoginAndMembersh
     } cases[] = {
         {true, std::nullopt, Queue}, {true, 0, Queue},  {true, 1, Queue},
         {false, std::nullopt, Login}, {false, 0, Page}, {false, 1, Queue},
+        // Only level 1 downloads; the other levels get the membership page as level 0 does.
+        {false, 2, Page}, {false, 3, Page},
     };
     const std::string page = "http://127.0.0.1:9/i/vip_download.html";
     for (const auto& c : cases) {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "kit/ui/FrontEnd.h"
+#include "kit/ui/TextField.h"
 #include "shell/SettingsNC.h"
 #include "ShellFixture.h"
 
@@ -73,4 +74,29 @@ TEST_F(FrontEndTest, MediaKeysAreRemoteControlEvents) {
     for (int key : {keys::mediaPlay(), keys::mediaNext(), keys::mediaPrevious()}) frontEnd.pushKey(key);
     pump();
     EXPECT_EQ(catcher->got, (std::vector<int>{103, 104, 105}));
+
+    // A field that takes the keyboard and gives it up (a dialog closing, whichever way) does not
+    // keep the keys: they go back to the one that asked for them.
+    auto field = View::make<TextField>(Rect{10, 100, 200, 30});
+    mainScreen()->view()->addSubview(field);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    frontEnd.pushKey(keys::mediaNext());
+    pump();
+    ASSERT_TRUE(field->resignFirstResponder());
+    EXPECT_EQ(Responder::firstResponder(), nullptr);
+    frontEnd.pushKey(keys::mediaNext());
+    pump();
+    field->removeFromSuperview();
+    EXPECT_EQ(catcher->got, (std::vector<int>{103, 104, 105, 104, 104}));
+}
+
+TEST_F(FrontEndTest, WhatWaitsForTheFirstFrameRunsOnceAfterIt) {
+    int ran = 0;
+    frontEnd.afterFirstFrame([&] { ++ran; });
+    pump();
+    EXPECT_EQ(ran, 0);
+    frontEnd.present();
+    EXPECT_EQ(ran, 1);
+    frontEnd.present();
+    EXPECT_EQ(ran, 1);
 }

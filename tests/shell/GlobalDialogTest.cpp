@@ -169,8 +169,7 @@ TEST_F(GlobalDialogTest, ResizeAfterAllSizesOnlyTheTwoInputVariants) {
                       (autoresizing::FlexibleTopMargin | autoresizing::FlexibleBottomMargin),
                   sized);
         const Rect own{{0, 0}, d->bgImage()->size()};
-        const Rect filled{0, 0, 356, 280};
-        EXPECT_EQ(d->view()->subviews().front()->frame(), sized ? filled : own) << "the picture fills the small sheet";
+        EXPECT_EQ(d->view()->subviews().front()->frame(), own) << "the picture is drawn at its own size, never stretched";
         d->closeWithoutAnimation();
     }
 }

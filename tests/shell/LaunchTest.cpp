@@ -4,6 +4,10 @@
 #include "kit/store/Files.h"
 #include "kit/store/UserDefaults.h"
 #include "kit/ui/AlertView.h"
+#include "player/AlbumManager.h"
+#include "player/MusicData.h"
+#include "protocol/StatisticManager.h"
+#include "shell/KivoLoginAlertView.h"
 #include "playerui/FullViewController.h"
 #include "shell/PopDialog.h"
 #include "shell/SplashScreenViewController.h"
@@ -53,9 +57,17 @@ TEST_F(ShellTest, BackgroundPopsToTheSplashAndDropsModalsThenActivePushesANewMai
     auto& center = NotificationCenter::defaultCenter();
     auto o1 = center.addObserver("MyEnterBackgroundNotification", [&](auto&) { ++enteredBackground; });
     auto o2 = center.addObserver("MyBecomeActiveNotification", [&](auto&) { ++becameActive; });
+    // The panel's dedication poll rides on the heart beat: no beat, no poll.
+    int beats = 0;
+    auto o3 = center.addObserver(kHeartBeatChangedNotification, [&](auto&) { ++beats; });
+    driver.advance(1);
+    ASSERT_GT(beats, 0) << "the heart beats while active";
 
     Application::shared().enterBackground();
     driver.settle();
+    beats = 0;
+    driver.advance(5);
+    EXPECT_EQ(beats, 0) << "no heart beat in the background";
     EXPECT_EQ(enteredBackground, 1);
     EXPECT_EQ(rootStack()->viewControllers().size(), 1u);
     EXPECT_EQ(rootStack()->presentedViewController(), nullptr);
@@ -70,6 +82,28 @@ TEST_F(ShellTest, BackgroundPopsToTheSplashAndDropsModalsThenActivePushesANewMai
     EXPECT_EQ(mainScreen()->view()->tag(), 2002);
     EXPECT_TRUE(rootStack()->isFirstResponder());
     EXPECT_NE(driver.findText("本地音乐"), nullptr);
+}
+
+TEST_F(ShellTest, ResigningEmptiesTheCoverCacheAndTheBackgroundLetsGoOfTheCoverObservers) {
+    launch();
+    auto& covers = MusicData::getInstance();
+    covers.addMusicItem(MusicItem::initWithKey(std::string("k")));
+    auto albums = AlbumManager::shareAlbumManager();
+    ASSERT_GT(albums->serviceCount(), 0u) << "the panel asks for covers";
+    int resigned = 0;
+    auto o = NotificationCenter::defaultCenter().addObserver("MyResignActiveNotification", [&](auto&) {
+        ++resigned;
+        EXPECT_TRUE(MusicData::getInstance().musicArray().empty()) << "emptied before the notice";
+    });
+    Application::shared().resignActive();
+    EXPECT_EQ(resigned, 1);
+    EXPECT_TRUE(covers.musicArray().empty());
+    Application::shared().enterBackground();
+    driver.settle();
+    EXPECT_EQ(albums->serviceCount(), 0u);
+    Application::shared().enterForeground();
+    driver.settle();
+    EXPECT_EQ(albums->serviceCount(), 1u) << "the new main screen's panel alone";
 }
 
 TEST_F(ShellTest, PlayerSwitchPushesOneFullScreenPlayerAndPopsOnlyFromIt) {
@@ -149,6 +183,13 @@ TEST_F(ShellTest, MissingFileDialogOnlyWhileTheDownloadedSongsPlay) {
     NotificationCenter::defaultCenter().post(kPlayErrorOfNoFile);
     driver.settle();
     EXPECT_EQ(driver.findAllText(text).size(), 1u);
+    // Its one button says what it does, and pressing it closes the dialog.
+    auto button = driver.find("dcPopDialogcenterBtn");
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->visibleText(), "确定");
+    ASSERT_TRUE(driver.tap(button));
+    driver.advance(1);
+    EXPECT_TRUE(driver.findAllText(text).empty());
 }
 
 TEST_F(ShellTest, PlayingFolderNoticesReachTheDataHub) {
@@ -171,4 +212,42 @@ TEST_F(ShellTest, PlayingFolderNoticesReachTheDataHub) {
     });
     NotificationCenter::defaultCenter().post("Notification_Set_Playing_Folder_Item", std::string("tile"));
     EXPECT_EQ(reposted, 1);
+}
+
+// Members nothing in the system reaches, built as the class has them.
+TEST_F(ShellTest, TheDelegatesUnreachedMembersDoWhatTheClassSays) {
+    launch();
+    app->didRegisterForRemoteNotificationsWithDeviceToken(std::string("\x0a\x1b\xff\x00", 4));
+    EXPECT_EQ(CSessionMgr::SharedInstance().iTokenID(), "0a1bff00");
+    app->didFailToRegisterForRemoteNotificationsWithError("no network");
+
+    auto& statistics = StatisticManager::shareStatisticManager();
+    const size_t lines = statistics.pendingLines().size();
+    const int posts = statistics.postRequestCount();
+    app->TestStatistic();
+    EXPECT_GE(statistics.postRequestCount(), posts + 1);
+    if (!statistics.posting()) {
+        EXPECT_EQ(statistics.pendingLines().size(), lines + 4);
+    }
+
+    // The custom alert's buttons: variant 3 closes (no local-music screen answers yet), other
+    // variants are left alone; the centre button always closes.
+    std::weak_ptr<KivoLoginAlertViewDelegate> owner = std::static_pointer_cast<KivoLoginAlertViewDelegate>(app);
+    auto other = KivoLoginAlertView::initAlertViewWithMsg("注销？", owner);
+    other->show();
+    driver.settle();
+    EXPECT_FALSE(app->leftBtnPressedInAlertView(other.get()));
+    EXPECT_EQ(AlertView::visibleAlert(), other);
+    EXPECT_TRUE(app->centerBtnPressedInAlertView(other.get()));
+    driver.advance(1);
+    EXPECT_NE(AlertView::visibleAlert(), other);
+    for (bool left : {true, false}) {
+        auto input = KivoLoginAlertView::initInputFieldWithDelegate(owner);
+        input->show();
+        driver.settle();
+        ASSERT_EQ(AlertView::visibleAlert(), input);
+        EXPECT_TRUE(left ? app->leftBtnPressedInAlertView(input.get()) : app->rightBtnPressedInAlertView(input.get()));
+        driver.advance(1);
+        EXPECT_NE(AlertView::visibleAlert(), input) << left;
+    }
 }

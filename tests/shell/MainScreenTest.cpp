@@ -4,7 +4,10 @@
 #include "account/KivoLoginViewController.h"
 #include "library/FavoriteViewController.h"
 #include "protocol/MsgResponseData.h"
+#include "kit/ui/AlertView.h"
+#include "shell/KivoLoginAlertView.h"
 #include "shell/KvTabBarController.h"
+#include "shell/UIPopupBoxViewController.h"
 #include "ShellFixture.h"
 
 using namespace kit;
@@ -115,9 +118,50 @@ TEST_F(MainScreenTest, LoggedInUserShownAfterLoadAndTheRememberedTabOnePassLater
     EXPECT_EQ(fresh->currentTabIndex(), 2);
 }
 
+// The pop-up box and the custom alert the screen answers, though nothing opens them yet.
+TEST_F(MainScreenTest, ItsPopUpBoxClosesAndGoesAndItsAlertLogsOutOrCloses) {
+    auto box = std::make_shared<UIPopupBoxViewController>(std::make_shared<ViewController>());
+    box->setDelegate(std::static_pointer_cast<UIPopoverBoxControllerDelegate>(main));
+    box->setPopoverContentSize({200, 100});
+    main->setAboutPopController(box);
+    box->presentPopoverFromRect(main->view().get(), 2, false);
+    driver.settle();
+    ASSERT_NE(box->contentViewController(), nullptr);
+    EXPECT_EQ(main->popoverBoxControllerShouldDismissPopover(box.get()), true);
+    main->closeAboutView();  // without animation
+    driver.settle();
+    EXPECT_EQ(box->contentViewController(), nullptr) << "closed";
+    EXPECT_FALSE(box->popOverWindow()->isUserInteractionEnabled());
+    EXPECT_EQ(main->aboutPopController(), nullptr) << "let go once it reported its dismissal";
+
+    UserManager::shareUserManager().setLoginUserForTesting(user("小明", "10001", 1));
+    main->loginButton()->setTitle("-小明", control_state::Normal);
+    std::weak_ptr<KivoLoginAlertViewDelegate> owner = std::static_pointer_cast<KivoLoginAlertViewDelegate>(main);
+    auto alert = KivoLoginAlertView::initAlertViewWithMsg("注销？", owner);
+    alert->show();
+    driver.settle();
+    EXPECT_FALSE(main->centerBtnPressedInAlertView(alert.get()));
+    EXPECT_EQ(AlertView::visibleAlert(), alert) << "the centre does nothing";
+    EXPECT_TRUE(main->leftBtnPressedInAlertView(alert.get()));
+    driver.advance(1);
+    EXPECT_FALSE(UserManager::shareUserManager().isLogin());
+    EXPECT_EQ(title(), "-登录");
+    EXPECT_NE(AlertView::visibleAlert(), alert);
+    auto again = KivoLoginAlertView::initAlertViewWithMsg("注销？", owner);
+    again->show();
+    driver.settle();
+    EXPECT_TRUE(main->rightBtnPressedInAlertView(again.get()));
+    driver.advance(1);
+    EXPECT_NE(AlertView::visibleAlert(), again);
+}
+
 TEST_F(MainScreenTest, NewDedicationMarkAndRegionRefusal) {
-    main->tabBarController()->setSelectedIndex(0);
     auto& center = NotificationCenter::defaultCenter();
+    // The my-music tab shows the dedications itself: no mark while it is the tab shown.
+    main->tabBarController()->setSelectedIndex(1);
+    center.post("OrderRequestGetOrders", 3);
+    EXPECT_TRUE(main->tabBarController()->tabBar()->newSongBg()->isHidden());
+    main->tabBarController()->setSelectedIndex(0);
     center.post("OrderRequestGetOrders", 0);
     EXPECT_TRUE(main->tabBarController()->tabBar()->newSongBg()->isHidden());
     center.post("OrderRequestGetOrders", 3);

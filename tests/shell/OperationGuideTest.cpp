@@ -151,11 +151,16 @@ TEST_F(GuideLaunchTest, LaterLaunchesShowNoGuide) {
     EXPECT_EQ(rootStack()->presentedViewController(), nullptr);
 }
 
-TEST_F(GuideLaunchTest, GoldenSecondPageWithItsExitButton) {
+// Each page says in words what it shows: the tabs, the player panel, the full-screen player.
+TEST_F(GuideLaunchTest, GoldenPagesWithTheirExitButton) {
     launch(true);
     auto guide = app->operationGuide();
     ASSERT_NE(guide, nullptr);
-    guide->scrollView()->setContentOffset({1024, 0});
-    driver.settle();
-    EXPECT_TRUE(testsupport::matchesGolden(driver.capture(), "shell_guide_page1"));
+    const char* names[] = {"shell_guide_page0", "shell_guide_page1", "shell_guide_page2"};
+    for (int page = 0; page < 3; ++page) {
+        SCOPED_TRACE(page);
+        guide->scrollView()->setContentOffset({1024.0 * page, 0});
+        driver.settle();
+        EXPECT_TRUE(testsupport::matchesGolden(driver.capture(), names[page]));
+    }
 }

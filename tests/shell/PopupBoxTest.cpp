@@ -160,6 +160,22 @@ TEST_F(PopupBoxTest, TurningWhileShownLaysOutAgainAndAfterClosingDoesNothing) {
     EXPECT_EQ(box->popOverWindow()->bounds().size, (Size{768, 1024}));
 }
 
+// A box made with a size alone (nothing makes one yet): that content size, no content, its
+// window hidden, its tint layer the screen of the orientation it is made in.
+TEST_F(PopupBoxTest, ABoxOfASizeHasNoContentAndItsTintCoversTheScreenAsItStands) {
+    for (int o : {orientation::LandscapeRight, orientation::Portrait}) {
+        SCOPED_TRACE(o);
+        makeScreen(o);
+        UIPopupBoxViewController box(Size{200, 300});
+        EXPECT_EQ(box.popoverContentSize(), (Size{200, 300}));
+        EXPECT_EQ(box.contentViewController(), nullptr);
+        EXPECT_TRUE(box.popOverWindow()->isHidden());
+        ASSERT_FALSE(box.popOverWindow()->subviews().empty());
+        const Size tint = box.popOverWindow()->subviews().back()->frame().size;
+        EXPECT_EQ(tint, orientation::isPortrait(o) ? (Size{768, 1024}) : (Size{1024, 768}));
+    }
+}
+
 TEST_F(PopupBoxTest, ShowsAgainWithANewContent) {
     auto box = present(orientation::LandscapeRight);
     box->dismissPopoverAnimated(true);

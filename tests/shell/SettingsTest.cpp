@@ -72,6 +72,8 @@ TEST_F(SettingsTest, TheTableListsItsRowsWithTheirHeightsAndTheTimerAsItStands) 
     EXPECT_EQ(sheetNC->view()->frame().size, (Size{ViewController::kFormSheetWidth, ViewController::kFormSheetHeight}));
     EXPECT_EQ(table().style(), TableViewStyle::Grouped);
     EXPECT_EQ(table().frame(), (Rect{-20, -10, 580, 586}));
+    EXPECT_GE(table().frame().y() + table().rectForRowAtIndexPath({0, 0}).y(), 10)
+        << "the first card shows whole below the navigation bar, its rounded top included";
     EXPECT_EQ(rows(), (std::vector<int>{1, 4})) << "the timer is off: only the switch";
     EXPECT_FALSE(switchCell()->switchCtl()->isOn());
     const char* links[] = {"我要反馈", "给LirvoHD打分", "关于LirvoHD2.7", "使用帮助"};
@@ -154,7 +156,7 @@ TEST_F(SettingsTest, TheBubbleFollowsTheSliderAndReleasingRestartsTheCountdownFr
     TimeSlider* slider = sliderCell()->timeSlider();
     ImageView* bubble = settings->timeIndicator();
     EXPECT_TRUE(bubble->isHidden());
-    EXPECT_EQ(bubble->frame(), (Rect{465, 46, 67, 45}));
+    EXPECT_EQ(bubble->frame(), (Rect{465, 56, 67, 45}));
 
     settings->onSlideBegin(slider);
     EXPECT_FALSE(bubble->isHidden());
@@ -166,7 +168,7 @@ TEST_F(SettingsTest, TheBubbleFollowsTheSliderAndReleasingRestartsTheCountdownFr
         const int m = int(float(v));
         EXPECT_EQ(settings->timeLabel()->text(), std::to_string(m) + "'");
         EXPECT_NEAR(bubble->frame().x(), float(v) * SettingsVC::kBubbleSlope + SettingsVC::kBubbleOffset, 1e-4);
-        EXPECT_EQ(bubble->frame().y(), 46);
+        EXPECT_EQ(bubble->frame().y(), 56);
         EXPECT_EQ(timer().countDownMinRemain(), m);
     }
 
@@ -184,6 +186,16 @@ TEST_F(SettingsTest, TheBubbleFollowsTheSliderAndReleasingRestartsTheCountdownFr
     EXPECT_TRUE(timer().countDownTimer());
     driver.advance(60);
     EXPECT_EQ(timer().currentRemainMin(), released - 1) << "counted from the released value";
+
+    // Released in the countdown's last minute, while the sound fades: the fade stops there.
+    timer().stopCountDown();
+    timer().startCountDownFrom(1);  // one minute left: the fade runs from now
+    driver.advance(35);
+    ASSERT_TRUE(timer().turnDownSoundTimer()) << "the last minute fades";
+    slider->setValue(20);
+    settings->onSlideEnd(slider);
+    EXPECT_EQ(timer().turnDownSoundTimer(), nullptr) << "the fade stops";
+    EXPECT_EQ(timer().currentRemainMin(), 20);
 
     // Scrolling the table fades the bubble out too.
     settings->onSlideBegin(slider);

@@ -148,6 +148,16 @@ TEST_F(SongRowTest, HighlightReplacesTheBackgroundAndSelectionShowsNothing) {
     EXPECT_FALSE(cell->isSelected());
     cell->setExtrData(std::string("item"));
     EXPECT_EQ(std::any_cast<std::string>(cell->extrData()), "item");
+    // What the cell and its row offer though nothing calls it.
+    EXPECT_EQ(cell->GetCell(), cell.get());
+    EXPECT_EQ(MusicInfoCell::GetRowHeight(), 40.0);
+    auto* row = cell->musicInfoView();
+    EXPECT_EQ(row->GetCell(), row);
+    row->setCellBackgroundColor(Color::rgb255(1, 2, 3));
+    EXPECT_EQ(row->backgroundColor(), Color::rgb255(1, 2, 3));
+    row->SetData(std::string("ignored"));
+    row->setSelected(true, false);
+    EXPECT_EQ(row->backgroundColor(), Color::rgb255(1, 2, 3)) << "data and selection change nothing";
 }
 
 TEST_F(SongRowTest, FolderBadgeByNumber) {

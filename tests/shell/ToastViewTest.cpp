@@ -250,7 +250,8 @@ TEST_F(ToastTest, RenderedToastShowsWhiteChineseTextOnItsDarkPicture) {
     Rect text{512 - s.width / 2 + 40, 384 - s.height / 2 + 15 + 20, 100, s.height - 40};
     EXPECT_TRUE(testsupport::hasLightPixel(shot, text, 230));
     EXPECT_TRUE(testsupport::hasDarkPixel(shot, text, 80));
-    Rect empty{512 + s.width / 2 - 30, 384 - s.height / 2 + 20 + 5, 20, 20};
+    // Inside the box (its picture keeps a clear margin of 20 across and 6 down), clear of the text.
+    Rect empty{512 + s.width / 2 - 50, 384 - s.height / 2 + 20 + 10, 20, 20};
     EXPECT_FALSE(testsupport::hasLightPixel(shot, empty, 230));
 }
 

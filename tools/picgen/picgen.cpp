@@ -2,6 +2,7 @@
 // An optional last column "sp=WxH" also draws the portrait twin, named with "_sp", in that size.
 //   picgen TABLE OUTDIR
 #include <cairo.h>
+#include <pango/pangocairo.h>
 
 #include <cmath>
 #include <cstdio>
@@ -11,6 +12,8 @@
 #include <sstream>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -267,11 +270,173 @@ void loginFormGround(cairo_t* cr, const Rgba& ink) {
     }
 }
 
+// Text laid out by Pango in the system font, wrapped at `width`; answers its height.
+double paragraph(cairo_t* cr, const std::string& words, double x, double y, double width, double size, bool bold,
+                 const Rgba& ink) {
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    PangoFontDescription* font = pango_font_description_from_string("WenQuanYi Micro Hei");
+    pango_font_description_set_absolute_size(font, size * PANGO_SCALE);
+    pango_font_description_set_weight(font, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_layout_set_font_description(layout, font);
+    pango_layout_set_width(layout, int(width * PANGO_SCALE));
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    pango_layout_set_text(layout, words.c_str(), -1);
+    int pw = 0, ph = 0;
+    pango_layout_get_pixel_size(layout, &pw, &ph);
+    // A soft shadow keeps light text readable on the lighter top of the gradient.
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.35 * ink.a);
+    cairo_move_to(cr, x, y + 1.5);
+    pango_cairo_show_layout(cr, layout);
+    set(cr, ink);
+    cairo_move_to(cr, x, y);
+    pango_cairo_show_layout(cr, layout);
+    pango_font_description_free(font);
+    g_object_unref(layout);
+    return ph;
+}
+
+// A first-run guide page: a title, a small drawing of the part of the screen it explains with
+// numbered marks, and one line per mark saying what that part is for.
+struct GuidePage {
+    const char* title;
+    const char* lead;
+    std::vector<std::pair<const char*, const char*>> points;  // caption, what it does
+    const char* footer;
+};
+
+const GuidePage* guidePage(const std::string& g) {
+    static const GuidePage tabs{"四个标签，找到你的音乐",
+                                "屏幕顶部的标签栏分出四个部分，点一下标签就能切换。",
+                                {{"本地音乐", "设备里的歌曲和下载好的歌曲，按歌曲、歌手、专辑浏览。"},
+                                 {"我的音乐", "登录Kivo帐号后，查看和管理你收藏的歌单。"},
+                                 {"网络乐库", "排行榜、歌手、电台和MV，点开就能在线收听。"},
+                                 {"在线搜索", "输入歌名或歌手名搜索，也可以直接说出来。"}},
+                                "向左滑动，看下一页"};
+    static const GuidePage panel{"底部的播放面板",
+                                 "无论在哪个标签，底部的面板都能控制正在播放的歌曲。",
+                                 {{"封面和歌词", "点封面或歌词条，进入全屏播放。"},
+                                  {"播放控制", "上一首、播放/暂停、下一首，拖动进度条跳到任意位置。"},
+                                  {"播放模式", "顺序播放、循环列表、单曲循环、随机播放。"},
+                                  {"右上三个按钮", "点歌给好友、查看当前播放列表、下载这首歌。"}},
+                                 "向左滑动，看下一页"};
+    static const GuidePage full{"全屏播放器",
+                                "大封面和随歌曲滚动的歌词，让你专心听歌。",
+                                {{"滚动歌词", "歌词跟着歌曲走，正在唱的一句会亮起来。"},
+                                 {"换歌词", "歌词不对？点歌词按钮搜索，挑一份合适的。"},
+                                 {"电台转盘", "收听电台时，转动转盘换台。"},
+                                 {"返回", "点左上角的返回按钮，回到主界面。"}},
+                                 "再向左滑动或点右上角的 ×，开始使用"};
+    if (g == "guide-tabs") return &tabs;
+    if (g == "guide-panel") return &panel;
+    if (g == "guide-full") return &full;
+    return nullptr;
+}
+
+// The part of the screen a page explains, drawn small at (x, y), w wide, with its marks 1 to 4.
+void guideSketch(cairo_t* cr, const std::string& g, double x, double y, double w, double h) {
+    const Rgba frame{1, 1, 1, 0.9}, fill{1, 1, 1, 0.16}, mark{0.98, 0.78, 0.25, 1};
+    roundedRect(cr, x, y, w, h, 10);
+    set(cr, fill);
+    cairo_fill_preserve(cr);
+    set(cr, frame);
+    cairo_set_line_width(cr, 2);
+    cairo_stroke(cr);
+    auto badge = [&](int n, double cx, double cy) {
+        cairo_arc(cr, cx, cy, 13, 0, 2 * M_PI);
+        set(cr, mark);
+        cairo_fill(cr);
+        paragraph(cr, std::to_string(n), cx - 5, cy - 11, 30, 17, true, {0.15, 0.12, 0.05, 1});
+    };
+    auto box = [&](double bx, double by, double bw, double bh, double alpha) {
+        roundedRect(cr, bx, by, bw, bh, 5);
+        cairo_set_source_rgba(cr, 1, 1, 1, alpha);
+        cairo_fill(cr);
+    };
+    if (g == "guide-tabs") {
+        const char* names[] = {"本地音乐", "我的音乐", "网络乐库", "在线搜索"};
+        const double seg = (w - 40) / 4;
+        for (int i = 0; i < 4; ++i) {
+            const double sx = x + 20 + i * seg;
+            box(sx + 4, y + 20, seg - 8, h - 40, i == 0 ? 0.45 : 0.22);
+            paragraph(cr, names[i], sx + seg / 2 - 34, y + h / 2 - 12, seg, 17, true, {1, 1, 1, 1});
+            badge(i + 1, sx + 18, y + 20);
+        }
+    } else if (g == "guide-panel") {
+        box(x + 20, y + 18, 64, 64, 0.45);                                   // cover
+        glyph(cr, "note", x + 52, y + 50, 36, {1, 1, 1, 0.9});
+        box(x + 100, y + 30, w * 0.36, 14, 0.3);                             // lyric strip
+        for (int i = 0; i < 3; ++i) {                                          // transport
+            const double cx = x + w * 0.42 + i * 58;
+            cairo_arc(cr, cx, y + 112, 22, 0, 2 * M_PI);
+            cairo_set_source_rgba(cr, 1, 1, 1, 0.3);
+            cairo_fill(cr);
+            glyph(cr, i == 0 ? "prev" : i == 1 ? "play" : "next", cx, y + 112, 22, {1, 1, 1, 1});
+        }
+        const char* modes[] = {"order", "circle", "single", "random"};
+        for (int i = 0; i < 4; ++i) glyph(cr, modes[i], x + 58 + i * 44, y + 112, 26, {1, 1, 1, 0.95});
+        const char* buttons[] = {"heart", "list", "download"};
+        box(x + w - 170, y + 22, 150, 40, 0.25);
+        for (int i = 0; i < 3; ++i) glyph(cr, buttons[i], x + w - 145 + i * 50, y + 42, 22, {1, 1, 1, 1});
+        badge(1, x + 20, y + 18);
+        badge(2, x + w * 0.42 - 30, y + 92);
+        badge(3, x + 20, y + 98);
+        badge(4, x + w - 170, y + 22);
+    } else if (g == "guide-full") {
+        box(x + 24, y + 20, h - 40, h - 40, 0.35);                           // big cover
+        glyph(cr, "note", x + 24 + (h - 40) / 2, y + h / 2, (h - 40) * 0.45, {1, 1, 1, 0.9});
+        for (int i = 0; i < 5; ++i)                                            // lyric lines
+            box(x + h + 10, y + 30 + i * 26, w - h - 40 - (i % 2) * 60, 12, i == 2 ? 0.85 : 0.3);
+        glyph(cr, "back", x + 16, y + 16, 20, {1, 1, 1, 1});
+        badge(1, x + h + 10, y + 84);
+        badge(2, x + w - 30, y + 30);
+        badge(3, x + 24, y + h - 20);
+        badge(4, x + 16, y + 16);
+    }
+}
+
+void guideGround(cairo_t* cr, const std::string& g, double w, double h) {
+    const GuidePage* page = guidePage(g);
+    if (!page) return;
+    const Rgba white{1, 1, 1, 1}, soft{1, 1, 1, 0.85};
+    const double left = 90, width = w - 2 * left;
+    paragraph(cr, page->title, left, 64, width, 40, true, white);
+    paragraph(cr, page->lead, left, 126, width, 21, false, soft);
+    guideSketch(cr, g, left, 180, width, 150);
+    double y = 362;
+    int n = 1;
+    for (const auto& [caption, words] : page->points) {
+        cairo_arc(cr, left + 14, y + 15, 14, 0, 2 * M_PI);
+        cairo_set_source_rgba(cr, 0.98, 0.78, 0.25, 1);
+        cairo_fill(cr);
+        paragraph(cr, std::to_string(n++), left + 9, y + 3, 30, 18, true, {0.15, 0.12, 0.05, 1});
+        paragraph(cr, caption, left + 44, y, 190, 22, true, white);
+        y += std::max(36.0, paragraph(cr, words, left + 230, y + 1, width - 230, 21, false, soft) + 14);
+    }
+    // Above the page indicator, right of its middle, so the two never meet.
+    paragraph(cr, page->footer, w / 2 + 40, h - 118, w / 2 - 130, 19, false, soft);
+}
+
 bool draw(const std::string& out, int w, int h, const std::string& kind, const Rgba& c1, const Rgba& c2,
           const std::string& g) {
     cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     cairo_t* cr = cairo_create(surf);
-    if (kind == "panel") {
+    if (kind == "toast") {
+        // A toast: a rounded, translucent dark box with a soft edge inside a clear margin (20
+        // points across and 6 down for a wide picture, 4 around a small one), so what lies
+        // beneath shows around and through it.
+        const double mx = w > 320 ? 20 : 4, my = w > 320 ? 6 : 4;
+        for (int i = 3; i >= 1; --i) {
+            roundedRect(cr, mx - i, my - i + 1, w - 2 * mx + 2 * i, h - 2 * my + 2 * i, 12 + i);
+            cairo_set_source_rgba(cr, 0, 0, 0, 0.06);
+            cairo_fill(cr);
+        }
+        roundedRect(cr, mx + 0.5, my + 0.5, w - 2 * mx - 1, h - 2 * my - 1, 12);
+        set(cr, c1);
+        cairo_fill_preserve(cr);
+        set(cr, c2);
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+    } else if (kind == "panel") {
         roundedRect(cr, 0.5, 0.5, w - 1, h - 1, std::min(12.0, h / 4.0));
         set(cr, c1);
         cairo_fill_preserve(cr);
@@ -384,6 +549,8 @@ bool draw(const std::string& out, int w, int h, const std::string& kind, const R
             cairo_rectangle(cr, 0, h - band, w, band);
             cairo_fill(cr);
             cairo_pattern_destroy(strip);
+        } else if (guidePage(g)) {
+            guideGround(cr, g, w, h);
         } else if (g != "-") {
             glyph(cr, g, w / 2.0, h / 2.0, std::min(w, h) * 0.3, {1, 1, 1, 0.85});
         }

@@ -5,9 +5,11 @@
 #include <mutex>
 #include <thread>
 
+#include "kit/core/ImageDecode.h"
 #include "kit/core/ImageData.h"
 #include "kit/core/OperationQueue.h"
 #include "kit/core/Utf16.h"
+#include "support/HugePicture.h"
 
 using namespace kit;
 
@@ -56,6 +58,61 @@ TEST(ImageData, PngRoundTripAndGarbageRejected) {
     EXPECT_FALSE(ImageData::decode("not a picture"));
     EXPECT_FALSE(ImageData::decode(png.substr(0, 30)));
     EXPECT_FALSE(ImageData::decode("\xFF\xD8\xFF\xE0garbage"));
+}
+
+// Reading smaller: whole source pixels averaged into each target pixel, weighted by their
+// alpha, the aspect kept; never larger than the picture.
+TEST(ImageData, ReadSmallerAveragesWholePixelsAndKeepsTheAspect) {
+    ImageData img;
+    img.width = 40;
+    img.height = 20;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x) {
+            if (x < 20) img.rgba.insert(img.rgba.end(), {200, 0, 0, 255});
+            else img.rgba.insert(img.rgba.end(), {0, 0, 200, uint8_t(x % 2 ? 255 : 0)});
+        }
+    const std::string png = img.encodePNG();
+    auto size = imageDimensions(png);
+    ASSERT_TRUE(size);
+    EXPECT_EQ(size->width, 40);
+    EXPECT_EQ(size->height, 20);
+    auto small = decodeImage(png, 10, 10);
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->width, 10);
+    EXPECT_EQ(small->height, 5);
+    auto at = [&](int x, int y) { return &small->rgba[size_t(y * small->width + x) * 4]; };
+    EXPECT_EQ((std::vector<int>{at(1, 1)[0], at(1, 1)[2], at(1, 1)[3]}), (std::vector<int>{200, 0, 255}));
+    // Half clear, half opaque blue: the colour of the opaque ones, half the alpha.
+    EXPECT_EQ((std::vector<int>{at(8, 3)[0], at(8, 3)[2], at(8, 3)[3]}), (std::vector<int>{0, 200, 127}));
+    auto same = decodeImage(png, 100, 100);
+    ASSERT_TRUE(same);
+    EXPECT_EQ(same->rgba, img.rgba) << "never made larger";
+
+    ImageData flat;
+    flat.width = 64;
+    flat.height = 32;
+    for (int i = 0; i < 64 * 32; ++i) flat.rgba.insert(flat.rgba.end(), {uint8_t(30), 160, 90, 255});
+    const std::string jpeg = flat.encodeJPEG(100);
+    ASSERT_EQ(imageDimensions(jpeg)->width, 64);
+    auto shrunk = decodeImage(jpeg, 16, 16);
+    ASSERT_TRUE(shrunk);
+    EXPECT_EQ(shrunk->width, 16);
+    EXPECT_EQ(shrunk->height, 8);
+    EXPECT_NEAR(shrunk->rgba[1], 160, 4);
+    EXPECT_FALSE(decodeImage("not a picture", 10, 10));
+    EXPECT_FALSE(decodeImage(png.substr(0, 60), 10, 10)) << "cut short";
+}
+
+// A picture of 64 megapixels in a few hundred kilobytes is read at the size asked without ever
+// holding its whole size in memory.
+TEST(ImageData, AHugePictureIsReadAtTheSizeAskedInLittleMemory) {
+    const std::string png = testsupport::blankPng(8192, 8192);
+    auto small = decodeImage(png, 240, 240);
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->width, 240);
+    EXPECT_EQ(small->height, 240);
+    EXPECT_LT(testsupport::peakMegabytes(), 300);
+    EXPECT_FALSE(decodeImage(testsupport::blankPng(8193, 8192), 240, 240)) << "more pixels than a picture may declare";
 }
 
 TEST(ImageData, JpegAtBestQualityReadsBackClose) {

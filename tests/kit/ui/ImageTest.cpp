@@ -14,7 +14,7 @@ TEST(Image, NamedWithOrWithoutExtensionIsCachedAndMissingIsNull) {
     auto a = Image::named("toast_bg.png");
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(Image::named("toast_bg"), a);
-    EXPECT_EQ(a->size(), (Size{400, 110}));
+    EXPECT_EQ(a->size(), (Size{360, 90}));
     EXPECT_EQ(Image::named("no_such_picture.png"), nullptr);
     EXPECT_EQ(Image::named(""), nullptr);
     // Names never leave the resource folders.

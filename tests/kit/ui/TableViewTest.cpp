@@ -155,8 +155,10 @@ TEST_F(TableViewTest, GroupedTablesInsetRowsAndGapSections) {
     auto t = View::make<TableView>(Rect{0, 0, 300, 400}, TableViewStyle::Grouped);
     t->setDataSource(rows);
     t->reloadData();
-    EXPECT_EQ(t->rectForRowAtIndexPath({0, 0}), (Rect{10, 10, 280, 44}));
-    EXPECT_EQ(t->rectForRowAtIndexPath({1, 0}), (Rect{10, 64, 280, 44}));
+    // The first section has the section spacing above its gap, so a table set 10 points above
+    // its container's top still shows its first card whole.
+    EXPECT_EQ(t->rectForRowAtIndexPath({0, 0}), (Rect{10, 20, 280, 44}));
+    EXPECT_EQ(t->rectForRowAtIndexPath({1, 0}), (Rect{10, 74, 280, 44}));
     // Wider tables inset their rows more: 6 % of the width, within 31 to 45 points.
     struct Case {
         double width, inset;

@@ -3,10 +3,16 @@
 #include "kit/ui/WebView.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <map>
+#include <cstdio>
 
 #include "kit/core/RunLoop.h"
 #include "kit/ui/Renderer.h"
 #include "service/WebPages.h"
+#include "support/HugePicture.h"
 #include "support/ServiceFixture.h"
 #include "support/UiTestSupport.h"
 
@@ -29,6 +35,13 @@ public:
     std::vector<lirvo::service::LoggedRequest> requestsAtFinish;
     std::string titleAtFinish;
 };
+
+std::string repeated(const std::string& piece, int times) {
+    std::string out;
+    out.reserve(piece.size() * size_t(times));
+    for (int i = 0; i < times; ++i) out += piece;
+    return out;
+}
 
 bool asked(const std::vector<lirvo::service::LoggedRequest>& log, const std::string& path) {
     for (const auto& r : log)
@@ -95,9 +108,13 @@ TEST_F(WebViewTest, ATappedLinkLoadsInPlace) {
     ASSERT_TRUE(settle());
     auto links = web->links();
     ASSERT_EQ(links.size(), 1u);
+    // The new page is held at the service until its loading has been seen, however fast the
+    // loopback answers.
+    svc().addFault({.pathPrefix = lirvo::service::kVipBenefitsPage, .hold = true});
     driver.tapAt(web->convertPointTo(links[0].frame.center(), nullptr));
     EXPECT_TRUE(web->isLoading());
     EXPECT_EQ(web->requestedAddress(), url(lirvo::service::kVipBenefitsPage));
+    svc().releaseStalls();
     ASSERT_TRUE(settle());
     EXPECT_EQ(recorder->events, (std::vector<std::string>{"start", "finish", "start", "finish"}));
     EXPECT_EQ(web->pageTitle(), "Sarnic特权");
@@ -173,6 +190,59 @@ TEST_F(WebViewTest, ScriptsAreRecordedNotRun) {
     ASSERT_TRUE(settle());
     EXPECT_EQ(web->evaluatedScripts(), (std::vector<std::string>{"document.title = 'x'; 1 + 1"}));
     EXPECT_EQ(web->pageTitle(), "Sarnic会员下载");
+}
+
+// Pages made to break a browser, served in place of the membership page: nesting that would
+// recurse past the stack or take exponential layout time, and pictures that would take gigabytes
+// decoded. Each page opens, within bounds, with the process's memory staying low.
+TEST_F(WebViewTest, HostilePagesOpenWithinBoundsAndTheirPicturesStaySmall) {
+    const std::string picture = testsupport::blankPng(8192, 8192);
+    ASSERT_LT(picture.size(), WebView::kMaxPictureBytes);
+    struct Page {
+        const char* name;
+        std::string html;
+    };
+    const Page pages[] = {
+        {"150,000 nested div", "<html><body>" + repeated("<div>", 150000) + "深处的字</body></html>"},
+        {"30,000 nested tables", "<html><body>" + repeated("<table><tr><td>", 30000) + "深处的字</body></html>"},
+        {"20 nested tables", "<html><body>" + repeated("<table><tr><td>", 20) + "深处的字" +
+                                 repeated("</td></tr></table>", 20) + "</body></html>"},
+        {"40 pictures of 8192 x 8192",
+         "<html><body><p>图片</p>" + repeated("<img src=\"/hostile/big.png\">", 40) + "</body></html>"},
+    };
+    auto served = std::make_shared<std::map<std::string, std::string>>();
+    (*served)["/hostile/big.png"] = picture;
+    for (size_t i = 0; i < std::size(pages); ++i) (*served)["/hostile/page" + std::to_string(i) + ".html"] = pages[i].html;
+    svc().addRoute("GET", "/hostile/", [served](const httplib::Request& req, httplib::Response& res) {
+        auto it = served->find(req.path);
+        if (it == served->end()) {
+            res.status = 404;
+            return;
+        }
+        res.set_content(it->second, req.path.size() > 4 && req.path.substr(req.path.size() - 4) == ".png" ? "image/png"
+                                                                                                          : "text/html");
+    });
+    for (size_t i = 0; i < std::size(pages); ++i) {
+        SCOPED_TRACE(pages[i].name);
+        ASSERT_LT(pages[i].html.size(), WebView::kMaxPageBytes);
+        recorder->events.clear();
+        const auto start = std::chrono::steady_clock::now();
+        web->loadRequest(url("/hostile/page" + std::to_string(i) + ".html"));
+        ASSERT_TRUE(settle());
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::printf("%s: shown in %.3f s\n", pages[i].name, seconds);
+        EXPECT_EQ(recorder->events, (std::vector<std::string>{"start", "finish"}));
+        if (i < 3) {
+            EXPECT_NE(web->pageText().find("深处的字"), std::string::npos) << "the text past the bounds stays";
+        }
+        // Drawing walks the whole laid-out page.
+        kit::render::view(*web);
+    }
+    // The 40 pictures are one address, read once at most at the screen's size.
+    EXPECT_EQ(svc().requestsTo("/hostile/big.png").size(), 1u);
+    const double peak = testsupport::peakMegabytes();
+    std::printf("peak memory: %.0f MB\n", peak);
+    EXPECT_LT(peak, 300);
 }
 
 TEST(ViewCornerRadiusTest, RoundsTheGroundAndMasksSubviews) {
