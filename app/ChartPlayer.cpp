@@ -7,6 +7,7 @@
 
 #include "kit/core/NotificationCenter.h"
 #include "kit/core/RunLoop.h"
+#include "kit/media/AudioInput.h"
 #include "kit/media/AudioOutput.h"
 #include "kit/media/MusicLibrary.h"
 #include "kit/store/Sandbox.h"
@@ -49,6 +50,10 @@ int prepareRun(const Options& options) {
     kit::Sandbox::setHome(options.home.empty() ? kit::Sandbox::home() : options.home);
     if (!kit::AudioOutput::shared().configure(options.audio)) {
         std::fprintf(stderr, "lirvopad: cannot use the audio output \"%s\"\n", options.audio.c_str());
+        return 2;
+    }
+    if (!options.micWav.empty() && !kit::AudioInput::shared().setMicWav(options.micWav)) {
+        std::fprintf(stderr, "lirvopad: cannot read the microphone file \"%s\" as a WAV file\n", options.micWav.c_str());
         return 2;
     }
     // The device library's folder, before the launch restores its song list or scans it.

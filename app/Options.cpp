@@ -21,6 +21,8 @@ const char* usageText() {
            "  --music DIR       the device's music folder (default: the XDG music folder)\n"
            "  --tour FILE       run a screenshot tour without a window (see app/Tour.h)\n"
            "  --shots DIR       where the tour writes its screenshots (default: shots)\n"
+           "  --mic-wav FILE    a WAV file played as the microphone at its real pace (used\n"
+           "                    without a display, or when no microphone opens)\n"
            "  --demo-list       put a chart on the player's list (in order, not started)\n"
            "  --play-chart      no screens: play the first page of a chart once and exit\n"
            "  --help            this text\n"
@@ -56,6 +58,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
                               : arg == "--music"   ? &o.music
                               : arg == "--tour"    ? &o.tour
                               : arg == "--shots"   ? &o.shots
+                              : arg == "--mic-wav" ? &o.micWav
                                                    : nullptr;
         if (!target) {
             out.error = "unknown option: " + arg;

@@ -37,6 +37,14 @@ if(TARGET test_shell AND TARGET lirvo_app)
   target_link_libraries(test_shell PRIVATE lirvo_app)
 endif()
 
+# The voice tests compare the G.726 coder with libspandsp's, reach the program's options and
+# run the detector trace.
+if(TARGET test_voice)
+  target_link_libraries(test_voice PRIVATE lirvo_g726_oracle lirvo_app)
+  add_dependencies(test_voice detector-trace)
+  target_compile_definitions(test_voice PRIVATE LIRVO_DETECTOR_TRACE="$<TARGET_FILE:detector-trace>")
+endif()
+
 # The desktop's media controls, on a session bus of their own: dbus-run-session starts a private
 # bus for the run, so no test ever publishes on the bus of the desktop it runs in.
 find_program(DBUS_RUN_SESSION dbus-run-session REQUIRED)

@@ -75,24 +75,43 @@ const json* AccountDesk::account(const std::string& kivo) const {
 // ---------------------------------------------------------------------------------------------
 // Logins and server lists (cid 113)
 
-std::string AccountDesk::folders(const std::string& kivo, bool withSongs, const std::string& onlyId) {
+std::vector<AccountDesk::ServerList> AccountDesk::listsOf(const json& account, size_t index) {
+    auto standardId = [index](int k) { return std::to_string(2000 + 10 * static_cast<int>(index) + k); };
+    std::vector<ServerList> out;
+    if (account.contains("lists") && account["lists"].is_array()) {
+        int k = 0;
+        for (const auto& l : account["lists"]) {
+            out.push_back({l.value("id", standardId(k)), l.value("name", std::string()), l.value("songs", 0), false});
+            ++k;
+        }
+        return out;
+    }
+    for (int k = 0; k < kListCount; ++k) out.push_back({k == 0 ? "0" : standardId(k), kListNames[k], 4 + 3 * k, true});
+    return out;
+}
+
+std::string AccountDesk::folders(const std::string& kivo, bool withSongs, const std::string& onlyId, bool noSongs) {
     const json& cat = catalogue_();
     const json& songs = listOf(cat, "songs");
     const json& accounts = listOf(cat, "accounts");
     size_t a = 0;
     while (a < accounts.size() && accounts[a].value("kivoNum", std::string()) != kivo) ++a;
+    if (a == accounts.size()) return std::string();
     std::string out;
-    for (int k = 0; k < kListCount; ++k) {
-        const std::string id = k == 0 ? "0" : std::to_string(2000 + 10 * static_cast<int>(a) + k);
-        if (!onlyId.empty() && id != onlyId) continue;
-        const int count = songs.empty() ? 0 : 4 + 3 * k;
-        std::string d = el("id", id) + el("dv", "1") + el("n", base64(kListNames[k])) + el("c", std::to_string(count)) +
+    size_t k = 0;
+    for (const ServerList& list : listsOf(accounts[a], a)) {
+        const size_t position = k++;
+        if (!onlyId.empty() && list.id != onlyId) continue;
+        const int count = songs.empty() ? 0 : list.songs;
+        std::string d = el("id", list.id) + el("dv", "1") + el("n", base64(list.name)) + el("c", std::to_string(count)) +
                         el("o", "1");
-        for (int j = 0; withSongs && j < count; ++j) {
-            const json& s = songs[(a * 7 + static_cast<size_t>(k) * 11 + static_cast<size_t>(j) * 5) % songs.size()];
+        for (int j = 0; withSongs && !noSongs && j < count; ++j) {
+            const json& s = songs[(a * 7 + position * 11 + static_cast<size_t>(j) * 5) % songs.size()];
             const std::string file = base() + s.value("file", std::string());
-            // Every fourth entry is one the account removed: the server still lists it with `o` 0.
-            d += el("item", el("type", "9") + el("o", j % 4 == 3 ? "0" : "1") + el("l", std::to_string(j)) +
+            // In the standard lists every fourth entry is one the account removed: the server
+            // still lists it with `o` 0.
+            const bool removed = list.withRemoved && j % 4 == 3;
+            d += el("item", el("type", "9") + el("o", removed ? "0" : "1") + el("l", std::to_string(j)) +
                                 el("act", s.value("copyright", false) ? "1" : "0") +
                                 el("gl", std::to_string(s.value("id", 0))) + el("href2", escape(file)) +
                                 el("href3", escape(file)) + el("info1", base64(s.value("name", std::string()))) +
@@ -144,16 +163,16 @@ std::string AccountDesk::favorReply(const tinyxml2::XMLElement* root, const Acco
             body += el("auth", login.auth) + el("kivo", escape(kivo)) + el("dc", "0") +
                     el("sarnic", level >= 1 ? "1" : "0") + el("nickname", base64(who->value("nickname", std::string()))) +
                     el("a8crt", login.credential) + el("face", escape(face)) + el("leftday", std::to_string(level * 30)) +
-                    folders(kivo, false, std::string());
+                    folders(kivo, false, std::string(), false);
         }
     } else if (reqtype == 4) {
         body += el("ret", authorised ? "0" : "1");
-        if (authorised) body += folders(kivo, false, std::string());
+        if (authorised) body += folders(kivo, false, std::string(), false);
     } else if (reqtype == 3) {
         std::string id;
         if (const auto* d = favor ? favor->FirstChildElement("d") : nullptr) id = requestText(d, "id");
         body += el("ret", authorised ? "0" : "1");
-        if (authorised && !id.empty()) body += folders(kivo, true, id);
+        if (authorised && !id.empty()) body += folders(kivo, true, id, switches.listSongsEmpty);
     } else if (reqtype == 6) {
         logins_.erase(kivo);
         body += el("ret", "0");
@@ -175,8 +194,11 @@ std::vector<AccountDesk::Buddy> AccountDesk::group(int gid) const {
     };
     if (gid == 1) {
         size_t i = 0;
-        for (const auto& a : listOf(cat, "accounts"))
+        for (const auto& a : listOf(cat, "accounts")) {
+            // Accounts kept for the my-music lists are nobody's friends.
+            if (!a.value("buddy", true)) continue;
             out.push_back({a.value("kivoNum", std::string()), a.value("nickname", std::string()), face(i), int(i++ % 3)});
+        }
     } else if (gid == 2) {
         for (int i = 0; i < kMessengerBuddies; ++i)
             out.push_back({std::to_string(20001 + i), (i % 2 ? "Friend " : "乐友") + std::to_string(i + 1),

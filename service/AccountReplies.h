@@ -11,7 +11,7 @@
 //   cid 125 (`o`): the dedication requests 1 to 8 and 10 (only with the account's current
 //     credential): dedicating a song, new dedications, the history, buddy groups, a group's
 //     buddies, recent buddies, dedications left and deleting a history entry.
-// Switches force the login's or the dedications' answer code.
+// Switches force the login's or the dedications' answer code, or empty the songs of every list.
 //
 // Threads: the service's request threads call the replies at once; `mutex_` guards the logins,
 // the history and the counters. Nothing is called out while holding it.
@@ -40,6 +40,7 @@ struct AccountSwitches {
     std::optional<int> orderRet = std::nullopt;  // the answer code of every dedication request
     bool keyNoLtk = false;                       // a download-key answer leaves out its key
     std::optional<int> keyLeft = std::nullopt;   // the count of keys left every answer gives
+    bool listSongsEmpty = false;                 // the songs of a server list (reqtype 3) come without songs
 };
 
 class AccountDesk {
@@ -55,7 +56,8 @@ public:
 
     static constexpr int kKeysPerAccount = 5;
 
-    // The server lists every account has; one of them has id "0" and gives no row.
+    // The standard server lists of an account without lists of its own; one of them has id "0"
+    // and gives no row.
     static constexpr int kListCount = 3;
 
 private:
@@ -80,7 +82,17 @@ private:
     const nlohmann::json* account(const std::string& kivo) const;
     std::string base() const;
     std::string fresh(const char* prefix);
-    std::string folders(const std::string& kivo, bool withSongs, const std::string& onlyId);
+    struct ServerList {
+        std::string id;
+        std::string name;
+        int songs = 0;
+        bool withRemoved = false;  // every fourth entry is one the account removed
+    };
+    // The account's own lists ("lists" in the catalogue), else the standard ones.
+    static std::vector<ServerList> listsOf(const nlohmann::json& account, size_t index);
+    // The `d` elements of the account's lists (only `onlyId`'s when given), with their songs when
+    // asked (none with `noSongs`).
+    std::string folders(const std::string& kivo, bool withSongs, const std::string& onlyId, bool noSongs);
     std::vector<Buddy> group(int gid) const;
     std::optional<Buddy> buddyOf(const std::string& kivo, const std::string& other) const;
     std::string buddyItem(const Buddy& b) const;

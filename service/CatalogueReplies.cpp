@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "service/LyricReply.h"
+#include "service/PictureReplies.h"
 #include "service/XmlReply.h"
 
 namespace lirvo::service {
@@ -16,6 +18,22 @@ namespace {
 using nlohmann::json;
 
 constexpr int kKeywordCid = 110;
+// The keyword answered with 75 songs, and the one answered with none.
+constexpr const char* kLongKeyword = "情歌";
+constexpr const char* kNothingKeyword = "查无此歌";
+constexpr int kLongKeywordSongs = 75;
+// Singer keys answered with generated singers, each with the three generated albums.
+struct GeneratedSingers {
+    const char* key;
+    int firstId;
+    int count;
+};
+constexpr GeneratedSingers kGeneratedSingers[] = {{"乐队", 4001, 45}, {"歌手", 5001, 130}};
+struct GeneratedAlbum {
+    const char* name;
+    int songs;
+};
+constexpr GeneratedAlbum kGeneratedAlbums[] = {{"精选集", 10}, {"Live Sessions", 12}, {"未完成的专辑", 0}};
 constexpr int kSingerSearchCid = 120;
 constexpr int kAlbumSongsCid = 102;
 constexpr int kHomePageCid = 101;
@@ -64,16 +82,101 @@ const json* songById(const json& catalogue, int64_t id) {
     return nullptr;
 }
 
+// The long keyword's songs: the catalogue's songs over and over, each pass under ids of its own,
+// so that every row plays.
+std::vector<std::string> longKeywordRows(const CatalogueSource& src) {
+    std::vector<std::string> rows;
+    const json& songs = listOf(src.catalogue, "songs");
+    const int n = static_cast<int>(songs.size());
+    for (int j = 0; j < kLongKeywordSongs && n > 0; ++j) {
+        const json& s = songs[static_cast<size_t>(j % n)];
+        const int64_t id = s.value("id", int64_t(0)) + kRepeatIdStep * (j / n);
+        rows.push_back(src.songItem(s, std::to_string(id), 0));
+    }
+    return rows;
+}
+
 std::vector<std::string> keywordRows(const std::string& keyword, const CatalogueSource& src) {
     std::vector<std::string> rows;
-    if (keyword.empty()) return rows;
+    if (keyword.empty() || keyword == kNothingKeyword) return rows;
+    if (keyword == kLongKeyword) return longKeywordRows(src);
     for (const auto& s : listOf(src.catalogue, "songs"))
         if (holds(str(s, "name"), keyword) || holds(str(s, "singer"), keyword) || holds(str(s, "album"), keyword))
             rows.push_back(src.songItem(s, std::to_string(s.value("id", int64_t(0))), 0));
     return rows;
 }
 
+std::string singerItem(const std::string& id, const std::string& name, size_t albumCount, const std::string& picture) {
+    return el("item", el("type", std::to_string(kSingerRow)) + el("cid", "102") + el("gt", std::to_string(kSingerGt)) +
+                          el("gl", id) + el("info1", base64(name)) + el("info2", base64(name)) +
+                          el("info3", base64(std::to_string(albumCount))) + el("icon", escape(sizedPicturePath(picture))));
+}
+
+// A generated singer found by one of the singer keys above: "<key><n>", the catalogue's singer
+// pictures in turn, and the three generated albums.
+const GeneratedSingers* generatedSingersOf(const std::string& key) {
+    for (const auto& g : kGeneratedSingers)
+        if (key == g.key) return &g;
+    return nullptr;
+}
+
+const GeneratedSingers* generatedSingerById(int id, int* index) {
+    for (const auto& g : kGeneratedSingers)
+        if (id >= g.firstId && id < g.firstId + g.count) {
+            *index = id - g.firstId;
+            return &g;
+        }
+    return nullptr;
+}
+
+std::string generatedSingerName(const GeneratedSingers& g, int index) { return g.key + std::to_string(index + 1); }
+
+const json& cycled(const json& list, int index) { return list[static_cast<size_t>(index) % list.size()]; }
+
+std::vector<std::string> generatedSingerRows(const GeneratedSingers& g, const CatalogueSource& src) {
+    std::vector<std::string> rows;
+    const json& singers = listOf(src.catalogue, "singers");
+    for (int i = 0; i < g.count && !singers.empty(); ++i)
+        rows.push_back(singerItem(std::to_string(g.firstId + i), generatedSingerName(g, i), std::size(kGeneratedAlbums),
+                                  str(cycled(singers, i), "picture")));
+    return rows;
+}
+
+// A generated album's id: its singer's id followed by the album's place (1 to 3).
+std::string generatedAlbumId(int singerId, size_t place) { return std::to_string(singerId) + std::to_string(place + 1); }
+
+std::vector<std::string> generatedAlbumRows(const GeneratedSingers& g, int index, const CatalogueSource& src) {
+    std::vector<std::string> rows;
+    const json& albums = listOf(src.catalogue, "albums");
+    const int singerId = g.firstId + index;
+    for (size_t k = 0; k < std::size(kGeneratedAlbums) && !albums.empty(); ++k)
+        rows.push_back(el("item", el("type", std::to_string(kAlbumRow)) + el("cid", "102") +
+                                      el("gt", std::to_string(kAlbumGt)) + el("gl", generatedAlbumId(singerId, k)) +
+                                      el("info1", base64(kGeneratedAlbums[k].name)) +
+                                      el("info2", base64(generatedSingerName(g, index))) +
+                                      el("info3", base64(std::to_string(kGeneratedAlbums[k].songs))) +
+                                      el("icon", escape(sizedPicturePath(str(cycled(albums, index + int(k)), "cover"))))));
+    return rows;
+}
+
+// The songs of a generated album; false when the id names none.
+bool generatedAlbumSongRows(const std::string& albumId, const CatalogueSource& src, std::vector<std::string>& rows) {
+    if (albumId.size() < 2) return false;
+    int index = 0;
+    const int singerId = std::atoi(albumId.substr(0, albumId.size() - 1).c_str());
+    const int place = albumId.back() - '1';
+    if (!generatedSingerById(singerId, &index) || place < 0 || place >= static_cast<int>(std::size(kGeneratedAlbums)))
+        return false;
+    const json& songs = listOf(src.catalogue, "songs");
+    for (int j = 0; j < kGeneratedAlbums[place].songs && !songs.empty(); ++j) {
+        const json& s = cycled(songs, index * 7 + place * 13 + j);
+        rows.push_back(src.songItem(s, std::to_string(s.value("id", int64_t(0))), kAlbumGt));
+    }
+    return true;
+}
+
 std::vector<std::string> singerRows(const std::string& name, const CatalogueSource& src) {
+    if (const GeneratedSingers* g = generatedSingersOf(name)) return generatedSingerRows(*g, src);
     std::vector<std::string> rows;
     const json& albums = listOf(src.catalogue, "albums");
     for (const auto& g : listOf(src.catalogue, "singers")) {
@@ -81,16 +184,15 @@ std::vector<std::string> singerRows(const std::string& name, const CatalogueSour
         const int id = g.value("id", 0);
         const auto albumCount =
             std::count_if(albums.begin(), albums.end(), [id](const json& a) { return a.value("singerId", 0) == id; });
-        rows.push_back(el("item", el("type", std::to_string(kSingerRow)) + el("cid", "102") +
-                                      el("gt", std::to_string(kSingerGt)) + el("gl", std::to_string(id)) +
-                                      el("info1", base64(str(g, "name"))) + el("info2", base64(str(g, "name"))) +
-                                      el("info3", base64(std::to_string(albumCount))) +
-                                      el("icon", escape(src.base + str(g, "picture")))));
+        rows.push_back(singerItem(std::to_string(id), str(g, "name"), static_cast<size_t>(albumCount), str(g, "picture")));
     }
     return rows;
 }
 
 std::vector<std::string> albumRows(const std::string& singerId, const CatalogueSource& src) {
+    int index = 0;
+    if (const GeneratedSingers* g = generatedSingerById(std::atoi(singerId.c_str()), &index))
+        return generatedAlbumRows(*g, index, src);
     std::vector<std::string> rows;
     std::string singerName;
     for (const auto& g : listOf(src.catalogue, "singers"))
@@ -101,13 +203,14 @@ std::vector<std::string> albumRows(const std::string& singerId, const CatalogueS
                                       el("gt", std::to_string(kAlbumGt)) + el("gl", std::to_string(a.value("id", 0))) +
                                       el("info1", base64(str(a, "name"))) + el("info2", base64(singerName)) +
                                       el("info3", base64(std::to_string(a.value("songIds", json::array()).size()))) +
-                                      el("icon", escape(src.base + str(a, "cover")))));
+                                      el("icon", escape(sizedPicturePath(str(a, "cover"))))));
     }
     return rows;
 }
 
 std::vector<std::string> albumSongRows(const std::string& albumId, const CatalogueSource& src) {
     std::vector<std::string> rows;
+    if (generatedAlbumSongRows(albumId, src, rows)) return rows;
     for (const auto& a : listOf(src.catalogue, "albums")) {
         if (std::to_string(a.value("id", 0)) != albumId) continue;
         for (const auto& id : a.value("songIds", json::array()))
@@ -260,7 +363,9 @@ std::string catalogueReply(const tinyxml2::XMLElement* root, const CatalogueSour
         rows = homeRows(src);
     if (src.emptyLists) rows.clear();
     const bool ranged = root && root->FirstChildElement("sin");
-    return pageReply(rows, intOf(root, "sin", 0), intOf(root, "ein", -1), ranged);
+    // An album's songs name the album they belong to.
+    const std::string echo = cid == kAlbumSongsCid ? el("gl", escape(requestText(root, "gl"))) : std::string();
+    return pageReply(rows, intOf(root, "sin", 0), intOf(root, "ein", -1), ranged, echo);
 }
 
 Page pageOf(int total, int sin, int ein, bool ranged) {
@@ -269,14 +374,13 @@ Page pageOf(int total, int sin, int ein, bool ranged) {
     return {first, std::max(last, first - 1)};
 }
 
-std::string pageReply(const std::vector<std::string>& rows, int sin, int ein, bool ranged, const std::string& dir) {
+std::string pageReply(const std::vector<std::string>& rows, int sin, int ein, bool ranged, const std::string& extraMeta) {
     const int total = static_cast<int>(rows.size());
     const Page page = pageOf(total, sin, ein, ranged);
     std::string items;
     for (int i = page.first; i <= page.last; ++i) items += rows[static_cast<size_t>(i)];
     std::string meta = el("sin", std::to_string(page.first)) + el("ein", std::to_string(page.last)) +
-                       el("sum", std::to_string(total));
-    if (!dir.empty()) meta += el("dir", escape(dir));
+                       el("sum", std::to_string(total)) + extraMeta;
     return kXmlHead + el("meta", meta) + el("body", items) + "</root>";
 }
 

@@ -2,9 +2,15 @@
 // The catalogue requests of the XML protocol beside the plain lists, answered from the demo
 // catalogue:
 //   cid 110            songs (type 9) whose name, singer or album holds the Base64 keyword `music`;
-//   cid 120 + `singer` singers (type 7) whose name holds the Base64 text, each with its album count;
-//   cid 120            the albums (type 8) of the singer `gl` names, each with its song count;
-//   cid 102, gt 4      the songs of the album `gl` names;
+//                      "情歌" finds 75 (the catalogue's songs in turn, each pass under ids of its
+//                      own), "查无此歌" none;
+//   cid 120 + `singer` singers (type 7) whose name holds the Base64 text, each with its album count
+//                      and its picture key; "乐队" and "歌手" find 45 and 130 generated singers
+//                      ("乐队1", ...), each with three generated albums of 10, 12 and 0 songs;
+//   cid 120            the albums (type 8) of the singer `gl` names, each with its song count and
+//                      its cover's picture key;
+//   cid 102, gt 4      the songs of the album `gl` names, with that `gl` in the reply's `meta`;
+// A picture key is a path under "/pic/c/" to which the client adds the size and ".jpg".
 //   cid 101 and 115    the home page's entries: the advert carousel (type 13 with a group of
 //                      five adverts: a 45-song and a 12-song list (cid 102, gt 1 and 13), the
 //                      45-video collection (action 0, gt 19), a link (action 4, `href4`) to a page
@@ -52,8 +58,8 @@ struct Page {
     int last;
 };
 Page pageOf(int total, int sin, int ein, bool ranged);
-// A list reply: the page's rows in `body` under a `meta` of the page, the total and, when given,
-// the list's id (`dir`).
-std::string pageReply(const std::vector<std::string>& rows, int sin, int ein, bool ranged, const std::string& dir = {});
+// A list reply: the page's rows in `body` under a `meta` of the page, the total and `extraMeta`.
+std::string pageReply(const std::vector<std::string>& rows, int sin, int ein, bool ranged,
+                      const std::string& extraMeta = {});
 
 }  // namespace lirvo::service

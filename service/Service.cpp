@@ -244,10 +244,10 @@ void Service::addFileGate(const std::string& pathPrefix, FileGate gate) {
     fileGates_.emplace_back(pathPrefix, std::move(gate));
 }
 
-std::optional<Fault> Service::takeFault(const std::string& path) {
+std::optional<Fault> Service::takeFault(const std::string& method, const std::string& path) {
     std::lock_guard lock(mutex_);
     for (auto it = faults_.begin(); it != faults_.end(); ++it) {
-        if (!startsWith(path, it->pathPrefix)) continue;
+        if (!startsWith(path, it->pathPrefix) || (!it->method.empty() && it->method != method)) continue;
         // A fault that starts later lets the earlier matching requests pass untouched.
         if (++it->seen < it->startAt) continue;
         Fault f = *it;
@@ -315,7 +315,7 @@ void Service::dispatch(const httplib::Request& req, httplib::Response& res) {
         log_.push_back(entry);
     }
 
-    std::optional<Fault> fault = takeFault(req.path);
+    std::optional<Fault> fault = takeFault(req.method, req.path);
     bool answered = true;
     if (fault && fault->delayMs > 0 && !pause(fault->delayMs)) answered = false;
     if (answered && fault && fault->stall) {
@@ -472,6 +472,7 @@ void Service::control(const httplib::Request& req, httplib::Response& res) {
         f.noContentRange = j.value("no_content_range", false);
         f.rangeShift = j.value("range_shift", static_cast<int64_t>(0));
         f.claimedTotal = j.value("claimed_total", static_cast<int64_t>(-1));
+        f.method = j.value("method", std::string());
         addFault(f);
         res.set_content("ok\n", "text/plain");
     } else if (what == "reset" && req.method == "POST") {

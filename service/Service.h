@@ -46,6 +46,7 @@ struct Fault {
     int64_t rangeShift = 0;      // a 206 answer starts this many bytes off the asked first byte
     // A 206 answer names this total in its Content-Range, yet its body runs on to the file's end.
     int64_t claimedTotal = -1;
+    std::string method;          // only requests of this method ("POST"); any when empty
     // Matching requests seen so far, and the release count when the fault was added (kept by
     // the service): a held request waits for a release after that, even one made before it came.
     int seen = 0;
@@ -118,7 +119,7 @@ private:
     bool serveStream(const httplib::Request& req, httplib::Response& res, const std::optional<Fault>& fault);
     bool serveRelative(const httplib::Request& req, const std::string& relative, httplib::Response& res,
                        const std::optional<Fault>& fault);
-    std::optional<Fault> takeFault(const std::string& path);
+    std::optional<Fault> takeFault(const std::string& method, const std::string& path);
     // Waits up to `ms` real milliseconds or until stopping; answers false when stopping.
     bool pause(int ms);
     bool stallUntilReleased();

@@ -4,6 +4,7 @@
 #include <httplib.h>
 #include <tinyxml2.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -54,6 +55,19 @@ constexpr int kChannelSongsCid = 124;
 // One row of the new-song chart comes from the search service, whose songs carry ids that begin
 // with "-" (the song's own id after it), so a song row shows the search service's mark.
 constexpr int kSearchServiceChartGt = 9, kSearchServiceChartGl = 5, kSearchServiceRow = 2;
+
+// The hot words: the catalogue's, or `count` words beginning with them.
+std::vector<std::string> hotWordList(const json& catalogueWords, int count) {
+    static const char* kMore[] = {"星河", "海边", "Summer", "远方", "River", "故乡", "Golden", "雨季", "Velvet", "青春"};
+    std::vector<std::string> words;
+    for (const auto& w : catalogueWords)
+        if (w.is_string()) words.push_back(w.get<std::string>());
+    if (count <= 0) return words;
+    for (size_t i = 0; static_cast<int>(words.size()) < count; ++i)
+        words.push_back(std::string(kMore[i % std::size(kMore)]) + (i < std::size(kMore) ? "" : std::to_string(i)));
+    words.resize(static_cast<size_t>(count));
+    return words;
+}
 
 }  // namespace
 
@@ -158,11 +172,13 @@ void XmlProtocol::handleSwitches(const httplib::Request& req, httplib::Response&
     s.emptyLists = j.value("empty_lists", false);
     s.brokenFrame = j.value("broken_frame", false);
     if (j.contains("list_limit") && j["list_limit"].is_number_integer()) s.listLimit = j["list_limit"].get<int>();
+    if (j.contains("hot_words") && j["hot_words"].is_number_integer()) s.hotWords = std::max(0, j["hot_words"].get<int>());
     if (j.contains("login_ret") && j["login_ret"].is_number_integer()) s.accounts.loginRet = j["login_ret"].get<int>();
     s.accounts.loginKeepsLock = j.value("login_keeps_lock", false);
     if (j.contains("order_ret") && j["order_ret"].is_number_integer()) s.accounts.orderRet = j["order_ret"].get<int>();
     s.accounts.keyNoLtk = j.value("key_no_ltk", false);
     if (j.contains("key_left") && j["key_left"].is_number_integer()) s.accounts.keyLeft = j["key_left"].get<int>();
+    s.accounts.listSongsEmpty = j.value("favor_songs_empty", false);
     setSwitches(s);
     std::vector<std::function<void(const json&)>> hooks;
     {
@@ -261,15 +277,29 @@ std::string XmlProtocol::listReply(int cid, int gt, const std::string& gl, int s
             std::string name = i < static_cast<int>(singers.size())
                                    ? real.value("name", std::string())
                                    : (i % 2 ? "Singer " : "歌手") + std::to_string(i + 1);
+            // The key of the picture the client asks for in a size ("<key>150.jpg").
+            const std::string picture = i == kNoPictureSinger ? "pic/singer_missing.png" : real.value("picture", std::string());
             rows.push_back(el("item", el("type", "3") + el("cid", "102") + el("gt", std::to_string(kSingerGt)) +
                                           el("gl", std::to_string(3001 + i)) + el("info1", base64(name)) +
-                                          el("icon", escape(real.value("picture", std::string())))));
+                                          el("info2", base64(real.value("chinese", false) ? "华语歌手" : "欧美歌手")) +
+                                          el("icon", escape(sizedPicturePath(picture)))));
         }
     } else if (cid == 102 && gt == kSingerGt) {  // a singer's songs
         const json& singers = cat.contains("singers") ? cat["singers"] : json::array();
         const int index = std::atoi(gl.c_str()) - 3001;
-        if (!singers.empty() && index >= 0 && index < kHotSingerCount)
-            addSongs(singers[static_cast<size_t>(index) % singers.size()].value("songIds", json::array()), gt);
+        if (!singers.empty() && index >= 0 && index < kHotSingerCount && index != kNoSongsSinger) {
+            const json& ids = singers[static_cast<size_t>(index) % singers.size()].value("songIds", json::array());
+            if (index != kManySongsSinger || ids.empty()) {
+                addSongs(ids, gt);
+            } else {
+                // Past the singer's own songs the list repeats them, each as an entry of its own.
+                for (int j = 0; j < kManySongsCount; ++j) {
+                    const int64_t id = ids[static_cast<size_t>(j) % ids.size()].get<int64_t>();
+                    if (const json* s = songById(id))
+                        rows.push_back(songItem(*s, std::to_string(id + kRepeatIdStep * (j / static_cast<int>(ids.size()))), gt));
+                }
+            }
+        }
     } else if (cid == 102) {  // charts and the other fixed lists
         const int glNumber = std::atoi(gl.c_str());
         const int length = chartLength(gt, glNumber);
@@ -285,25 +315,29 @@ std::string XmlProtocol::listReply(int cid, int gt, const std::string& gl, int s
                 gt == kSearchServiceChartGt && glNumber == kSearchServiceChartGl && j == kSearchServiceRow;
             rows.push_back(songItem(s, (searchService ? "-" : "") + std::to_string(id), gt));
         }
-    } else if (cid == 123) {  // radio channels
+    } else if (cid == 123) {  // radio channels, named by their frequency
         for (const auto& c : cat.value("radioChannels", json::array()))
             rows.push_back(el("item", el("type", "7") + el("cid", std::to_string(kChannelSongsCid)) +
                                           el("gt", std::to_string(kChannelGt)) +
                                           el("gl", std::to_string(c.value("id", 0))) +
-                                          el("info1", base64(c.value("name", std::string()))) +
+                                          el("info1", base64(c.value("frequency", c.value("name", std::string())))) +
+                                          el("info2", base64(c.value("name", std::string()))) +
                                           el("icon", escape(base + c.value("picture", std::string())))));
-    } else if (cid == kChannelSongsCid) {  // a channel's songs
+    } else if (cid == kChannelSongsCid) {  // a channel's songs, under the channel's list id
         for (const auto& c : cat.value("radioChannels", json::array()))
-            if (std::to_string(c.value("id", 0)) == gl) addSongs(c.value("songIds", json::array()), gt);
+            if (std::to_string(c.value("id", 0)) == gl) {
+                addSongs(c.value("songIds", json::array()), gt);
+                dir = "fm" + gl;
+            }
     } else if (cid == 118) {  // hot words
-        for (const auto& w : cat.value("hotWords", json::array()))
-            rows.push_back(el("item", el("type", "2") + el("info1", base64(w.get<std::string>()))));
+        for (const std::string& w : hotWordList(cat.value("hotWords", json::array()), switches().hotWords))
+            rows.push_back(el("item", el("type", "2") + el("info1", base64(w))));
     }
 
     const XmlSwitches s = switches();
     if (s.emptyLists) rows.clear();
     if (s.listLimit >= 0 && rows.size() > static_cast<size_t>(s.listLimit)) rows.resize(static_cast<size_t>(s.listLimit));
-    return pageReply(rows, sin, ein, ranged, dir);
+    return pageReply(rows, sin, ein, ranged, dir.empty() ? std::string() : el("dir", escape(dir)));
 }
 
 }  // namespace lirvo::service

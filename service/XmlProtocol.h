@@ -34,6 +34,7 @@ struct XmlSwitches {
     bool emptyLists = false;   // every list reply has no items
     bool brokenFrame = false;  // every reply is a frame that does not unwrap
     int listLimit = -1;        // the plain list replies hold at most this many rows (-1: all)
+    int hotWords = 0;          // the hot words answer this many words ("hot_words"); 0: the catalogue's
     AccountSwitches accounts = {};  // the login's and the dedications' answer codes
 };
 
@@ -60,7 +61,14 @@ public:
 
     // The chart sizes by (gt, gl), in message order; one is over 100 rows and one is empty.
     static int chartLength(int gt, int gl);
-    static constexpr int kHotSingerCount = 128;
+    // Three pages of 60 hot singers are shown; the list holds more.
+    static constexpr int kHotSingerCount = 200;
+    // The hot singer rows with many songs (more than one page of a dialog), with none, and with a
+    // picture key that finds no picture.
+    static constexpr int kManySongsSinger = 0;
+    static constexpr int kManySongsCount = 35;
+    static constexpr int kNoSongsSinger = 12;
+    static constexpr int kNoPictureSinger = 7;
 
 private:
     void handle(const httplib::Request& req, httplib::Response& res);

@@ -33,29 +33,6 @@ void forgetDigest() {
     credentials.set(kKivoPWDLENGTHKEY, kit::Value(int64_t{0}));
 }
 
-KvFolderPtr dedicationsTile() {
-    auto tile = std::make_shared<KvFolder>();
-    tile->setLine1String("我的点歌");
-    tile->setIdentification("我的点歌");
-    tile->setIsShowDemandCount(true);
-    tile->setItemType(kKvFolderDedicationInbox);
-    tile->setIconImage(kit::Image::named("favorite_diange_cover.png"));
-    return tile;
-}
-
-KvFolderPtr serverListTile(const CNormalListItem& row) {
-    auto tile = std::make_shared<KvFolder>();
-    tile->setLine1String(row.songName().value_or(""));
-    tile->setDirID(row.listId().value_or(""));
-    tile->setIsShowSelected(true);
-    tile->setItemType(kKvFolderServerList);
-    tile->setItemCount(row.count());
-    char songs[64];
-    std::snprintf(songs, sizeof songs, "%d首歌曲", row.count());
-    tile->setLine2String(songs);
-    tile->setDirVersion(row.listVersion().value_or(""));
-    return tile;
-}
 }  // namespace
 
 UserManager& UserManager::shareUserManager() { return *shareUserManagerShared(); }
@@ -113,16 +90,44 @@ void UserManager::trySavePassword(const std::string& digest, int64_t prefillLeng
     credentials.set(kKivoPWDLENGTHKEY, kit::Value(prefillLength));
 }
 
+KvFolderPtr UserManager::dedicationsTile() {
+    auto tile = std::make_shared<KvFolder>();
+    tile->setLine1String("我的点歌");
+    tile->setIdentification("我的点歌");
+    tile->setIsShowDemandCount(true);
+    tile->setItemType(kKvFolderDedicationInbox);
+    tile->setIconImage(kit::Image::named("favorite_diange_cover.png"));
+    return tile;
+}
+
+KvFolderPtr UserManager::serverListTile(const CNormalListItem& row) {
+    auto tile = std::make_shared<KvFolder>();
+    tile->setLine1String(row.songName().value_or(""));
+    tile->setDirID(row.listId().value_or(""));
+    tile->setIsShowSelected(true);
+    tile->setItemType(kKvFolderServerList);
+    tile->setItemCount(row.count());
+    char songs[64];
+    std::snprintf(songs, sizeof songs, "%d首歌曲", row.count());
+    tile->setLine2String(songs);
+    tile->setDirVersion(row.listVersion().value_or(""));
+    return tile;
+}
+
+std::vector<KvFolderPtr> UserManager::tilesFromReply(const CCmdNormalList& reply) {
+    std::vector<KvFolderPtr> tiles{dedicationsTile()};
+    for (const auto& row : reply.items())
+        tiles.push_back(row ? serverListTile(*row) : std::make_shared<KvFolder>());
+    return tiles;
+}
+
 UserPtr UserManager::userFromLoginReply(const CCmdNormalList& reply) {
     auto user = std::make_shared<User>();
     user->setKivoNum(reply.account().value_or(""));
     user->setNickName(reply.nickName().value_or(""));
     user->setVipflag(reply.sarnic());
     user->setSarnic(reply.sarnic() == 1 || reply.sarnic() == 3);
-    std::vector<KvFolderPtr> tiles{dedicationsTile()};
-    for (const auto& row : reply.items())
-        tiles.push_back(row ? serverListTile(*row) : std::make_shared<KvFolder>());
-    user->setUserListArray(std::move(tiles));
+    user->setUserListArray(tilesFromReply(reply));
     return user;
 }
 

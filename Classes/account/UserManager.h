@@ -23,6 +23,7 @@
 #include "kit/ui/Image.h"
 
 class CCmdNormalList;
+class CNormalListItem;
 
 // Names of the remembered credentials in the credential store.
 inline constexpr const char* kKivoIDKEY = "kKivoIDKEY";                // the account number last submitted
@@ -90,6 +91,13 @@ public:
 
     // The user built from a successful login reply (tiles included).
     static UserPtr userFromLoginReply(const CCmdNormalList& reply);
+    // The my-music tiles of a login or sync reply: the dedications tile, then one per server
+    // list in reply order.
+    static std::vector<KvFolderPtr> tilesFromReply(const CCmdNormalList& reply);
+    // "我的点歌", the dedications received (item type 11), with its count badge.
+    static KvFolderPtr dedicationsTile();
+    // One server list of a reply (item type 8): its name, id, song count and play mark.
+    static KvFolderPtr serverListTile(const CNormalListItem& row);
 
     // 1 the main screen's button, 2 a dedication, 3 a download, 5 automatic after a session,
     // 6 the my-music tab's form.

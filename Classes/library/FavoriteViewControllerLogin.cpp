@@ -1,5 +1,6 @@
 // The my-music tab's login form and what the tab does with login results.
 #include "Utils/Parser/CCmdNormalList.h"
+#include "account/DemandHistoryVC.h"
 #include "account/KivoLoginViewController.h"
 #include "account/LoginInput.h"
 #include "account/UserManager.h"
@@ -7,6 +8,7 @@
 #include "kit/ui/Window.h"
 #include "library/FavoriteViewController.h"
 #include "protocol/AppData.h"
+#include "protocol/CActionAlbumImage.h"
 #include "protocol/LvFacade.h"
 #include "protocol/MsgResponseData.h"
 #include "shell/OrientationLayout.h"
@@ -31,25 +33,23 @@ std::shared_ptr<FavoriteViewController> FavoriteViewController::create() {
     UserManager::shareUserManager().registerLoginService(std::weak_ptr<UserLoginDelegate>(me));
     std::weak_ptr<FavoriteViewController> weak = me;
     auto& center = NotificationCenter::defaultCenter();
-    me->forbiddenObservation_ = center.addObserver("ForbiddenIPNotification", [weak](const Notification& n) {
-        if (auto s = weak.lock()) s->onForbiddenIP(n);
-    });
-    me->loginObservation_ = center.addObserver("LoginNotification", [weak](const Notification& n) {
-        if (auto s = weak.lock()) s->loginResponseCallBack(n);
-    });
+    using Handler = void (FavoriteViewController::*)(const Notification&);
+    const std::pair<const char*, Handler> observed[] = {
+        {"DirNotification", &FavoriteViewController::responseToRequestDir},
+        {"ItemNotification", &FavoriteViewController::responseFavorSong},
+        {kAlbumNotification, &FavoriteViewController::responseToRequestPic},
+        {"ForbiddenIPNotification", &FavoriteViewController::onForbiddenIP},
+        {"OrderRequestGetOrders", &FavoriteViewController::onDemandNumUpdate},
+        {"LoginNotification", &FavoriteViewController::loginResponseCallBack},
+    };
+    for (const auto& [name, handler] : observed)
+        me->observations_.push_back(center.addObserver(name, [weak, handler](const Notification& n) {
+            if (auto s = weak.lock()) ((*s).*handler)(n);
+        }));
     return me;
 }
 
 FavoriteViewController::~FavoriteViewController() { UserManager::shareUserManager().unregisterLoginService(this); }
-
-void FavoriteViewController::loadView() {
-    auto v = makeClearView({0, 0, 1024, 627});
-    setView(v);
-    // Below everything else.
-    if (kivoLoginViewController_) v->addSubview(kivoLoginViewController_->view());
-    addForbiddenView();
-    orientation_ = 0;
-}
 
 void FavoriteViewController::addForbiddenView() {
     if (iForbiddenIPView_) return;
@@ -75,38 +75,6 @@ void FavoriteViewController::addForbiddenView() {
     view()->addSubview(forbiddenbutton_);
 }
 
-void FavoriteViewController::viewDidLoad() {
-    auto& users = UserManager::shareUserManager();
-    if (auto user = users.getLoginUser()) {
-        if (kivoLoginViewController_) kivoLoginViewController_->setLoginKivoID(user->kivoNum());
-        loginSuccess();
-    }
-}
-
-void FavoriteViewController::viewWillAppear(bool animated) {
-    reLayout(Display::shared().statusBarOrientation(), 0);
-    if (kivoLoginViewController_) kivoLoginViewController_->viewWillAppear(animated);
-}
-
-void FavoriteViewController::viewDidAppear(bool animated) {
-    if (kivoLoginViewController_) kivoLoginViewController_->viewDidAppear(animated);
-}
-
-void FavoriteViewController::willRotateToInterfaceOrientation(int o, double duration) {
-    reLayout(o, duration);
-    if (kivoLoginViewController_) kivoLoginViewController_->willRotateToInterfaceOrientation(o, duration);
-}
-
-void FavoriteViewController::reLayout(int o, double) {
-    if (orientationClassChanges(orientation_, o)) {
-        const bool portrait = orientation::isPortrait(o);
-        view()->setFrame(portrait ? Rect{0, 0, 768, 806} : Rect{0, 0, 1024, 546});
-        if (iForbiddenIPView_) iForbiddenIPView_->setFrame(portrait ? Rect{122, 166, 546, 441} : Rect{239, 66, 546, 441});
-        if (forbiddenbutton_) forbiddenbutton_->setFrame(portrait ? Rect{248, 520, 302, 46} : Rect{365, 420, 302, 46});
-    }
-    orientation_ = o;
-}
-
 void FavoriteViewController::showKeyboard() {
     if (kivoLoginViewController_) kivoLoginViewController_->showKeyboard();
 }
@@ -117,19 +85,27 @@ void FavoriteViewController::logoutFavourite() {
         form->updateKivoNum();
         form->view()->setHidden(false);
     }
+    setAccountViewsHidden(true);
+    // A sync still running belongs to the account that is gone: its spinner and tip go with it,
+    // and its answer is not waited for.
+    sync_.drop();
+    stopSyncing();
     iLogin_ = false;
+    _itemsArray.clear();
     UserManager::shareUserManager().setLoginStatus(kLoginIdle);
 }
 
 void FavoriteViewController::loginSuccess() {
     if (kivoLoginViewController_ && kivoLoginViewController_->isViewLoaded())
         kivoLoginViewController_->view()->setHidden(true);
+    setAccountViewsHidden(false);
     iLogin_ = true;
 }
 
 void FavoriteViewController::showForbiddenView() {
     if (!isViewLoaded()) return;
     if (kivoLoginViewController_) kivoLoginViewController_->view()->setHidden(true);
+    setAccountViewsHidden(true);
     iForbiddenIPView_->setHidden(false);
     forbiddenbutton_->setHidden(false);
 }
@@ -142,8 +118,10 @@ void FavoriteViewController::onForbiddenIP(const Notification&) {
 void FavoriteViewController::onForbiddenOK(Control*) {
     iForbiddenIP_ = true;
     AppData::getInstance().SetForbiddenIP(true);
+    if (!isViewLoaded()) return;
     iForbiddenIPView_->setHidden(true);
     forbiddenbutton_->setHidden(true);
+    setAccountViewsHidden(true);
     if (kivoLoginViewController_) kivoLoginViewController_->view()->setHidden(false);
 }
 
@@ -163,6 +141,11 @@ void FavoriteViewController::handleUserLoginResult(const Notification& reply, in
 void FavoriteViewController::handleUserLogout() {
     logoutFavourite();
     if (kivoLoginViewController_) kivoLoginViewController_->clearPwd();
+    // The history, or else the list dialog, goes at once.
+    if (demandHistoryVC_ || _mediaDetailVC)
+        if (auto stack = std::dynamic_pointer_cast<NavigationController>(fatherDelegate().lock()))
+            stack->popViewControllerAnimated(false);
+    releaseDialogs();
 }
 
 void FavoriteViewController::requestLoginCommandWithdata(const FacadeRequest& record) {
@@ -195,13 +178,19 @@ void FavoriteViewController::applyLoginResult(const MsgResponseData& reply, int3
             form->setLoginKivoID(holder ? holder->account().value_or("") : "");
             form->setSavePwdChecked(UserDefaults::standard().boolForKey("kSAVEPWDKEY"));
             form->onLoginSuccess();
-            loginSuccess();
+            reloadFavouriteListData(holder);
+            setNickNameOnlogin(holder ? holder->nickName() : std::nullopt, holder ? holder->account() : std::nullopt);
+            iLogin_ = true;
             auto& hub = AppData::getInstance();
             if (hub.IsForbiddenIP()) {
                 iForbiddenIP_ = false;
                 hub.SetForbiddenIP(false);
-                if (iForbiddenIPView_) iForbiddenIPView_->setHidden(true);
-                if (forbiddenbutton_) forbiddenbutton_->setHidden(true);
+                if (isViewLoaded()) {
+                    setAccountViewsHidden(false);
+                    form->view()->setHidden(true);
+                    iForbiddenIPView_->setHidden(true);
+                    forbiddenbutton_->setHidden(true);
+                }
                 NotificationCenter::defaultCenter().post("WhiteListNotification");
             }
             return;

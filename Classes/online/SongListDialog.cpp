@@ -54,26 +54,10 @@ void SongListDialog::loadView() {
     _bgImageView->setUserInteractionEnabled(true);
     getRootView()->addSubview(_bgImageView);
 
-    auto close = View::make<Button>(ButtonType::Custom, Rect{15, 8, 65, 32});
-    close->setAccessibilityLabel("dcSongListDialogkillButton");
-    close->setTag(kCloseButtonTag);
-    close->setBackgroundImage(pictureByPath("dlg_back"), control_state::Normal);
-    close->setBackgroundImage(pictureByPath("dlg_back_hl"), control_state::Highlighted);
-    for (unsigned state : {control_state::Normal, control_state::Highlighted}) {
-        close->setTitle("  返回", state);
-        close->setTitleColor(Color::white(), state);
-        close->setTitleShadowColor(Color::black().withAlpha(0.5), state);
-    }
-    close->titleLabel()->setShadowOffset({0, 1});
-    close->titleLabel()->setFont(Font::system(16));
-    close->titleLabel()->setLineBreakMode(LineBreakMode::TruncateTail);
     std::weak_ptr<SongListDialog> weak = std::static_pointer_cast<SongListDialog>(selfPtr());
-    close->addAction(
-        [weak](Control*) {
-            if (auto d = weak.lock()) d->onClose();
-        },
-        control_event::TouchUpInside);
-    _bgImageView->addSubview(close);
+    _bgImageView->addSubview(makeBackButton({15, 8, 65, 32}, [weak] {
+        if (auto d = weak.lock()) d->onClose();
+    }));
 
     _listImage = View::make<ImageView>(Rect{11, 48, 156, 156});
     _listImage->setBackgroundColor(Color::clear());
@@ -106,6 +90,24 @@ void SongListDialog::loadView() {
     _contentIndicatorView->setActivityTipColor(Color::black(), Font::system(16));
     _bgImageView->addSubview(_contentIndicatorView);
     _orientationSL = 0;
+}
+
+std::shared_ptr<Button> SongListDialog::makeBackButton(const Rect& frame, std::function<void()> onClose) {
+    auto close = View::make<Button>(ButtonType::Custom, frame);
+    close->setAccessibilityLabel("dcSongListDialogkillButton");
+    close->setTag(kCloseButtonTag);
+    close->setBackgroundImage(pictureByPath("dlg_back"), control_state::Normal);
+    close->setBackgroundImage(pictureByPath("dlg_back_hl"), control_state::Highlighted);
+    for (unsigned state : {control_state::Normal, control_state::Highlighted}) {
+        close->setTitle("  返回", state);
+        close->setTitleColor(Color::white(), state);
+        close->setTitleShadowColor(Color::black().withAlpha(0.5), state);
+    }
+    close->titleLabel()->setShadowOffset({0, 1});
+    close->titleLabel()->setFont(Font::system(16));
+    close->titleLabel()->setLineBreakMode(LineBreakMode::TruncateTail);
+    close->addAction([onClose = std::move(onClose)](Control*) { onClose(); }, control_event::TouchUpInside);
+    return close;
 }
 
 void SongListDialog::viewWillAppear(bool animated) {

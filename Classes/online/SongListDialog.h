@@ -39,6 +39,7 @@ public:
     std::string getSongListName() const;
     // Shows the picture and makes it the cover of the opening and closing animation.
     void setListIcon(kit::ImagePtr icon);
+    kit::ImageView* listImageView() const { return _listImage.get(); }
     void setListInfo(const std::string& info);
     void refreshSongList();
     void updateSongList(const std::vector<kit::IndexPath>& rows);
@@ -47,6 +48,8 @@ public:
     void stopActivity();
     // The back button: the opener lets go, then the stack goes back to the section's first screen.
     void onClose();
+    // The back button every list dialog shows ("  返回" on "dlg_back"), calling `onClose`.
+    static std::shared_ptr<kit::Button> makeBackButton(const kit::Rect& frame, std::function<void()> onClose);
 
     // The tile the dialog was opened from, or nil.
     const KvFolderPtr& kvFolder() const { return _kvFolder; }

@@ -1,21 +1,14 @@
 #include "player/LvPlayList.h"
 
-#include <sys/random.h>
-
 #include <mutex>
-#include <random>
+
+#include "kit/core/Random.h"
 
 namespace {
 std::mutex gRandomMutex;
 std::function<uint32_t()>& randomSlot() {
     static auto* f = new std::function<uint32_t()>();
     return *f;
-}
-uint32_t systemRandom() {
-    uint32_t v = 0;
-    if (getrandom(&v, sizeof v, 0) == static_cast<ssize_t>(sizeof v)) return v;
-    static std::random_device rd;
-    return rd();
 }
 }  // namespace
 
@@ -30,7 +23,7 @@ uint32_t LvPlayList::randomValue() {
         std::lock_guard lock(gRandomMutex);
         f = randomSlot();
     }
-    return f ? f() : systemRandom();
+    return f ? f() : kit::Random::next();
 }
 
 LvPlayList::LvPlayList() {

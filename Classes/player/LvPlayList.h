@@ -22,7 +22,7 @@ class LvPlayList {
 public:
     LvPlayList();
 
-    // Uniform 32-bit values for shuffling; the default is the system's cryptographic source.
+    // Uniform 32-bit values for shuffling; the default is the kit's source (kit/core/Random.h).
     static void setRandomSource(std::function<uint32_t()> source);
     static uint32_t randomValue();
 

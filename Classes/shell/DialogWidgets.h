@@ -1,7 +1,8 @@
 #pragma once
 // The pieces the small dialogs share (account panel, login panel, custom alert, global dialog):
-// their buttons with dark-blue titles on a picture, their input fields with a blank left margin,
-// and the size of the form sheet they are presented in.
+// their buttons with dark-blue titles on a picture (and the white-titled buttons of list pages),
+// their input fields with a blank left margin, and the size of the form sheet they are presented
+// in. Main thread only.
 #include <memory>
 #include <string>
 
@@ -17,6 +18,11 @@ kit::Color darkBlue();
 // white shadow offset (0, 1), the system font of the size, tail truncation.
 std::shared_ptr<kit::Button> makeButton(const kit::Rect& frame, const std::string& title, const char* normal,
                                         const char* highlighted, double fontSize, const std::string& label);
+
+// A button of a list page's bar on the pictures (png files read by path): a white title with a
+// half-black shadow offset (0, 1), system font 16, tail truncation.
+std::shared_ptr<kit::Button> makeListButton(const kit::Rect& frame, const std::string& title, const char* normal,
+                                            const char* highlighted, const std::string& label);
 
 // An input field on its background picture: a blank 20 x 41 left margin always shown, the text
 // centred vertically, the clear button while editing, no autocorrection.

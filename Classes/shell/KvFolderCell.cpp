@@ -93,19 +93,30 @@ void KvFolderCellView::onDel() {
     if (auto d = delegateVC_.lock()) d->handleFolderDeleted(folder_);
 }
 
-void KvFolderCellView::touchesBegan(const TouchSet& touches, const Event&) {
+void KvFolderCellView::touchesBegan(const TouchSet& touches, const Event& event) {
+    View::touchesBegan(touches, event);
     if (touches.empty() || !folder_) return;
     Point p = touches.front()->locationInView(this);
     if (kDeleteZone.contains(p) && folder_->isShowDeleteBtn()) folder_->setIsSelectDeleteBtn(true);
 }
 
-void KvFolderCellView::touchesEnded(const TouchSet& touches, const Event&) {
+void KvFolderCellView::touchesCancelled(const TouchSet& touches, const Event& event) {
+    if (folder_) folder_->setIsSelectDeleteBtn(false);
+    View::touchesCancelled(touches, event);
+}
+
+void KvFolderCellView::touchesEnded(const TouchSet& touches, const Event& event) {
+    const bool dragged = dragsEnclosingList(*this);
+    // The delegate may drop this tile while it acts on the touch.
+    auto keep = self();
+    // The list ends its drag, whatever the tile does with the touch.
+    View::touchesEnded(touches, event);
     if (touches.empty() || !folder_) return;
     Point p = touches.front()->locationInView(this);
     KvFolderPtr folder = folder_;
     folder->setIsSelectDeleteBtn(false);
     auto d = delegateVC_.lock();
-    if (!d) return;
+    if (!d || dragged) return;
     if (kSelectZone.contains(p) && folder->isShowSelected()) d->handleFolderSelected(folder);
     else if (kDeleteZone.contains(p) && folder->isShowDeleteBtn()) d->handleFolderDeleted(folder);
     else if (kOpenZone.contains(p)) d->handleFolderOpened(folder);

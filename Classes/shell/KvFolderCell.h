@@ -50,7 +50,7 @@ public:
 
     void touchesBegan(const kit::TouchSet& touches, const kit::Event& event) override;
     void touchesEnded(const kit::TouchSet& touches, const kit::Event& event) override;
-    void touchesCancelled(const kit::TouchSet&, const kit::Event&) override {}
+    void touchesCancelled(const kit::TouchSet& touches, const kit::Event& event) override;
 
 private:
     void renderViews();

@@ -38,9 +38,12 @@ void KvRadioCellView::renderViews() {
     selectView_->setHidden(!onAir);
 }
 
-void KvRadioCellView::touchesEnded(const TouchSet& touches, const Event&) {
+void KvRadioCellView::touchesEnded(const TouchSet& touches, const Event& event) {
+    const bool dragged = dragsEnclosingList(*this);
+    // The list ends its drag, whatever the tile does with the touch.
+    View::touchesEnded(touches, event);
     bool inside = !touches.empty() && kOpenZone.contains(touches.front()->locationInView(this));
-    if (inside && folder_)
+    if (inside && folder_ && !dragged)
         if (auto d = delegateVC_.lock()) d->handleFolderOpened(folder_);
     setNeedsDisplay();
 }

@@ -39,7 +39,7 @@ public:
     kit::ImageView* selectView() const { return selectView_.get(); }
 
     void touchesEnded(const kit::TouchSet& touches, const kit::Event& event) override;
-    void touchesCancelled(const kit::TouchSet&, const kit::Event&) override {}
+    void touchesCancelled(const kit::TouchSet& touches, const kit::Event& event) override { View::touchesCancelled(touches, event); }
 
 private:
     void renderViews();

@@ -15,6 +15,7 @@
 #include "kit/core/Timer.h"
 #include "kit/media/AudioSession.h"
 #include "kit/ui/Responder.h"
+#include "library/CFolderItem.h"
 #include "online/NetHomePageCacheManager.h"
 #include "player/AlbumManager.h"
 #include "player/LvIPodMediaMgr.h"
@@ -329,7 +330,7 @@ void LirvoPadAppDelegate::registLirvoAppNotification() {
         }));
     };
     on(kNetworkReachabilityChangedNotification, &LirvoPadAppDelegate::notifyNetworkAbilityChanged);
-    // "Notification_Mark_Play_Icon" is observed here once the local-music tiles that post it exist.
+    on(kNotificationMarkPlayIcon, &LirvoPadAppDelegate::markplayIcon);
     on("Notification_Set_Playing_Folder_Item", &LirvoPadAppDelegate::setCurItem);
     on("Play_Not_FolderNotification", &LirvoPadAppDelegate::onFastPlay);
     on("IPodMediaNotification", &LirvoPadAppDelegate::onIPodMediaNotification);
@@ -339,6 +340,16 @@ void LirvoPadAppDelegate::registLirvoAppNotification() {
 }
 
 void LirvoPadAppDelegate::unregistLirvoAppNotification() { observers_.clear(); }
+
+void LirvoPadAppDelegate::markplayIcon(const kit::Notification& n) {
+    auto tile = n.objectAs<CFolderItem>();
+    if (!tile) return;
+    auto& hub = AppData::getInstance();
+    hub.setIFolderName(tile->name());
+    hub.setItemType(tile->iItemType());
+    // The tile's first-song names, each only when it has one.
+    hub.setIKey(tile->iSongName().value_or("") + tile->iSingerName().value_or("") + tile->iAlbumName().value_or(""));
+}
 
 void LirvoPadAppDelegate::setCurItem(const kit::Notification& n) {
     // The received notification itself travels as the object.

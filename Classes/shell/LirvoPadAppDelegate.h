@@ -181,6 +181,8 @@ public:
     static constexpr double kGuideReleaseDelay = 1.0;
 
     // Observer handlers.
+    // A local-music tile started playing: it becomes the playing folder (name, type, key).
+    void markplayIcon(const kit::Notification& n);
     void setCurItem(const kit::Notification& n);
     void onFastPlay(const kit::Notification& n);
     void onIPodMediaNotification(const kit::Notification& n);

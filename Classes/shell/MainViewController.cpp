@@ -52,7 +52,7 @@ void MainViewController::init() {
     netMusicNC_ = CustomUINavigationController::create(net);
     net->setFatherDelegate(netMusicNC_);
 
-    auto search = std::make_shared<SearchMusicViewController>();
+    auto search = SearchMusicViewController::create();
     searchMusicNC_ = CustomUINavigationController::create(search);
     search->setFatherDelegate(searchMusicNC_);
 

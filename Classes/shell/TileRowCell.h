@@ -9,6 +9,15 @@
 #include "kit/ui/TableView.h"
 #include "kit/ui/Window.h"
 
+// Whether a touch on the tile has become a drag of the list the tile lies in. The tiles hand
+// their touches on to that list so that it scrolls under the finger; a touch it took as a drag
+// opens nothing when it ends.
+inline bool dragsEnclosingList(const kit::View& tile) {
+    for (const kit::View* v = tile.superview(); v; v = v->superview())
+        if (auto* list = dynamic_cast<const kit::ScrollView*>(v)) return list->isDragging();
+    return false;
+}
+
 // TileView offers setFolderViewWithData(model, delegate), folder() and redrawImage(image).
 template <class TileView, class Model, class Delegate>
 class TileRowCell : public kit::TableViewCell {

@@ -23,14 +23,16 @@ if(LIRVO_TESTS)
   endforeach()
   # A screenshot tour without a window, as ./run gives it without a display, against the local
   # service, on a fresh data folder (so the first-run guide opens it); each screenshot is written
-  # into <build>/<out>/shots. Every step must run: a failed step ends the run with an error.
+  # into <build>/<out>/shots. Every step must run: a failed step ends the run with an error. Any
+  # further arguments go to the app.
   function(lirvo_tour name tour out label)
     add_test(NAME ${name}
       COMMAND sh -c "rm -rf \"$0/home\" \"$0/shots\" && exec \"$@\"" ${CMAKE_BINARY_DIR}/${out}
         ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen
         ${CMAKE_SOURCE_DIR}/tools/with-local-service $<TARGET_FILE:lirvo-service>
         $<TARGET_FILE:lirvopad> --home ${CMAKE_BINARY_DIR}/${out}/home --audio null
-        --tour ${CMAKE_SOURCE_DIR}/resources/tours/${tour} --shots ${CMAKE_BINARY_DIR}/${out}/shots)
+        --tour ${CMAKE_SOURCE_DIR}/resources/tours/${tour} --shots ${CMAKE_BINARY_DIR}/${out}/shots
+        ${ARGN})
     set_tests_properties(${name} PROPERTIES LABELS ${label}
       FAIL_REGULAR_EXPRESSION "tour line|cannot read the tour")
   endfunction()
@@ -38,4 +40,23 @@ if(LIRVO_TESTS)
   lirvo_tour(lirvopad_opening_tour opening.tour tour shell)
   # The online tab: the charts page, a chart's dialog with a second page, a row played.
   lirvo_tour(lirvopad_online_tour online.tour tour-online online)
+  # The search tab: a keyword's songs, a hot word's list, singer tiles, a singer's albums.
+  lirvo_tour(lirvopad_search_tour search.tour tour-search search)
+endif()
+
+# The local-music tour: a fresh home (so no downloads) over a music folder of 32 tagged songs made
+# at build time, enough for the song page's index sections.
+if(LIRVO_TESTS)
+  find_program(LIRVO_TOUR_SOX sox)
+  find_program(LIRVO_TOUR_LAME lame)
+  set(LIRVO_TOUR_MUSIC ${LIRVO_GEN_DIR}/tour-music)
+  add_custom_command(OUTPUT ${LIRVO_TOUR_MUSIC}/.made
+    COMMAND ${CMAKE_SOURCE_DIR}/tools/make-tour-music ${LIRVO_TOUR_SOX} ${LIRVO_TOUR_LAME} ${LIRVO_TOUR_MUSIC}
+    DEPENDS ${CMAKE_SOURCE_DIR}/tools/make-tour-music
+    COMMENT "Making the local tour's music folder"
+    VERBATIM)
+  add_custom_target(tour_music ALL DEPENDS ${LIRVO_TOUR_MUSIC}/.made)
+  lirvo_tour(lirvopad_local_tour local.tour tour-local library --music ${LIRVO_TOUR_MUSIC})
+  # The my-music tab: a login from its form, a list opened and played from, a sync, a logout.
+  lirvo_tour(lirvopad_mymusic_tour mymusic.tour tour-mymusic library)
 endif()

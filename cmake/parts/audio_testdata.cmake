@@ -48,4 +48,44 @@ add_custom_command(OUTPUT ${_ta_junk}
   VERBATIM)
 list(APPEND _ta_outputs ${_ta_junk})
 
+# Voice test audio, 8000 Hz mono 16-bit WAV: a Mandarin phrase spoken by espeak-ng in its
+# pinyin voice, the phrase after a second of quiet noise, noise beds, a near-silence, a tone
+# sweep, full-scale noise and clipped bursts. sox runs repeatably, so the noise is the same on
+# every build; the speech may change with espeak-ng, so tests compare it within tolerances.
+find_program(LIRVO_ESPEAK espeak-ng)
+if(LIRVO_SOX AND LIRVO_ESPEAK)
+  set(_va ${LIRVO_TESTAUDIO_DIR})
+  set(_v8k -r 8000 -c 1 -b 16)
+  add_custom_command(OUTPUT ${_va}/phrase.wav ${_va}/phrase_in_noise.wav
+    COMMAND ${LIRVO_ESPEAK} -v cmn-latn-pinyin -w ${_va}/phrase_22k.wav "wo3 xiang3 ting1 yi4 shou3 hen3 hao3 ting1 de5 ge1"
+    COMMAND ${LIRVO_SOX} ${_va}/phrase_22k.wav ${_v8k} ${_va}/phrase.wav gain -n -3
+    COMMAND ${LIRVO_SOX} ${_va}/phrase.wav ${_va}/phrase_padded.wav pad 1 0
+    COMMAND ${LIRVO_SOX} -R -n ${_v8k} ${_va}/phrase_bed.wav synth 8 whitenoise vol 0.01
+    COMMAND ${LIRVO_SOX} -m -v 1 ${_va}/phrase_padded.wav -v 1 ${_va}/phrase_bed.wav ${_va}/phrase_in_noise.wav
+    COMMAND ${CMAKE_COMMAND} -E rm -f ${_va}/phrase_22k.wav ${_va}/phrase_padded.wav ${_va}/phrase_bed.wav
+    COMMENT "Making the spoken test phrase"
+    VERBATIM)
+  list(APPEND _ta_outputs ${_va}/phrase.wav ${_va}/phrase_in_noise.wav)
+  # name | sox arguments after the output's format
+  set(_va_beds
+    "noise_bed|synth 10 whitenoise vol 0.02"
+    "near_silence|synth 62 whitenoise vol 0.0004"
+    "tone_sweep|synth 3 sine 300-3400 vol 0.5"
+    "noise_full|synth 3 whitenoise"
+    "bursts|synth 0.2 sine 440 gain 12 pad 1 1 repeat 1")
+  foreach(bed ${_va_beds})
+    string(REPLACE "|" ";" f "${bed}")
+    list(GET f 0 name)
+    list(GET f 1 effects)
+    separate_arguments(effect_args UNIX_COMMAND "${effects}")
+    add_custom_command(OUTPUT ${_va}/${name}.wav
+      COMMAND ${LIRVO_SOX} -R -n ${_v8k} ${_va}/${name}.wav ${effect_args}
+      COMMENT "Making voice test audio ${name}.wav"
+      VERBATIM)
+    list(APPEND _ta_outputs ${_va}/${name}.wav)
+  endforeach()
+else()
+  message(WARNING "sox or espeak-ng missing: the voice tests will fail")
+endif()
+
 add_custom_target(audio_testdata ALL DEPENDS ${_ta_outputs})

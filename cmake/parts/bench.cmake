@@ -91,5 +91,9 @@ target_compile_definitions(bench_startup PRIVATE LIRVO_PLAYER_EXE="$<TARGET_FILE
   LIRVO_EMPTY_EXE="$<TARGET_FILE:bench-empty>")
 add_dependencies(bench_startup lirvopad bench-empty)
 target_link_libraries(bench_stream PRIVATE lirvo_service_lib)
+# Hostile pages are served from loopback; the huge picture is made as the tests make it.
+target_link_libraries(bench_hostile PRIVATE lirvo_service_lib)
+target_sources(bench_hostile PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/HugePicture.cpp)
+target_include_directories(bench_hostile PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_compile_definitions(bench_stream PRIVATE LIRVO_PLAYER_EXE="$<TARGET_FILE:lirvopad>")
 add_dependencies(bench_stream lirvopad)

@@ -36,6 +36,11 @@ bool AudioSession::setActive(bool active) {
     return true;
 }
 
+bool AudioSession::allowsRecording() {
+    std::lock_guard g(mutex_);
+    return active_ && (category_ == kCategoryPlayAndRecord || category_ == kCategoryRecord);
+}
+
 Observation AudioSession::addInterruptionListener(InterruptionListener listener) {
     return NotificationCenter::defaultCenter().addObserver(
         kInterruptionName, this, [listener = std::move(listener)](const Notification& n) {

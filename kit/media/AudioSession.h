@@ -1,7 +1,11 @@
 #pragma once
 // The audio session: the app's category and active flag, and the interruptions (a call, an
 // alarm) and route changes (headphones pulled out) that the system announces. Announcements
-// reach listeners on the main loop; the window front end and tests inject them.
+// reach listeners on the main loop; the window front end and tests inject them. Recording
+// needs an active session in a category that records.
+//
+// Threads: every member may be called from any thread; mutex_ guards the category and the
+// flags, and no listener runs under it.
 #include <any>
 #include <cstdint>
 #include <functional>
@@ -25,6 +29,10 @@ public:
     using InterruptionListener = std::function<void(uint32_t state)>;
     using RouteChangeListener = std::function<void(const std::map<std::string, std::any>& change)>;
 
+    // Categories that let the microphone record.
+    static constexpr const char* kCategoryPlayAndRecord = "AVAudioSessionCategoryPlayAndRecord";
+    static constexpr const char* kCategoryRecord = "AVAudioSessionCategoryRecord";
+
     static AudioSession& shared();
 
     std::string category();
@@ -32,6 +40,8 @@ public:
     bool isActive();
     // Answers false while an interruption is going on and activation is asked for.
     bool setActive(bool active);
+    // Active, and in a category that records.
+    bool allowsRecording();
 
     [[nodiscard]] Observation addInterruptionListener(InterruptionListener listener);
     [[nodiscard]] Observation addRouteChangeListener(RouteChangeListener listener);

@@ -20,11 +20,20 @@ inline constexpr AudioStatus kAudioQueueErrInvalidRunState = -66678;
 inline constexpr AudioStatus kAudioQueueErrQueueStopped = -66668;
 inline constexpr AudioStatus kAudioQueueErrCodecError = -66674;
 inline constexpr AudioStatus kAudioQueueErrBufferInQueue = -66679;
+inline constexpr AudioStatus kAudioQueueErrInvalidProperty = -66684;
+inline constexpr AudioStatus kAudioQueueErrCannotStart = -66681;
+inline constexpr AudioStatus kAudioQueueErrInvalidDevice = -66680;
 
 inline constexpr uint32_t kAudioFormatMPEGLayer1 = 0x2E6D7031;  // '.mp1'
 inline constexpr uint32_t kAudioFormatMPEGLayer2 = 0x2E6D7032;  // '.mp2'
 inline constexpr uint32_t kAudioFormatMPEGLayer3 = 0x2E6D7033;  // '.mp3'
 inline constexpr uint32_t kAudioFormatLinearPCM = 0x6C70636D;   // 'lpcm'
+
+// Flags of linear PCM.
+inline constexpr uint32_t kAudioFormatFlagIsFloat = 1u << 0;
+inline constexpr uint32_t kAudioFormatFlagIsBigEndian = 1u << 1;
+inline constexpr uint32_t kAudioFormatFlagIsSignedInteger = 1u << 2;
+inline constexpr uint32_t kAudioFormatFlagIsPacked = 1u << 3;
 
 struct AudioStreamBasicDescription {
     double mSampleRate = 0;

@@ -92,6 +92,60 @@ private:
     std::optional<IndexPath> row_;
 };
 
+// ---- Sections ----
+constexpr double kTitleHeaderInset = 12;
+constexpr double kIndexStep = 16, kIndexMargin = 6;
+
+// The index at the right edge: the titles stacked and centred; a touch on it, or a finger moving
+// along it, picks the title under the finger.
+class SectionIndexView : public View {
+public:
+    void setTitles(std::vector<std::string> titles) {
+        titles_ = std::move(titles);
+        setNeedsDisplay();
+    }
+    // The height of one title and the top of the first, for the view's height.
+    double step() const {
+        if (titles_.empty()) return kIndexStep;
+        return std::min(kIndexStep, std::max(1.0, bounds().height() - 2 * kIndexMargin) / double(titles_.size()));
+    }
+    double firstTop() const { return (bounds().height() - step() * double(titles_.size())) / 2; }
+    int indexAt(double y) const {
+        if (titles_.empty()) return -1;
+        return std::clamp(int(std::floor((y - firstTop()) / step())), 0, int(titles_.size()) - 1);
+    }
+
+    void draw(cairo_t* cr, const Rect&) override {
+        const Font font = Font::boldSystem(std::min(12.0, step() - 2));
+        const double w = bounds().width(), h = step();
+        double y = firstTop();
+        text::Style style{font, Color::rgb255(82, 96, 112), TextAlignment::Center, LineBreakMode::Clip, 1};
+        for (const auto& title : titles_) {
+            text::draw(cr, title, {0, y + (h - font.lineHeight()) / 2, w, font.lineHeight()}, style);
+            y += h;
+        }
+    }
+    void touchesBegan(const TouchSet& touches, const Event&) override {
+        lastIndex_ = -1;
+        touched(touches);
+    }
+    void touchesMoved(const TouchSet& touches, const Event&) override { touched(touches); }
+    void touchesEnded(const TouchSet&, const Event&) override {}
+    void touchesCancelled(const TouchSet&, const Event&) override {}
+
+private:
+    void touched(const TouchSet& touches) {
+        auto* table = dynamic_cast<TableView*>(superview());
+        if (touches.empty() || !table) return;
+        int index = indexAt(touches.front()->locationInView(this).y);
+        if (index < 0 || index == lastIndex_) return;
+        lastIndex_ = index;
+        table->sectionIndexTouched(index);
+    }
+    std::vector<std::string> titles_;
+    int lastIndex_ = -1;
+};
+
 }  // namespace
 
 // ---- TableViewCell ----
@@ -284,6 +338,8 @@ void TableView::measure() {
         if (style_ == TableViewStyle::Grouped) y += kGroupedGap + (s == 0 ? kGroupedTopSpacing : 0);
         sec.top = y;
         sec.header = dl ? dl->viewForHeaderInSection(this, s) : nullptr;
+        if (!sec.header)
+            if (auto title = ds->titleForHeaderInSection(this, s); title && !title->empty()) sec.header = makeTitleHeader(*title);
         auto h = dl ? dl->heightForHeaderInSection(this, s) : std::nullopt;
         sec.headerHeight = h ? *h : (sec.header ? headerHeight_ : 0);
         y += sec.headerHeight;
@@ -299,6 +355,7 @@ void TableView::measure() {
     }
     contentHeight_ = y;
     measured_ = true;
+    updateSectionIndex(ds);
     // May bring the offset back within a shorter content, which tiles the rows in sight.
     setContentSize({bounds().width(), contentHeight_});
 }
@@ -307,11 +364,67 @@ int TableView::numberOfRowsInSection(int section) const {
     return section >= 0 && section < numberOfSections() ? int(sections_[section].rowTops.size()) : 0;
 }
 
+double TableView::rowsWidth() const {
+    return std::max(0.0, bounds().width() - (indexView_ ? kSectionIndexWidth : 0));
+}
+
 Rect TableView::rectForRowAtIndexPath(const IndexPath& ip) const {
     if (ip.row < 0 || ip.row >= numberOfRowsInSection(ip.section)) return {};
     const Section& s = sections_[ip.section];
     double inset = style_ == TableViewStyle::Grouped ? groupedInset(bounds().width()) : 0;
-    return {inset, s.rowTops[ip.row], std::max(0.0, bounds().width() - 2 * inset), s.rowHeights[ip.row]};
+    return {inset, s.rowTops[ip.row], std::max(0.0, rowsWidth() - 2 * inset), s.rowHeights[ip.row]};
+}
+
+ViewPtr TableView::makeTitleHeader(const std::string& title) const {
+    // The plain table's header bar: a light grey band, the title in bold white with a grey shadow.
+    auto bar = View::make();
+    bar->setBackgroundColor(Color::rgb255(164, 176, 188).withAlpha(0.92));
+    auto label = View::make<Label>(Rect{kTitleHeaderInset, 0, 0, 0});
+    label->setText(title);
+    label->setFont(Font::boldSystem(18));
+    label->setTextColor(Color::white());
+    label->setShadowColor(Color::rgb255(90, 100, 110));
+    label->setShadowOffset({0, 1});
+    label->setBackgroundColor(Color::clear());
+    label->setAutoresizingMask(autoresizing::FlexibleWidth | autoresizing::FlexibleHeight);
+    bar->addSubview(label);
+    bar->setFrame({0, 0, 2 * kTitleHeaderInset, 22});
+    label->setFrame({kTitleHeaderInset, 0, 0, 22});
+    return bar;
+}
+
+View* TableView::headerViewForSection(int section) const {
+    return section >= 0 && section < numberOfSections() ? sections_[size_t(section)].header.get() : nullptr;
+}
+
+void TableView::updateSectionIndex(const std::shared_ptr<TableViewDataSource>& ds) {
+    indexTitles_ = ds ? ds->sectionIndexTitlesForTableView(this) : std::vector<std::string>{};
+    if (indexTitles_.empty()) {
+        if (indexView_) indexView_->removeFromSuperview();
+        indexView_.reset();
+        return;
+    }
+    if (!indexView_) {
+        indexView_ = View::make<SectionIndexView>();
+        indexView_->setBackgroundColor(Color::clear());
+        indexView_->setAccessibilityLabel("kitTableViewSectionIndex");
+        addSubview(indexView_);
+    }
+    std::static_pointer_cast<SectionIndexView>(indexView_)->setTitles(indexTitles_);
+}
+
+void TableView::sectionIndexTouched(int index) {
+    auto ds = dataSource_.lock();
+    if (!ds || index < 0 || index >= int(indexTitles_.size())) return;
+    int section = ds->sectionForSectionIndexTitleAtIndex(this, indexTitles_[size_t(index)], index);
+    scrollToSection(section, false);
+}
+
+void TableView::scrollToSection(int section, bool animated) {
+    if (!measured_) measure();
+    if (section < 0 || section >= numberOfSections()) return;
+    double y = sections_[size_t(section)].top;
+    setContentOffset({contentOffset().x, std::clamp(y, minimumContentOffset().y, maximumContentOffset().y)}, animated);
 }
 
 std::optional<IndexPath> TableView::indexPathForRowAtPoint(Point p) const {
@@ -377,7 +490,7 @@ void TableView::tileRows() {
     std::map<IndexPath, TableViewCellPtr> keep;
     for (int s = 0; s < numberOfSections(); ++s) {
         Section& sec = sections_[s];
-        if (sec.header) sec.header->setFrame({0, sec.top, b.width(), sec.headerHeight});
+        if (sec.header) sec.header->setFrame({0, sec.top, rowsWidth(), sec.headerHeight});
         for (int r = 0; r < int(sec.rowTops.size()); ++r) {
             if (sec.rowTops[r] + sec.rowHeights[r] <= top || sec.rowTops[r] >= bottom) continue;
             IndexPath ip{s, r};
@@ -423,6 +536,11 @@ void TableView::tileRows() {
         line->setBackgroundColor(*cell->separator_);
         line->setFrame({0, cell->bounds().height() - 1, cell->bounds().width(), 1});
         cell->bringSubviewToFront(line);
+    }
+    // The index stays at the right edge of what is in sight, above the rows.
+    if (indexView_) {
+        indexView_->setFrame({b.maxX() - kSectionIndexWidth, b.y(), kSectionIndexWidth, b.height()});
+        bringSubviewToFront(indexView_.get());
     }
 }
 

@@ -11,6 +11,13 @@
 // of the row, and did-end editing once the button goes (after the commit when it was tapped).
 // Tapping the button commits the deletion to the data source; a touch anywhere else on the
 // table puts the button away.
+//
+// Sections: a section without a header view of the delegate's shows the data source's title for
+// it in a plain header bar. A data source that gives index titles gets the index at the table's
+// right edge: the titles one under the other, staying in place while the rows scroll; a touch on
+// a title (or moving along them) scrolls the section the data source names for it to the top.
+// The rows then end where the index begins.
+// Main thread only, as every view.
 #include <compare>
 #include <map>
 #include <memory>
@@ -124,6 +131,12 @@ public:
     virtual int numberOfRowsInSection(TableView*, int section) = 0;
     virtual TableViewCellPtr cellForRowAtIndexPath(TableView*, const IndexPath&) = 0;
 
+    // Sections: a title shown in the section's header bar (none when not answered), the titles of
+    // the index at the right edge (no index when empty), and the section an index title stands for.
+    virtual std::optional<std::string> titleForHeaderInSection(TableView*, int /*section*/) { return std::nullopt; }
+    virtual std::vector<std::string> sectionIndexTitlesForTableView(TableView*) { return {}; }
+    virtual int sectionForSectionIndexTitleAtIndex(TableView*, const std::string& /*title*/, int index) { return index; }
+
     // Editing. A data source that answers commits lets rows be deleted (and swiped).
     virtual bool answersCommitEditing(TableView*) { return false; }
     virtual bool canEditRowAtIndexPath(TableView*, const IndexPath&) { return true; }
@@ -190,6 +203,18 @@ public:
 
     // Kept within the content.
     void scrollToRowAtIndexPath(const IndexPath& ip, TableViewScrollPosition position, bool animated);
+    // The top of the section (its header) at the top of the table, kept within the content.
+    void scrollToSection(int section, bool animated);
+    // The header of a section (the delegate's view or the title bar), or nullptr.
+    View* headerViewForSection(int section) const;
+
+    // The index at the right edge, as the data source last gave it.
+    static constexpr double kSectionIndexWidth = 26;
+    const std::vector<std::string>& sectionIndexTitles() const { return indexTitles_; }
+    // The index view while the table has one, else nullptr.
+    View* sectionIndexView() const { return indexView_.get(); }
+    // What a touch on the index title at `index` does.
+    void sectionIndexTouched(int index);
 
     std::optional<IndexPath> indexPathForSelectedRow() const { return selected_; }
     void selectRowAtIndexPath(const IndexPath& ip, bool animated, TableViewScrollPosition position);
@@ -240,6 +265,11 @@ private:
     // Applies a row change now, or at the outermost endUpdates.
     void changed();
     void highlight(bool on);
+    // The plain header bar showing a section's title.
+    ViewPtr makeTitleHeader(const std::string& title) const;
+    // Shows the data source's index titles, or takes the index away.
+    void updateSectionIndex(const std::shared_ptr<TableViewDataSource>& ds);
+    double rowsWidth() const;
 
     TableViewStyle style_;
     std::weak_ptr<TableViewDataSource> dataSource_;
@@ -251,6 +281,8 @@ private:
     bool allowsSelection_ = true;
 
     std::vector<Section> sections_;
+    std::vector<std::string> indexTitles_;
+    ViewPtr indexView_;
     double contentHeight_ = 0;
     bool measured_ = false;
     std::map<IndexPath, TableViewCellPtr> visible_;

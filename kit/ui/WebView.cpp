@@ -6,10 +6,10 @@
 #include <map>
 
 #include "kit/core/ImageData.h"
-#include "kit/core/ImageDecode.h"
 #include "kit/net/HttpClient.h"
 #include "kit/ui/GestureRecognizer.h"
 #include "kit/ui/HtmlBounds.h"
+#include "kit/ui/PictureBudget.h"
 #include "kit/ui/Text.h"
 #include "kit/ui/WebDocumentContainer.h"
 
@@ -52,8 +52,8 @@ struct WebView::Impl {
     std::shared_ptr<HttpTask> pageTask;
     std::string html, pageAddress;
     std::map<std::string, Resource> sheets, pictures;
-    // Pixels of the page's pictures decoded so far, against kMaxPagePicturePixels.
-    int64_t picturePixels = 0;
+    // What the page's pictures have cost so far.
+    PictureBudget pictureBudget{kMaxPictureSide, int64_t(kMaxPagePicturePixels), kMaxPageSourcePixels};
     // A build asked for a style sheet it did not have: build again once the sheets are in.
     bool sheetMissing = false;
     std::string linkToFollow;
@@ -151,7 +151,7 @@ struct WebView::Impl {
                              pageAddress = at;
                              sheets.clear();
                              pictures.clear();
-                             picturePixels = 0;
+                             pictureBudget.reset();
                              displayed = false;
                              build();
                              advance();
@@ -215,20 +215,11 @@ struct WebView::Impl {
                        }));
     }
 
-    // A picture no larger than the screen shows it, while the page's pictures stay within one
-    // pixel budget; past it (or when it cannot be read) nullptr, and the page shows its
-    // placeholder.
+    // A picture no larger than the screen shows it, within the page's budget; past it (or when it
+    // cannot be read) nullptr, and the page shows its placeholder.
     ImagePtr decodeWithinBudget(const std::string& body) {
-        const auto declared = imageDimensions(body);
-        if (!declared) return nullptr;
-        const double k = std::min({1.0, double(kMaxPictureSide) / declared->width, double(kMaxPictureSide) / declared->height});
-        const int64_t pixels = int64_t(std::max(1.0, std::round(declared->width * k))) *
-                               int64_t(std::max(1.0, std::round(declared->height * k)));
-        if (picturePixels + pixels > int64_t(kMaxPagePicturePixels)) return nullptr;
-        auto data = decodeImage(body, kMaxPictureSide, kMaxPictureSide);
-        if (!data) return nullptr;
-        picturePixels += int64_t(data->width) * data->height;
-        return Image::withData(std::move(*data));
+        auto data = pictureBudget.read(body);
+        return data ? Image::withData(std::move(*data)) : nullptr;
     }
 
     static bool anyPending(const std::map<std::string, Resource>& map) {

@@ -8,6 +8,7 @@
 // pictures are read at most at the screen's size within one budget. There is no script engine: scripts in pages are not run, and scripts
 // handed to the view are recorded, never run. Main thread only.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +41,9 @@ public:
     // pictures past the budget show their placeholder.
     static constexpr int kMaxPictureSide = 1024;
     static constexpr size_t kMaxPagePicturePixels = size_t(8) << 20;
+    // The pixels a page's pictures may declare in all: reading a picture costs time in proportion
+    // to its source's pixels, so past one huge picture's worth the rest show their placeholder.
+    static constexpr int64_t kMaxPageSourcePixels = int64_t(64) << 20;
     // Style sheets a page may bring in all (imports included).
     static constexpr size_t kMaxStyleSheets = 16;
     // How long any one request may take (kit::Clock seconds).

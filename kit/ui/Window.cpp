@@ -113,8 +113,30 @@ void Window::placeRootView(int o) {
     root->setNeedsLayout();
 }
 
+void Window::countTaps(Touch& t, const Event& event) {
+    const auto near = [](Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y) <= kMultiTapSlop; };
+    switch (t.phase_) {
+        case TouchPhase::Began:
+            t.tapCount_ = lastTap_.count > 0 && event.timestamp - lastTap_.end <= kMultiTapInterval &&
+                                  near(t.location_, lastTap_.where)
+                              ? lastTap_.count + 1
+                              : 1;
+            lastTap_.where = t.location_;
+            break;
+        case TouchPhase::Moved:
+        case TouchPhase::Stationary:
+            if (!near(t.location_, lastTap_.where)) t.tapCount_ = 0;
+            break;
+        case TouchPhase::Ended:
+            lastTap_ = {event.timestamp, lastTap_.where, t.tapCount_};
+            break;
+        case TouchPhase::Cancelled: lastTap_ = {}; break;
+    }
+}
+
 void Window::sendEvent(const Event& event) {
     for (auto& t : event.touches) {
+        countTaps(*t, event);
         if (t->phase_ == TouchPhase::Began) {
             t->window_ = std::static_pointer_cast<Window>(shared_from_this());
             View* hit = hitTest(t->location_, &event);

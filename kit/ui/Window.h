@@ -1,6 +1,7 @@
 #pragma once
 // Windows keep portrait coordinates (768 x 1024). The interface orientation turns each window's
 // root view by a transform; in landscape its bounds become 1024 x 748 under the status bar.
+// Main thread only, as every view.
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,13 +58,24 @@ public:
     Point toDeviceSpace(Point p) const;
 
     // Sends a touch event to the views and gesture recognisers it concerns. A window that takes
-    // no touches (user interaction off) leaves them to the windows behind it.
+    // no touches (user interaction off) leaves them to the windows behind it. A touch that
+    // begins within kMultiTapInterval of the end of a tap, and within kMultiTapSlop of where it
+    // was, counts one tap more than it (its tapCount); a touch that moves further is no tap.
     void sendEvent(const Event& event);
+    static constexpr double kMultiTapInterval = 0.35;
+    static constexpr double kMultiTapSlop = 20;
 
 private:
     AffineTransform ownToDevice() const;
     void deliver(const TouchPtr& t, TouchPhase phase, const Event& event);
     void rootAppears();
+    // Counts the taps of a touch that begins, and remembers a tap that ends.
+    void countTaps(Touch& t, const Event& event);
+    struct LastTap {
+        double end = -1;
+        Point where;
+        int count = 0;
+    } lastTap_;
     double level_ = 0;
     std::weak_ptr<View> root_;
     std::shared_ptr<ViewController> rootViewController_;

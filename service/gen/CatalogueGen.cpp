@@ -372,14 +372,24 @@ int main(int argc, char** argv) {
                                        {"cover", picture(pic, "chart_" + std::to_string(401 + c) + ".png", 200, 200, 401 + c)},
                                        {"songIds", ids}});
     }
-    const char* channelNames[] = {"华语频道", "Easy Listening", "夜晚电台", "Jazz Café", "怀旧金曲", "Workout"};
+    // Radio channels go by their frequency; each holds its own run of 20 to 60 songs, so that no
+    // two report the same total.
+    const char* channelNames[] = {"华语频道", "Easy Listening", "夜晚电台", "Jazz Café",
+                                  "怀旧金曲", "Workout",        "校园民谣", "Lounge"};
+    const char* channelFrequencies[] = {"88.7", "90.1", "91.5", "93.3", "95.8", "97.2", "99.6", "101.8"};
+    constexpr int kChannelCount = 8;
     catalogue["radioChannels"] = json::array();
-    for (int r = 0; r < 6; ++r)
+    for (int r = 0; r < kChannelCount; ++r) {
+        const int length = 20 + r * 40 / (kChannelCount - 1);
+        json ids = json::array();
+        for (int k = 0; k < length; ++k) ids.push_back(songs[static_cast<size_t>((r * 9 + k) % kSongCount)].id);
         catalogue["radioChannels"].push_back(
             {{"id", 501 + r},
              {"name", channelNames[r]},
-             {"picture", picture(pic, "radio_" + std::to_string(501 + r) + ".png", 120, 120, 501 + r)},
-             {"songIds", idsWhere([r](const Song& s) { return s.id % 6 == r; })}});
+             {"frequency", channelFrequencies[r]},
+             {"picture", picture(pic, "radio_" + std::to_string(501 + r) + ".png", 240, 120, 501 + r)},
+             {"songIds", ids}});
+    }
     // Thirteen videos (two board pages of six and one left over); the last has no stream yet.
     catalogue["musicVideos"] = json::array();
     for (int m = 0; m < 13; ++m) {
@@ -427,7 +437,8 @@ int main(int argc, char** argv) {
     for (auto& ad : catalogue["mvAdverts"])
         ad["picture"] = picture(pic, "ad_" + std::to_string(ad["id"].get<int>()) + ".png", 560, 201, ad["id"].get<uint32_t>());
     // Demo accounts: numeric messenger numbers; the service keeps only the digests of their
-    // demo passwords ("demo1234", "demo5678" and "vip2026").
+    // demo passwords ("demo1234", "demo5678", "vip2026", "lists2026" and "plain2026"). Without
+    // lists of its own an account has the three standard server lists.
     catalogue["accounts"] = json::array({
         {{"kivoNum", "10001"}, {"passwordDigest", md5Hex("demo1234")}, {"nickname", "小明"}, {"level", 1},
          {"dedicationsLeft", 5}},
@@ -435,6 +446,16 @@ int main(int argc, char** argv) {
          {"dedicationsLeft", 0}},
         {{"kivoNum", "10003"}, {"passwordDigest", md5Hex("vip2026")}, {"nickname", "音乐达人"}, {"level", 2},
          {"dedicationsLeft", 20}},
+        // Lists of their own: a hidden list "0", then 12 songs, none and 40 songs.
+        {{"kivoNum", "10004"}, {"passwordDigest", md5Hex("lists2026")}, {"nickname", "周末电台"}, {"level", 0},
+         {"dedicationsLeft", 3}, {"buddy", false},
+         {"lists", json::array({{{"id", "0"}, {"name", "默认列表"}, {"songs", 4}},
+                                {{"name", "通勤路上"}, {"songs", 12}},
+                                {{"name", "还没收藏"}, {"songs", 0}},
+                                {{"name", "Road Trip 四十首"}, {"songs", 40}}})}},
+        // No nickname and no list at all.
+        {{"kivoNum", "10005"}, {"passwordDigest", md5Hex("plain2026")}, {"level", 0}, {"dedicationsLeft", 0}, {"buddy", false},
+         {"lists", json::array()}},
     });
     // The picture of a login that asks for a verification code.
     catalogue["verifyPicture"] = picture(pic, "verify.png", 120, 40, 9001);

@@ -8,7 +8,10 @@
 
 using namespace kit;
 
-class ChartSoundTest : public OnlineSoundTest {};
+class ChartSoundTest : public OnlineSoundTest {
+protected:
+    std::vector<std::string> chartRequests() const { return requestsOf("102"); }
+};
 
 TEST_F(ChartSoundTest, ATapOnARowOfTheNewSongChartPlaysThatSong) {
     ASSERT_TRUE(driver.tapText("热门榜单"));
@@ -42,5 +45,8 @@ TEST_F(ChartSoundTest, ATapOnARowOfTheNewSongChartPlaysThatSong) {
     EXPECT_EQ(engine->getListTitle(), std::optional<std::string>("新歌榜"));
     EXPECT_EQ(engine->getListFolderID(), std::optional<std::string>("30209005"));
     ASSERT_TRUE(playOn([&] { return finished(); }));
-    expectPlayedExactly(song);
+
+    ASSERT_EQ(capture->queueStreams().size(), 1u);
+    expectStreamIsSong(0, song);
+    EXPECT_EQ(delegate->count(1), 0) << "no playback error";
 }

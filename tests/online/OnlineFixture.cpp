@@ -18,9 +18,10 @@ std::vector<Row> rows(int first, int count) {
     return out;
 }
 
-std::string listReply(const std::vector<Row>& rows, int sin, int ein, int sum) {
+std::string listReply(const std::vector<Row>& rows, int sin, int ein, int sum, const std::string& dir) {
     std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?><root><meta><sin>" + std::to_string(sin) +
-                      "</sin><ein>" + std::to_string(ein) + "</ein><sum>" + std::to_string(sum) + "</sum></meta><body>";
+                      "</sin><ein>" + std::to_string(ein) + "</ein><sum>" + std::to_string(sum) + "</sum>" +
+                      (dir.empty() ? "" : "<dir>" + dir + "</dir>") + "</meta><body>";
     for (const Row& r : rows) {
         xml += "<item><type>9</type><act>" + std::string(r.copyright ? "1" : "0") + "</act><gl>" + r.id + "</gl><info1>" +
                base64EncodeString(r.name) + "</info1><info2>" + base64EncodeString(r.singer) + "</info2><info3>" +
@@ -123,7 +124,10 @@ void OnlineTest::answerPage(const std::shared_ptr<FakeProtocolServer::Post>& pos
 }
 
 void OnlineTest::pullPastEnd(const std::shared_ptr<NetSongListViewController>& dialog) {
-    auto* table = dialog->contentTable();
+    pullPastEnd(dialog->contentTable());
+}
+
+void OnlineTest::pullPastEnd(TableView* table) {
     table->setContentOffset(table->maximumContentOffset());
     const double y = table->contentOffset().y;
     driver.drag(table->convertPointTo({300, y + 300}, nullptr), table->convertPointTo({300, y + 100}, nullptr));

@@ -57,8 +57,9 @@ struct Row {
 };
 // `count` rows numbered from `first`: "歌曲<n>" by "歌手<n>" on "专辑<n>".
 std::vector<Row> rows(int first, int count);
-// A list reply frame holding the rows, for rows sin to ein of a list of `sum`.
-std::string listReply(const std::vector<Row>& rows, int sin, int ein, int sum);
+// A list reply frame holding the rows, for rows sin to ein of a list of `sum` (with the list's id
+// when one is given).
+std::string listReply(const std::vector<Row>& rows, int sin, int ein, int sum, const std::string& dir = {});
 // The number between <tag> and </tag> in a request body; -1 when absent.
 int field(const std::string& body, const std::string& tag);
 
@@ -87,6 +88,7 @@ protected:
     void answerPage(const std::shared_ptr<testsupport::FakeProtocolServer::Post>& post, int sum);
     // Pulls the dialog's table past its end and lets go, as a user asks for the next page.
     void pullPastEnd(const std::shared_ptr<NetSongListViewController>& dialog);
+    void pullPastEnd(kit::TableView* table);
     // Whether a toast with the text shows.
     bool toastShows(const std::string& text) const;
 

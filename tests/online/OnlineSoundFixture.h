@@ -1,7 +1,7 @@
 #pragma once
-// The online tab against the local service, for tests that follow a tap to the sound: the
-// streaming player with its capture (NetPlayerFixture), fresh protocol singletons pointed at the
-// service, and the tab in its stack on a landscape screen, shown.
+// The online tab against the local service, with real sound: the tab in its own stack on a
+// screen, the protocol pointed at the service, and the capture sink of NetPlayerFixture, which
+// keeps each queue's samples to compare with a direct decode of the song.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -54,21 +54,28 @@ protected:
         NetHomePageCacheManager::resetForTesting();
         NetPlayerFixture::TearDown();
     }
-    // The protocol requests the service saw whose body holds the text.
+    // The protocol requests the service saw whose body holds the text, in order.
     std::vector<std::string> requestsWith(const std::string& text) const {
         std::vector<std::string> bodies;
         for (const auto& r : svc().requestsTo("/"))
             if (r.method == "POST" && r.body.find(text) != std::string::npos) bodies.push_back(r.body);
         return bodies;
     }
+    // The list requests of that category the service saw, in order.
+    std::vector<std::string> requestsOf(const std::string& cid) const { return requestsWith("<cid>" + cid + "</cid>"); }
+    // The queue the capture heard plays exactly the song's decoded samples.
+    void expectStreamIsSong(size_t queue, const LvMediaInfoPtr& song) {
+        auto streams = capture->queueStreams();
+        ASSERT_GT(streams.size(), queue);
+        auto direct = testaudio::decodeDirect(fileOf(song));
+        EXPECT_EQ(long(streams[queue].sampleRate), direct.rate);
+        ASSERT_EQ(streams[queue].samples.size(), direct.samples.size());
+        EXPECT_TRUE(streams[queue].samples == direct.samples);
+    }
     // The sound captured is exactly one stream, the song's file decoded, and nothing failed.
     void expectPlayedExactly(const LvMediaInfoPtr& song) {
-        auto streams = capture->queueStreams();
-        ASSERT_EQ(streams.size(), 1u);
-        auto direct = testaudio::decodeDirect(fileOf(song));
-        EXPECT_EQ(long(streams[0].sampleRate), direct.rate);
-        ASSERT_EQ(streams[0].samples.size(), direct.samples.size());
-        EXPECT_TRUE(streams[0].samples == direct.samples);
+        ASSERT_EQ(capture->queueStreams().size(), 1u);
+        expectStreamIsSong(0, song);
         EXPECT_EQ(delegate->count(1), 0) << "no playback error";
     }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
+
 #include "Utils/Parser/CParseXMLCfg.h"
 #include "Utils/Parser/CParseXMLSearch.h"
 #include "kit/core/RunLoop.h"
@@ -141,6 +144,70 @@ TEST_F(XmlProtocolTest, HotSingersAndTheirSongs) {
     auto& songs = list(first.cid, first.gt, *first.gl, 0, 29);
     ASSERT_FALSE(songs.items.empty());
     for (const auto& s : songs.items) EXPECT_EQ(s.info2, first.info1) << "the singer's own songs";
+}
+
+TEST_F(XmlProtocolTest, HotSingersCarrySizedPictureKeysAndOneFindsNoPicture) {
+    auto& all = list(102, 0, "SINGER-0", 0, 999);
+    EXPECT_EQ(all.sum, XmlProtocol::kHotSingerCount);
+    EXPECT_GT(all.sum, 180) << "more singers than the page's three pages show";
+    int missing = 0;
+    for (const auto& singer : all.items) {
+        ASSERT_TRUE(singer.icon && singer.info2);
+        // "pic/c/<picture>_": the client adds the size and ".jpg".
+        const std::string& key = *singer.icon;
+        ASSERT_EQ(key.rfind("pic/c/", 0), 0u) << key;
+        ASSERT_EQ(key.back(), '_') << key;
+        const std::string file = svc().dataDir() + "/pic/" + key.substr(6, key.size() - 7) + ".png";
+        missing += !std::filesystem::exists(file);
+    }
+    EXPECT_EQ(missing, 1);
+    EXPECT_EQ(all.items[XmlProtocol::kNoPictureSinger].icon, "pic/c/singer_missing_");
+}
+
+TEST_F(XmlProtocolTest, OneSingerHasManySongsInPagesAndOneHasNone) {
+    auto& singers = list(102, 0, "SINGER-0", 0, 59);
+    const auto many = singers.items[XmlProtocol::kManySongsSinger];
+    const auto none = singers.items[XmlProtocol::kNoSongsSinger];
+    auto& first = list(many.cid, many.gt, *many.gl, 0, 29);
+    EXPECT_EQ(first.sum, XmlProtocol::kManySongsCount);
+    EXPECT_EQ(first.items.size(), 30u);
+    auto& rest = list(many.cid, many.gt, *many.gl, 30, 34);
+    EXPECT_EQ(rest.sin, 30);
+    EXPECT_EQ(rest.ein, 34);
+    EXPECT_EQ(rest.items.size(), 5u);
+    std::set<std::string> ids;
+    for (int page : {0, 30})
+        for (const auto& s : list(many.cid, many.gt, *many.gl, page, page + 29).items) {
+            ids.insert(*s.gl);
+            EXPECT_EQ(s.info2, many.info1) << "the singer's own songs";
+        }
+    EXPECT_EQ(ids.size(), 35u) << "every row is an entry of its own";
+    auto& empty = list(none.cid, none.gt, *none.gl, 0, 29);
+    EXPECT_EQ(empty.sum, 0);
+    EXPECT_TRUE(empty.items.empty());
+}
+
+TEST_F(XmlProtocolTest, EightChannelsWithTheirOwnPicturesAndSongCounts) {
+    auto& channels = list(123, 0, "0", 0, 0, false);
+    ASSERT_EQ(channels.items.size(), 8u);
+    const auto rows = channels.items;
+    std::set<std::string> pictures, names;
+    std::set<int> totals;
+    for (const auto& c : rows) {
+        ASSERT_TRUE(c.icon && c.info1 && c.gl);
+        pictures.insert(*c.icon);
+        names.insert(*c.info1);
+        auto& songs = list(c.cid, c.gt, *c.gl, 0, 99);
+        EXPECT_GE(songs.sum, 20) << *c.gl;
+        EXPECT_LE(songs.sum, 60) << *c.gl;
+        EXPECT_EQ(static_cast<int>(songs.items.size()), songs.sum);
+        totals.insert(songs.sum);
+        EXPECT_EQ(songs.dir, "fm" + *c.gl) << "the channel's songs carry its list id";
+    }
+    EXPECT_EQ(pictures.size(), 8u);
+    EXPECT_EQ(names.size(), 8u);
+    EXPECT_EQ(totals.size(), 8u);
+    EXPECT_EQ(rows[0].info1, "88.7") << "a channel goes by its frequency";
 }
 
 TEST_F(XmlProtocolTest, RadioChannelsWithSongsAndHotWords) {

@@ -7,7 +7,10 @@
 
 namespace testaudio {
 
-std::string path(const std::string& name) { return std::string(LIRVO_GEN_DIR) + "/testaudio/" + name + ".mp3"; }
+std::string path(const std::string& name) {
+    const bool hasExtension = name.find('.') != std::string::npos;
+    return std::string(LIRVO_GEN_DIR) + "/testaudio/" + name + (hasExtension ? "" : ".mp3");
+}
 
 bool available() { return std::ifstream(path("cbr")).good(); }
 

@@ -7,7 +7,8 @@
 
 namespace testaudio {
 
-// Path of a generated song: "cbr", "vbr", "mono22", "plain" (.mp3) or "junk".
+// Path of a generated song: "cbr", "vbr", "mono22", "plain" (.mp3) or "junk"; a name with its
+// own extension is taken as it is (the voice audio: "phrase.wav", "noise_bed.wav", …).
 std::string path(const std::string& name);
 // The test songs exist; tests fail (never skip) without them.
 bool available();

@@ -230,6 +230,28 @@ void glyph(cairo_t* cr, const std::string& g, double cx, double cy, double s, co
         cairo_move_to(cr, cx + h * 0.2, cy + h * 0.2);
         cairo_line_to(cr, cx + h * 0.7, cy + h * 0.7);
         cairo_stroke(cr);
+    } else if (g == "person") {
+        // A head over shoulders.
+        cairo_arc(cr, cx, cy - h * 0.38, h * 0.34, 0, 2 * M_PI);
+        cairo_fill(cr);
+        cairo_move_to(cr, cx - h * 0.75, cy + h * 0.8);
+        cairo_curve_to(cr, cx - h * 0.75, cy - h * 0.05, cx + h * 0.75, cy - h * 0.05, cx + h * 0.75, cy + h * 0.8);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+    } else if (g == "mic") {
+        // A microphone: the capsule, its cradle and stand.
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, cx, cy - h * 0.45, h * 0.3, M_PI, 2 * M_PI);
+        cairo_arc(cr, cx, cy + h * 0.05, h * 0.3, 0, M_PI);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        cairo_arc(cr, cx, cy + h * 0.05, h * 0.52, 0, M_PI);
+        cairo_stroke(cr);
+        cairo_move_to(cr, cx, cy + h * 0.57);
+        cairo_line_to(cr, cx, cy + h * 0.85);
+        cairo_move_to(cr, cx - h * 0.3, cy + h * 0.85);
+        cairo_line_to(cr, cx + h * 0.3, cy + h * 0.85);
+        cairo_stroke(cr);
     } else if (g == "cross") {
         for (double d : {-1.0, 1.0}) {
             cairo_move_to(cr, cx - h * 0.5, cy - d * h * 0.5);
@@ -268,6 +290,22 @@ void loginFormGround(cairo_t* cr, const Rgba& ink) {
         cairo_set_line_width(cr, 1);
         cairo_stroke(cr);
     }
+}
+
+// The album browser's ground: a band 50 high across the top (the singer's name at the left, the
+// chosen album's in white to the right) and the album column, 252 wide, below it on the left.
+void albumBrowserGround(cairo_t* cr, int w, int h, const Rgba& ink) {
+    roundedRect(cr, 1, 1, w - 2, 50, 8);
+    set(cr, ink, 0.9);
+    cairo_fill(cr);
+    cairo_rectangle(cr, 1, 50, 251, h - 51);
+    set(cr, ink, 0.12);
+    cairo_fill(cr);
+    cairo_move_to(cr, 252.5, 50);
+    cairo_line_to(cr, 252.5, h - 1);
+    set(cr, ink, 0.5);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
 }
 
 // Text laid out by Pango in the system font, wrapped at `width`; answers its height.
@@ -462,7 +500,9 @@ bool draw(const std::string& out, int w, int h, const std::string& kind, const R
             set(cr, c2, 0.9);
             cairo_fill(cr);
         }
-        if (kind == "card" && g != "-" && g != "check-left") {
+        if (kind == "card" && g == "albumcols") {
+            albumBrowserGround(cr, w, h, c2);
+        } else if (kind == "card" && g != "-" && g != "check-left") {
             glyph(cr, g, w / 2.0, h / 2.0, std::min(w, h) * 0.45, darker(c2, 0.8));
         } else if (kind == "dialog") {
             // A light header band (the dialogs' dark titles sit on it), above the message area
@@ -484,6 +524,14 @@ bool draw(const std::string& out, int w, int h, const std::string& kind, const R
         set(cr, darker(c2, 0.7));
         cairo_set_line_width(cr, 1);
         cairo_stroke(cr);
+        // "left:GLYPH" / "right:GLYPH": a glyph in the button's dark ink, with a light shadow, in
+        // the square at that end, beside a title.
+        const bool atLeft = g.rfind("left:", 0) == 0, atRight = g.rfind("right:", 0) == 0;
+        if (atLeft || atRight) {
+            const double cx = atLeft ? h * 0.6 : w - h * 0.4, size = atLeft ? h * 0.5 : h * 0.4;
+            glyph(cr, g.substr(atLeft ? 5 : 6), cx, h / 2.0 + 1, size, {1, 1, 1, 0.6});
+            glyph(cr, g.substr(atLeft ? 5 : 6), cx, h / 2.0, size, darker(c2, 0.55));
+        }
         // "text:WORDS" (a magnifier) or "play:WORDS" (a play mark), then the words in white, for a
         // button that says what it does.
         const bool play = g.rfind("play:", 0) == 0;

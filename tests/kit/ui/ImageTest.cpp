@@ -30,7 +30,7 @@ TEST(Image, PicturesHonourTheSizesTheScreensNeed) {
     Size dialog = Image::named("dialog_bg.png")->size();
     EXPECT_GE(dialog.width, 322);
     Size button = Image::named("paypad_queding.png")->size();
-    EXPECT_LE(25 + button.width, dialog.width);
+    EXPECT_EQ(dialog.width - (25 + button.width), 25) << "the one button placed at x 25 sits centred";
     EXPECT_LE(215 + button.height, dialog.height);
     Size toast = Image::named("toast_bg.png")->size();
     EXPECT_GT(toast.width, 80);

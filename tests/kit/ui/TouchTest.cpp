@@ -4,6 +4,7 @@
 #include "kit/ui/GestureRecognizer.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
+#include "kit/ui/Window.h"
 #include "support/UiTestSupport.h"
 
 using namespace kit;
@@ -36,6 +37,37 @@ struct Recorder : View {
 }  // namespace
 
 class TouchTest : public testsupport::UiTest {};
+
+namespace {
+// Records the tap count of each touch that begins on it.
+struct TapCounter : View {
+    using View::View;
+    std::vector<int> counts;
+    void touchesBegan(const TouchSet& t, const Event&) override { counts.push_back(t.front()->tapCount()); }
+};
+}  // namespace
+
+TEST_F(TouchTest, ATouchSoonAfterATapNearItCountsOneTapMore) {
+    makeScreen(orientation::Portrait);
+    auto v = View::make<TapCounter>(Rect{0, 0, 400, 400});
+    root->addSubview(v);
+    const Point at = v->convertPointTo({100, 100}, nullptr), near = v->convertPointTo({110, 105}, nullptr),
+                far = v->convertPointTo({300, 300}, nullptr);
+    driver.tapAt(at);
+    driver.advance(0.2);
+    driver.tapAt(near);
+    driver.advance(0.2);
+    driver.tapAt(near);
+    EXPECT_EQ(v->counts, (std::vector<int>{1, 2, 3}));
+    // Too late, or too far: a first tap again. A touch that begins as a second tap and then moves
+    // is no tap, so the touch after it is a first one.
+    driver.advance(Window::kMultiTapInterval + 0.01);
+    driver.tapAt(at);
+    driver.tapAt(far);
+    driver.drag(far, v->convertPointTo({300, 360}, nullptr));
+    driver.tapAt(v->convertPointTo({300, 360}, nullptr));
+    EXPECT_EQ(v->counts, (std::vector<int>{1, 2, 3, 1, 1, 2, 1}));
+}
 
 TEST_F(TouchTest, HitTestingHonoursHiddenAlphaInteractionAndBounds) {
     makeScreen(orientation::Portrait);
