@@ -237,6 +237,11 @@ TEST_F(PictureActionServiceTest, ARadioPictureIsFetchedUnchangedAndKeptAsTempora
 }
 
 TEST_F(PictureActionServiceTest, AMusicVideoCoverIsAskedByItsFullAddressAfterThePictureHost) {
+    // The picture host comes with the session, which a lookup opens first.
+    send(63, byName(3, song(3)), kAlbumNotification);
+    ASSERT_EQ(answer().code, 63);
+    answers.clear();
+    svc().clearLog();
     const std::string address = url("/pic/mv_601.png");
     FacadePictureRequest r;
     r.kind = 3;
