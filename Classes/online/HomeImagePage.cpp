@@ -496,18 +496,6 @@ void HomeImagePage::responseMVList(const Notification& n) {
 
 // ---- The dialogs' animation ----
 
-void HomeImagePage::onOpenRotate3dAnimationStart(const std::shared_ptr<Rotate3dAnimationView>& dialog) {
-    if (dialog) dialog->showCover();
-}
-
-void HomeImagePage::onOpenRotate3dAnimationEnd(const std::shared_ptr<Rotate3dAnimationView>& dialog) {
-    if (dialog) dialog->hideCover();
-}
-
-void HomeImagePage::onExitRotate3dAnimationStart(const std::shared_ptr<Rotate3dAnimationView>& dialog) {
-    if (dialog) dialog->showCover();
-}
-
 void HomeImagePage::onExitRotate3dAnimationEnd(const std::shared_ptr<Rotate3dAnimationView>&) {
     // A page still on its way belongs to no dialog any more.
     songPages_.drop();

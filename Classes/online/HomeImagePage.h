@@ -92,9 +92,6 @@ public:
     void refreshPage() override { requestNextPage(); }
     void requestMVListNextPage() override;
     void refreshMVListPage() override { requestMVListNextPage(); }
-    void onOpenRotate3dAnimationStart(const std::shared_ptr<Rotate3dAnimationView>& dialog) override;
-    void onOpenRotate3dAnimationEnd(const std::shared_ptr<Rotate3dAnimationView>& dialog) override;
-    void onExitRotate3dAnimationStart(const std::shared_ptr<Rotate3dAnimationView>& dialog) override;
     void onExitRotate3dAnimationEnd(const std::shared_ptr<Rotate3dAnimationView>& dialog) override;
 
     // ---- The user ----
