@@ -44,6 +44,8 @@ constexpr int kAdvertEntry = 13, kVideoEntry = 19;
 // Home-page entry types besides the adverts; 10 is named by its `href2`.
 constexpr int kHomeEntryTypes[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
 constexpr int kLinkEntry = 10;
+// A collection that goes round the videos again gives each round ids this far apart.
+constexpr int64_t kRepeatVideoIdStep = 1000;
 // The demo videos' nominal bit rate, for their sizes.
 constexpr int64_t kVideoBytesPerSecond = 250000;
 
@@ -218,16 +220,24 @@ std::vector<std::string> albumSongRows(const std::string& albumId, const Catalog
     return rows;
 }
 
-// The home page's advert carousel: each advert opens a chart (message 48 with its cid, gt, gl).
+// One advert of a carousel: what a tap does (`act`), the list it opens (`cid`, `gt`, `gl`), its
+// picture by full address (`href2`) and, for a link, the address it opens (`href4`).
+std::string advertItem(const json& ad, const CatalogueSource& src, const std::string& extra = {}) {
+    std::string item = el("type", std::to_string(ad.value("type", 1))) + el("act", std::to_string(ad.value("action", 0)));
+    if (ad.contains("cid")) item += el("cid", std::to_string(ad.value("cid", 0)));
+    if (ad.contains("gt")) item += el("gt", std::to_string(ad.value("gt", 0)));
+    if (ad.contains("gl")) item += el("gl", escape(str(ad, "gl")));
+    item += el("href2", escape(src.base + str(ad, "picture")));
+    if (ad.contains("link")) item += el("href4", escape(src.base + str(ad, "link")));
+    return el("item", item + extra + el("info1", base64(str(ad, "title"))) +
+                          el("dir", "ad" + std::to_string(ad.value("id", 0))));
+}
+
+// The home page's advert carousel: song lists, a video collection, a link and one that plays a
+// video.
 std::string homeAdverts(const CatalogueSource& src) {
     std::string group;
-    int n = 0;
-    for (const auto& ad : listOf(src.catalogue, "adverts")) {
-        group += el("item", el("type", "1") + el("act", "1") + el("cid", "102") + el("gt", std::to_string(kChartGt)) +
-                                el("gl", std::to_string(n++)) + el("href2", escape(src.base + str(ad, "picture"))) +
-                                el("info1", base64(str(ad, "title"))) +
-                                el("dir", "ad" + std::to_string(ad.value("id", 0))));
-    }
+    for (const auto& ad : listOf(src.catalogue, "adverts")) group += advertItem(ad, src);
     return el("item", el("type", std::to_string(kAdvertEntry)) + el("info1", base64("广告")) + el("group", group));
 }
 
@@ -259,41 +269,63 @@ bool isChineseSinger(const json& catalogue, const std::string& name) {
     return false;
 }
 
-// The music-video adverts: each opens a video list (request type 1 with its cid, gt and gl).
-std::string mvAdverts(const CatalogueSource& src) {
-    static const char* kLists[][2] = {{"all", "全部MV"}, {"zh", "华语MV"}, {"en", "Western Videos"}};
-    const json& ads = listOf(src.catalogue, "adverts");
-    std::string group;
-    for (size_t i = 0; i < std::size(kLists) && !ads.empty(); ++i) {
-        const json& ad = ads[i % ads.size()];
-        group += el("item", el("type", "1") + el("act", "1") + el("cid", std::to_string(kMVCid)) +
-                                el("gt", std::to_string(kMVListGt)) + el("gl", kLists[i][0]) +
-                                el("href2", escape(src.base + str(ad, "picture"))) +
-                                el("info1", base64(kLists[i][1])) + el("dir", std::string("mv-") + kLists[i][0]));
-    }
-    return el("item", el("type", std::to_string(kAdvertEntry)) + el("group", group));
-}
-
-std::string mvItem(const json& mv, const CatalogueSource& src) {
+std::string mvItem(const json& mv, const CatalogueSource& src, int64_t idStep = 0) {
     const int seconds = mv.value("seconds", 0);
     const int64_t size = mv.value("size", int64_t(seconds) * kVideoBytesPerSecond);
-    const std::string id = std::to_string(mv.value("id", 0));
-    const std::string file = mv.value("file", "mv/" + id + ".mp4");
+    const int64_t ownId = mv.value("id", 0);
+    const std::string file = mv.value("file", "mv/" + std::to_string(ownId) + ".mp4");
+    // A video not yet out has no stream address.
+    const std::string stream = mv.value("noStream", false) ? std::string() : el("href6", escape(src.base + file));
     return el("item", el("type", std::to_string(kVideoEntry)) + el("act", "1") + el("cid", std::to_string(kMVCid)) +
-                          el("gt", std::to_string(kMVListGt)) + el("gl", id) + el("dir", "mv") +
-                          el("href6", escape(src.base + file)) + el("info1", base64(str(mv, "name"))) +
+                          el("gt", std::to_string(kMVListGt)) + el("gl", std::to_string(ownId + idStep)) +
+                          el("dir", "mv") + stream + el("info1", base64(str(mv, "name"))) +
                           el("info2", base64(str(mv, "singer"))) + el("icon", escape(src.base + str(mv, "cover"))) +
                           el("size", std::to_string(size)) + el("sec", std::to_string(seconds)));
 }
 
-std::string mvReply(const tinyxml2::XMLElement* root, const CatalogueSource& src) {
-    const bool ranged = root && root->FirstChildElement("sin");
-    const std::string list = ranged ? requestText(root, "gl") : "all";
+const json* videoById(const json& catalogue, int id) {
+    for (const auto& mv : listOf(catalogue, "musicVideos"))
+        if (mv.value("id", 0) == id) return &mv;
+    return nullptr;
+}
+
+// The music-video adverts: one plays its video (with the video's stream), one opens a video
+// list (request type 1 with its cid, gt and gl), one is a link.
+std::string mvAdverts(const CatalogueSource& src) {
+    std::string group;
+    for (const auto& ad : listOf(src.catalogue, "mvAdverts")) {
+        std::string video;
+        if (const json* mv = ad.contains("videoId") ? videoById(src.catalogue, ad.value("videoId", 0)) : nullptr)
+            video = el("href6", escape(src.base + mv->value("file", "mv/" + std::to_string(mv->value("id", 0)) + ".mp4")));
+        group += advertItem(ad, src, video);
+    }
+    return el("item", el("type", std::to_string(kAdvertEntry)) + el("group", group));
+}
+
+// The videos of a list: "all", "zh", "en", or a collection of the catalogue, whose entries go
+// round the videos again under ids of their own; nothing for any other list.
+std::vector<std::string> mvListRows(const std::string& list, const CatalogueSource& src) {
     std::vector<std::string> videos;
-    for (const auto& mv : listOf(src.catalogue, "musicVideos")) {
+    const json& all = listOf(src.catalogue, "musicVideos");
+    for (const auto& c : listOf(src.catalogue, "mvCollections")) {
+        if (str(c, "gl") != list) continue;
+        const int length = c.value("length", 0);
+        for (int j = 0; j < length && !all.empty(); ++j)
+            videos.push_back(mvItem(all[static_cast<size_t>(j) % all.size()], src,
+                                    kRepeatVideoIdStep * static_cast<int64_t>(j / static_cast<int>(all.size()))));
+        return videos;
+    }
+    if (list != "all" && list != "zh" && list != "en") return videos;
+    for (const auto& mv : all) {
         const bool chinese = isChineseSinger(src.catalogue, str(mv, "singer"));
         if (list == "all" || (list == "zh") == chinese) videos.push_back(mvItem(mv, src));
     }
+    return videos;
+}
+
+std::string mvReply(const tinyxml2::XMLElement* root, const CatalogueSource& src) {
+    const bool ranged = root && root->FirstChildElement("sin");
+    const std::vector<std::string> videos = mvListRows(ranged ? requestText(root, "gl") : "all", src);
     std::string items;
     const int total = static_cast<int>(videos.size());
     const Page page = pageOf(total, intOf(root, "sin", 0), intOf(root, "ein", -1), ranged);

@@ -12,11 +12,15 @@
 //   cid 102, gt 4      the songs of the album `gl` names, with that `gl` in the reply's `meta`;
 // A picture key is a path under "/pic/c/" to which the client adds the size and ".jpg".
 //   cid 101 and 115    the home page's entries: the advert carousel (type 13 with a group of
-//                      adverts that open a chart) and one entry of every other type (10 named by
-//                      `href2`);
-//   cid 129            the music-video page: the adverts (type 13, each opening a video list)
-//                      and the videos (type 19, with 64-bit sizes); with `sin` one page of the
-//                      video list `gl` names ("all", "zh", "en").
+//                      five adverts: a 45-song and a 12-song list (cid 102, gt 1 and 13), the
+//                      45-video collection (action 0, gt 19), a link (action 4, `href4`) to a page
+//                      of the service and an action-1 advert; pictures by full address, one of
+//                      them missing) and one entry of every other type (10 named by `href2`);
+//   cid 129            the music-video page: the adverts (type 13: one of type 19 that plays its
+//                      video, `href6`; one that opens every video, action 0, gt 19; a link, action
+//                      4) and the videos (type 19, with 64-bit sizes and full cover addresses; the
+//                      last has no `href6`); with `sin` one page of the video list `gl` names
+//                      ("all", "zh", "en", the collection "hot45" of 45 and the empty "none").
 // Lists follow `sin` and `ein` when the request gives them; the empty-lists switch empties them.
 // Stateless: called on the service's request threads, it only reads the loaded catalogue.
 #include <functional>

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "service/Service.h"
@@ -75,6 +76,24 @@ std::string pictureLookupReply(const tinyxml2::XMLElement* root, const json& cat
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?><root>" + el("body", el("item", item)) + "</root>";
 }
 
+std::optional<std::string> coverOfAddressPath(const std::string& path) {
+    // "/http://127.0.0.1:PORT/pic/NAME.png": a catalogue picture named by its own full address.
+    static const std::string kHost = "/http://127.0.0.1:";
+    if (path.rfind(kHost, 0) != 0) return std::nullopt;
+    const size_t slash = path.find('/', kHost.size());
+    if (slash == std::string::npos) return std::nullopt;
+    for (size_t i = kHost.size(); i < slash; ++i)
+        if (!std::isdigit(static_cast<unsigned char>(path[i]))) return std::nullopt;
+    static const std::string kPicDir = "/pic/", kPng = ".png";
+    const std::string rest = path.substr(slash);
+    if (rest.rfind(kPicDir, 0) != 0 || rest.size() <= kPicDir.size() + kPng.size() ||
+        rest.compare(rest.size() - kPng.size(), kPng.size(), kPng) != 0)
+        return std::nullopt;
+    const std::string name = rest.substr(kPicDir.size(), rest.size() - kPicDir.size() - kPng.size());
+    if (!safeName(name)) return std::nullopt;
+    return name;
+}
+
 void installPictures(Service& service, XmlProtocol& protocol) {
     auto notImage = std::make_shared<std::atomic<bool>>(false);
     protocol.addSwitchesHook([notImage](const json& j) { *notImage = j.value("picture_not_image", false); });
@@ -92,6 +111,18 @@ void installPictures(Service& service, XmlProtocol& protocol) {
         }
         if (*notImage) {
             res.set_content("<html>no picture here</html>", "image/jpeg");
+            return;
+        }
+        std::ostringstream ss;
+        ss << in.rdbuf();
+        res.set_content(ss.str(), "image/png");
+    });
+    service.addRoute("GET", kAddressPicturePrefix, [dataDir](const httplib::Request& req, httplib::Response& res) {
+        const auto name = coverOfAddressPath(req.path);
+        std::ifstream in(dataDir + "/pic/" + name.value_or(std::string()) + ".png", std::ios::binary);
+        if (!name || !in) {
+            res.status = 404;
+            res.set_content("not found\n", "text/plain");
             return;
         }
         std::ostringstream ss;

@@ -46,6 +46,9 @@ struct Chart {
 constexpr Chart kCharts[] = {
     {9, 5, 42},   {9, 0, 120},  {9, 1, 64},   {9, 2, 30},   {9, 3, 20},   {10, 123, 50}, {10, 112, 45}, {10, 113, 40},
     {10, 108, 35}, {10, 107, 25}, {10, 102, 15}, {10, 104, 12}, {10, 117, 8}, {10, 105, 5},  {10, 106, 0},
+    // The home page's recommended songs (one more than its six board pages hold) and the song
+    // lists of its adverts.
+    {14, 5, 73},  {1, 701, 45},  {13, 702, 12},
 };
 constexpr int kChannelGt = 7;
 constexpr int kChannelSongsCid = 124;
@@ -168,6 +171,7 @@ void XmlProtocol::handleSwitches(const httplib::Request& req, httplib::Response&
     s.noSid = j.value("no_sid", false);
     s.emptyLists = j.value("empty_lists", false);
     s.brokenFrame = j.value("broken_frame", false);
+    if (j.contains("list_limit") && j["list_limit"].is_number_integer()) s.listLimit = j["list_limit"].get<int>();
     if (j.contains("hot_words") && j["hot_words"].is_number_integer()) s.hotWords = std::max(0, j["hot_words"].get<int>());
     if (j.contains("login_ret") && j["login_ret"].is_number_integer()) s.accounts.loginRet = j["login_ret"].get<int>();
     s.accounts.loginKeepsLock = j.value("login_keeps_lock", false);
@@ -299,6 +303,8 @@ std::string XmlProtocol::listReply(int cid, int gt, const std::string& gl, int s
     } else if (cid == 102) {  // charts and the other fixed lists
         const int glNumber = std::atoi(gl.c_str());
         const int length = chartLength(gt, glNumber);
+        // A fixed list names itself by its keys ("14005": the recommended songs).
+        dir = std::to_string(gt * 1000 + glNumber);
         const size_t n = songs.size();
         for (int j = 0; j < length && n > 0; ++j) {
             const size_t pick = (static_cast<size_t>(gt * 31 + glNumber * 7) + static_cast<size_t>(j) * 5) % n;
@@ -328,7 +334,9 @@ std::string XmlProtocol::listReply(int cid, int gt, const std::string& gl, int s
             rows.push_back(el("item", el("type", "2") + el("info1", base64(w))));
     }
 
-    if (switches().emptyLists) rows.clear();
+    const XmlSwitches s = switches();
+    if (s.emptyLists) rows.clear();
+    if (s.listLimit >= 0 && rows.size() > static_cast<size_t>(s.listLimit)) rows.resize(static_cast<size_t>(s.listLimit));
     return pageReply(rows, sin, ein, ranged, dir.empty() ? std::string() : el("dir", escape(dir)));
 }
 

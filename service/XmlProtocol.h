@@ -4,7 +4,7 @@
 // channel's songs; 118 hot words; the catalogue requests of CatalogueReplies.h), answered from the
 // demo catalogue in the reply frame ("@", the XML length as a big-endian 32-bit number, then a
 // gzip stream). Switches make it refuse the client's region, leave out the session id, answer
-// empty lists or a broken frame. The account and dedication requests (cid 113 and 125) are
+// empty or shortened lists or a broken frame. The account and dedication requests (cid 113 and 125) are
 // answered by the AccountDesk.
 // Threads: the service's handler threads answer requests at once; the lock guards the switches,
 // their hooks and the catalogue loaded on first use, and no hook runs while it is held.
@@ -33,6 +33,7 @@ struct XmlSwitches {
     bool noSid = false;        // the session reply carries no session id
     bool emptyLists = false;   // every list reply has no items
     bool brokenFrame = false;  // every reply is a frame that does not unwrap
+    int listLimit = -1;        // the plain list replies hold at most this many rows (-1: all)
     int hotWords = 0;          // the hot words answer this many words ("hot_words"); 0: the catalogue's
     AccountSwitches accounts = {};  // the login's and the dedications' answer codes
 };

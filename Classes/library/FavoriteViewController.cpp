@@ -84,12 +84,7 @@ void FavoriteViewController::loadView() {
 
 void FavoriteViewController::buildAccountViews() {
     auto v = view();
-    _contentTable = View::make<TableView>(Rect{0, 0, 1024, 627}, TableViewStyle::Plain);
-    _contentTable->setBackgroundColor(Color::clear());
-    _contentTable->setSeparatorStyle(TableViewCellSeparatorStyle::None);
-    _contentTable->setAllowsSelection(false);
-    _contentTable->setDataSource(std::weak_ptr<TableViewDataSource>(me()));
-    _contentTable->setDelegate(std::weak_ptr<TableViewDelegate>(me()));
+    _contentTable = makeTileGridTable(Rect{0, 0, 1024, 627}, me());
     _contentTable->setHidden(true);
     v->addSubview(_contentTable);
 
@@ -497,18 +492,6 @@ void FavoriteViewController::releaseDialogs() {
     demandHistoryVC_.reset();
     _mediaDetailVC.reset();
     _openedItem.reset();
-}
-
-void FavoriteViewController::onOpenRotate3dAnimationStart(const std::shared_ptr<Rotate3dAnimationView>& dialog) {
-    if (dialog) dialog->showCover();
-}
-
-void FavoriteViewController::onOpenRotate3dAnimationEnd(const std::shared_ptr<Rotate3dAnimationView>& dialog) {
-    if (dialog) dialog->hideCover();
-}
-
-void FavoriteViewController::onExitRotate3dAnimationStart(const std::shared_ptr<Rotate3dAnimationView>& dialog) {
-    if (dialog) dialog->showCover();
 }
 
 void FavoriteViewController::onExitRotate3dAnimationEnd(const std::shared_ptr<Rotate3dAnimationView>& dialog) {

@@ -467,18 +467,6 @@ void MyListViewController::onItemSingleTouch(const Notification& n) {
     }
 }
 
-void MyListViewController::onOpenRotate3dAnimationStart(const std::shared_ptr<Rotate3dAnimationView>& page) {
-    if (page) page->showCover();
-}
-
-void MyListViewController::onOpenRotate3dAnimationEnd(const std::shared_ptr<Rotate3dAnimationView>& page) {
-    if (page) page->hideCover();
-}
-
-void MyListViewController::onExitRotate3dAnimationStart(const std::shared_ptr<Rotate3dAnimationView>& page) {
-    if (page) page->showCover();
-}
-
 void MyListViewController::onExitRotate3dAnimationEnd(const std::shared_ptr<Rotate3dAnimationView>& page) {
     isHasOpenPage_ = false;
     if (page && page == mediaDetailViewController_) {

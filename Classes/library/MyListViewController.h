@@ -63,9 +63,6 @@ public:
     void showSongList(const std::shared_ptr<Rotate3dAnimationView>& page, const std::any& data);
 
     // Rotate3dAnimationDelegate, for the pages the tab pushes.
-    void onOpenRotate3dAnimationStart(const std::shared_ptr<Rotate3dAnimationView>& page) override;
-    void onOpenRotate3dAnimationEnd(const std::shared_ptr<Rotate3dAnimationView>& page) override;
-    void onExitRotate3dAnimationStart(const std::shared_ptr<Rotate3dAnimationView>& page) override;
     void onExitRotate3dAnimationEnd(const std::shared_ptr<Rotate3dAnimationView>& page) override;
     // MediaDetailDelegate.
     void setSyncState(bool syncing) override;

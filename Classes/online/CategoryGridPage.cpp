@@ -4,6 +4,7 @@
 
 #include "player/LvPlayEngine.h"
 #include "protocol/MsgResponseData.h"
+#include "shell/TileRowCell.h"
 
 using namespace kit;
 
@@ -17,13 +18,8 @@ constexpr int kPortraitPerRow = 4;
 void CategoryGridPage::loadView() {
     auto v = makeClearView({0, 0, 1024, 882});
     setView(v);
-    _contentTable = View::make<TableView>(shape_.loadedTable, TableViewStyle::Plain);
-    _contentTable->setBackgroundColor(Color::clear());
-    _contentTable->setSeparatorStyle(TableViewCellSeparatorStyle::None);
-    _contentTable->setAllowsSelection(false);
     auto me = std::static_pointer_cast<CategoryGridPage>(selfPtr());
-    _contentTable->setDataSource(std::weak_ptr<TableViewDataSource>(me));
-    _contentTable->setDelegate(std::weak_ptr<TableViewDelegate>(me));
+    _contentTable = makeTileGridTable(shape_.loadedTable, me);
     v->addSubview(_contentTable);
 
     _refreshPrePageView = View::make<RefreshHeaderView>(Rect{0, -40, 1024, 40});

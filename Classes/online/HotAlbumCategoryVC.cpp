@@ -84,12 +84,7 @@ HotAlbumCategoryVC::~HotAlbumCategoryVC() { billObservation_ = {}; }
 void HotAlbumCategoryVC::loadView() {
     auto v = makeClearView({0, 0, 1024, 882});
     setView(v);
-    _contentTable = View::make<TableView>(Rect{18, 0, 988, 627}, TableViewStyle::Plain);
-    _contentTable->setBackgroundColor(Color::clear());
-    _contentTable->setSeparatorStyle(TableViewCellSeparatorStyle::None);
-    _contentTable->setAllowsSelection(false);
-    _contentTable->setDataSource(std::weak_ptr<TableViewDataSource>(me()));
-    _contentTable->setDelegate(std::weak_ptr<TableViewDelegate>(me()));
+    _contentTable = makeTileGridTable(Rect{18, 0, 988, 627}, me());
     v->addSubview(_contentTable);
     itemCountPerLine_ = 5;
     _orientation = 0;
@@ -288,18 +283,6 @@ void HotAlbumCategoryVC::handleFolderSelected(const KvFolderPtr& tile) {
 }
 
 // ---- The dialog's animation ends ----
-
-void HotAlbumCategoryVC::onOpenRotate3dAnimationStart(const std::shared_ptr<Rotate3dAnimationView>& dialog) {
-    if (dialog) dialog->showCover();
-}
-
-void HotAlbumCategoryVC::onOpenRotate3dAnimationEnd(const std::shared_ptr<Rotate3dAnimationView>& dialog) {
-    if (dialog) dialog->hideCover();
-}
-
-void HotAlbumCategoryVC::onExitRotate3dAnimationStart(const std::shared_ptr<Rotate3dAnimationView>& dialog) {
-    if (dialog) dialog->showCover();
-}
 
 void HotAlbumCategoryVC::onExitRotate3dAnimationEnd(const std::shared_ptr<Rotate3dAnimationView>& dialog) {
     if (!dialog || dialog != _mediaDetailVC) return;

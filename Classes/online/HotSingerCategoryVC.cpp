@@ -429,18 +429,6 @@ void HotSingerCategoryVC::scrollViewDidEndDragging(ScrollView& scrollView, bool)
 
 // ---- The dialog's animation ends ----
 
-void HotSingerCategoryVC::onOpenRotate3dAnimationStart(const std::shared_ptr<Rotate3dAnimationView>& dialog) {
-    if (dialog) dialog->showCover();
-}
-
-void HotSingerCategoryVC::onOpenRotate3dAnimationEnd(const std::shared_ptr<Rotate3dAnimationView>& dialog) {
-    if (dialog) dialog->hideCover();
-}
-
-void HotSingerCategoryVC::onExitRotate3dAnimationStart(const std::shared_ptr<Rotate3dAnimationView>& dialog) {
-    if (dialog) dialog->showCover();
-}
-
 void HotSingerCategoryVC::onExitRotate3dAnimationEnd(const std::shared_ptr<Rotate3dAnimationView>& dialog) {
     if (!dialog || dialog != _mediaDetailVC) return;
     // A page still on its way belongs to no dialog any more.

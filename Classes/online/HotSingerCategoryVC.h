@@ -101,9 +101,6 @@ public:
     void scrollViewDidEndDragging(kit::ScrollView& scrollView, bool decelerate) override;
     void requestNextPage() override;
     void refreshPage() override { requestNextPage(); }
-    void onOpenRotate3dAnimationStart(const std::shared_ptr<Rotate3dAnimationView>& dialog) override;
-    void onOpenRotate3dAnimationEnd(const std::shared_ptr<Rotate3dAnimationView>& dialog) override;
-    void onExitRotate3dAnimationStart(const std::shared_ptr<Rotate3dAnimationView>& dialog) override;
     void onExitRotate3dAnimationEnd(const std::shared_ptr<Rotate3dAnimationView>& dialog) override;
 
     kit::TableViewCellPtr cellForRowAtIndexPath(kit::TableView* table, const kit::IndexPath& ip) override;

@@ -13,53 +13,67 @@ constexpr int32_t kDeviceSong = 2;
 constexpr int32_t kKindOnline = 3;
 }  // namespace
 
-ImageTask::~ImageTask() { observation_.remove(); }
+// ---- CoverTask ----
 
-void ImageTask::requestImage() {
+CoverTask::~CoverTask() { observation_.remove(); }
+
+void CoverTask::requestImage() {
     if (!observation_.active()) {
-        std::weak_ptr<ImageTask> weak = weak_from_this();
+        std::weak_ptr<CoverTask> weak = weak_from_this();
         observation_ = kit::NotificationCenter::defaultCenter().addObserver(kAlbumNotification, [weak](const kit::Notification& n) {
             if (auto self = weak.lock()) self->responseToImageResponse(n);
         });
     }
-    if (isRequesting || !objectData_) return;
+    if (isRequesting || !hasObject()) return;
     isRequesting = true;
+    FacadeRequest request = pictureRecord();
+    LvFacade::sendMessage(CActionAlbumImage::kMessage, shared_from_this(), &request);
+}
+
+void CoverTask::cancelRequest() {
+    observation_.remove();
+    isRequesting = false;
+    forgetListener();
+    LvFacade::cancelMessageByDelegate(shared_from_this());
+}
+
+void CoverTask::responseToImageResponse(const kit::Notification& n) {
+    auto envelope = n.objectAs<MsgResponseData>();
+    if (!envelope || !envelope->isForDelegate(shared_from_this())) return;
+    isRequesting = false;
+    if (envelope->cmdId() != static_cast<int32_t>(CActionAlbumImage::kCmdType)) return;
+    auto* cmd = envelope->dataAs<CCmdAlbum>();
+    if (!cmd || !hasObject() || !isAnswerFor(*cmd)) return;
+    const auto picture = cmd->picture();
+    if (cache_) image_ = picture;
+    if (picture) tellListener(picture);
+}
+
+// ---- ImageTask ----
+
+FacadePictureRequest ImageTask::pictureRecord() const {
     const auto& s = *objectData_;
     FacadePictureRequest record;
     record.musicId = s.musicId();
     if (!s.iAlbumURL().empty()) {
         record.kind = kKindOnline;
         record.pictureUrl = s.iAlbumURL();
-    } else {
-        switch (s.musicType()) {
-            case kOnlineSong: record.kind = kKindOnline; break;
-            case kDownloadedSong: record.kind = CActionAlbumImage::kKindDownloaded; break;
-            case kDeviceSong: record.kind = CActionAlbumImage::kKindLocal; break;
-            default: record.kind = 0; break;
-        }
-        record.songName = s.songName();
-        record.singerName = s.singerName();
-        record.albumName = s.albumName();
+        return record;
     }
-    FacadeRequest request = std::move(record);
-    LvFacade::sendMessage(CActionAlbumImage::kMessage, shared_from_this(), &request);
+    switch (s.musicType()) {
+        case kOnlineSong: record.kind = kKindOnline; break;
+        case kDownloadedSong: record.kind = CActionAlbumImage::kKindDownloaded; break;
+        case kDeviceSong: record.kind = CActionAlbumImage::kKindLocal; break;
+        default: record.kind = 0; break;
+    }
+    record.songName = s.songName();
+    record.singerName = s.singerName();
+    record.albumName = s.albumName();
+    return record;
 }
 
-void ImageTask::cancelRequest() {
-    observation_.remove();
-    isRequesting = false;
-    delegate_.reset();
-    LvFacade::cancelMessageByDelegate(shared_from_this());
-}
+bool ImageTask::isAnswerFor(const CCmdAlbum& holder) const { return holder.musicId() == objectData_->musicId(); }
 
-void ImageTask::responseToImageResponse(const kit::Notification& n) {
-    auto envelope = n.objectAs<MsgResponseData>();
-    if (!envelope || !envelope->isForDelegate(shared_from_this())) return;
-    isRequesting = false;
-    if (envelope->cmdId() != static_cast<int32_t>(CActionAlbumImage::kCmdType)) return;
-    auto* cmd = envelope->dataAs<CCmdAlbum>();
-    if (!cmd || !objectData_ || cmd->musicId() != objectData_->musicId()) return;
-    const auto picture = cmd->picture();
-    if (cache_) image_ = picture;
-    if (auto listener = delegate_.lock(); listener && picture) listener->imageRequestCallback(this, picture);
+void ImageTask::tellListener(const std::shared_ptr<kit::ImageData>& picture) {
+    if (auto listener = delegate_.lock()) listener->imageRequestCallback(this, picture);
 }

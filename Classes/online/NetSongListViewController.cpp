@@ -19,7 +19,6 @@ constexpr const char* kPlayNotFolderNotification = "Play_Not_FolderNotification"
 // A row of a list opened from a server-list tile plays under this list id.
 constexpr const char* kServerListDirId = "201";
 constexpr int32_t kDialogListType = 6;
-const Place kPanelPlace{{400, 198, 354, 109}, {277, 298, 354, 109}};
 const Color kOddRow = Color::rgb255(228, 228, 228);
 const Color kEvenRow = Color::rgb255(232, 232, 232);
 
@@ -57,12 +56,7 @@ void NetSongListViewController::loadView() {
     _contentTable->setDelegate(std::weak_ptr<TableViewDelegate>(me()));
     _reloading = true;
     _contentTable->setHidden(true);
-    _connectErrorView = std::make_shared<ConnectErrorView>(kPanelPlace.land);
-    _connectErrorView->setHidden(true);
-    _bgImageView->addSubview(_connectErrorView);
-    _contentTipView = std::make_shared<ContentTipView>(kPanelPlace.land);
-    _contentTipView->setHidden(true);
-    _bgImageView->addSubview(_contentTipView);
+    addLoadPanels(_connectErrorView, _contentTipView);
     _orientation = 0;
 }
 
@@ -124,8 +118,7 @@ void NetSongListViewController::reLayout(int o, double duration) {
 }
 
 void NetSongListViewController::placePanels(bool portrait) {
-    if (_connectErrorView) _connectErrorView->setFrame(kPanelPlace.of(portrait));
-    if (_contentTipView) _contentTipView->setFrame(kPanelPlace.of(portrait));
+    placeLoadPanels(portrait, _connectErrorView.get(), _contentTipView.get());
 }
 
 // ---- Pages ----
@@ -165,20 +158,10 @@ void NetSongListViewController::endLoading() {
 
 void NetSongListViewController::requestFailure(const std::string& text) {
     endLoading();
-    if (!songArray_.empty()) {
-        if (_contentTable) _contentTable->setHidden(false);
-        ToastView::popToastWithText(text);
-        return;
-    }
-    if (!_connectErrorView) return;
-    _connectErrorView->setErrorInfo(text);
     std::weak_ptr<NetSongListViewController> weak = me();
-    _connectErrorView->setDelegate(weak, [weak] {
+    showLoadFailure(text, !songArray_.empty(), _connectErrorView.get(), _contentTipView.get(), [weak] {
         if (auto d = weak.lock()) d->requestFirstPage();
     });
-    _connectErrorView->setHidden(false);
-    if (_contentTable) _contentTable->setHidden(true);
-    if (_contentTipView) _contentTipView->setHidden(true);
 }
 
 void NetSongListViewController::requestNoMusicList(const std::string& text) {

@@ -2,11 +2,14 @@
 
 #include "player/MusicDownloadManager.h"
 #include "shell/OrientationLayout.h"
+#include "shell/ToastView.h"
 
 using namespace kit;
 
 namespace {
 constexpr int kBackgroundTag = 10002;
+// The load-error and empty-list panels.
+const Place kPanelPlace{{400, 198, 354, 109}, {277, 298, 354, 109}};
 constexpr int kCloseButtonTag = 100100;
 }  // namespace
 
@@ -175,3 +178,32 @@ void SongListDialog::stopActivity() {
 }
 
 void SongListDialog::onClose() { exitAndPopToRoot(); }
+
+void SongListDialog::addLoadPanels(std::shared_ptr<ConnectErrorView>& errorPanel, std::shared_ptr<ContentTipView>& tipPanel) {
+    errorPanel = std::make_shared<ConnectErrorView>(kPanelPlace.land);
+    errorPanel->setHidden(true);
+    _bgImageView->addSubview(errorPanel);
+    tipPanel = std::make_shared<ContentTipView>(kPanelPlace.land);
+    tipPanel->setHidden(true);
+    _bgImageView->addSubview(tipPanel);
+}
+
+void SongListDialog::placeLoadPanels(bool portrait, ConnectErrorView* errorPanel, ContentTipView* tipPanel) {
+    if (errorPanel) errorPanel->setFrame(kPanelPlace.of(portrait));
+    if (tipPanel) tipPanel->setFrame(kPanelPlace.of(portrait));
+}
+
+void SongListDialog::showLoadFailure(const std::string& text, bool hasRows, ConnectErrorView* errorPanel,
+                                     kit::View* tipPanel, std::function<void()> reload) {
+    if (hasRows) {
+        if (_contentTable) _contentTable->setHidden(false);
+        ToastView::popToastWithText(text);
+        return;
+    }
+    if (!errorPanel) return;
+    errorPanel->setErrorInfo(text);
+    errorPanel->setDelegate(selfPtr(), std::move(reload));
+    errorPanel->setHidden(false);
+    if (_contentTable) _contentTable->setHidden(true);
+    if (tipPanel) tipPanel->setHidden(true);
+}

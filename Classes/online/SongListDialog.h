@@ -14,6 +14,8 @@
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/TableView.h"
+#include "shell/ConnectErrorView.h"
+#include "shell/ContentTipView.h"
 #include "shell/IndicatorView.h"
 #include "shell/Rotate3dAnimationView.h"
 
@@ -68,6 +70,15 @@ public:
     kit::Label* listTitle() const { return _listTitle.get(); }
 
 protected:
+    // The load-error and empty-list panels, hidden, in the dialog's ground; and their place for
+    // an orientation.
+    void addLoadPanels(std::shared_ptr<ConnectErrorView>& errorPanel, std::shared_ptr<ContentTipView>& tipPanel);
+    static void placeLoadPanels(bool portrait, ConnectErrorView* errorPanel, ContentTipView* tipPanel);
+    // A page that did not load: over rows its text shows as a toast; with none the error panel
+    // shows it, with its reload button calling `reload` while the dialog lives, in place of the
+    // table and the tip panel. The subclass has stopped its own loading first.
+    void showLoadFailure(const std::string& text, bool hasRows, ConnectErrorView* errorPanel, kit::View* tipPanel,
+                         std::function<void()> reload);
     void registerCloseNotification();
     void unregisterCloseNotification();
     void handleDownloadItem() { refreshSongList(); }

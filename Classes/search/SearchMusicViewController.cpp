@@ -133,12 +133,7 @@ void SearchMusicViewController::loadView() {
     hotWordView_->setContentSize({1024, 600});
     root->addSubview(hotWordView_);
 
-    _contentTable = View::make<TableView>(kTablePlace.land, TableViewStyle::Plain);
-    _contentTable->setBackgroundColor(Color::clear());
-    _contentTable->setSeparatorStyle(TableViewCellSeparatorStyle::None);
-    _contentTable->setAllowsSelection(false);
-    _contentTable->setDataSource(std::weak_ptr<TableViewDataSource>(me()));
-    _contentTable->setDelegate(std::weak_ptr<TableViewDelegate>(me()));
+    _contentTable = makeTileGridTable(kTablePlace.land, me());
     _contentTable->setHidden(true);
     root->addSubview(_contentTable);
 
@@ -804,18 +799,6 @@ void SearchMusicViewController::handleFolderOpened(const KvFolderPtr& tile) {
     _singerAlbumSongListView = browser;
     showSongList(browser);
     browser->setTitle(tile->line1String());
-}
-
-void SearchMusicViewController::onOpenRotate3dAnimationStart(const std::shared_ptr<Rotate3dAnimationView>& dialog) {
-    if (dialog) dialog->showCover();
-}
-
-void SearchMusicViewController::onOpenRotate3dAnimationEnd(const std::shared_ptr<Rotate3dAnimationView>& dialog) {
-    if (dialog) dialog->hideCover();
-}
-
-void SearchMusicViewController::onExitRotate3dAnimationStart(const std::shared_ptr<Rotate3dAnimationView>& dialog) {
-    if (dialog) dialog->showCover();
 }
 
 void SearchMusicViewController::onExitRotate3dAnimationEnd(const std::shared_ptr<Rotate3dAnimationView>& dialog) {

@@ -144,9 +144,6 @@ public:
     void scrollViewDidEndDragging(kit::ScrollView& scrollView, bool decelerate) override;
 
     // ---- The dialogs (opened through showSongList) ----
-    void onOpenRotate3dAnimationStart(const std::shared_ptr<Rotate3dAnimationView>& dialog) override;
-    void onOpenRotate3dAnimationEnd(const std::shared_ptr<Rotate3dAnimationView>& dialog) override;
-    void onExitRotate3dAnimationStart(const std::shared_ptr<Rotate3dAnimationView>& dialog) override;
     void onExitRotate3dAnimationEnd(const std::shared_ptr<Rotate3dAnimationView>& dialog) override;
 
     // ---- Voice input ----

@@ -16,6 +16,7 @@
 #include "kit/media/AudioSession.h"
 #include "kit/ui/Responder.h"
 #include "library/CFolderItem.h"
+#include "online/NetHomePageCacheManager.h"
 #include "player/AlbumManager.h"
 #include "player/LvIPodMediaMgr.h"
 #include "player/LvPlayEngine.h"
@@ -149,6 +150,8 @@ void LirvoPadAppDelegate::applicationWillResignActive() {
 
 void LirvoPadAppDelegate::applicationDidEnterBackground() {
     kit::NotificationCenter::defaultCenter().post("MyEnterBackgroundNotification");
+    // The recommended songs are asked for again when the home page next shows.
+    NetHomePageCacheManager::shareInstance()->clear();
     // The screens that asked for covers are let go below; the next main screen registers anew.
     AlbumManager::shareAlbumManager()->removeAllService();
     closePickerView();

@@ -143,8 +143,8 @@ public:
     void showPeltoAudioSearchController(std::weak_ptr<VoiceInputVCDelegate> resultDelegate);
 
     // A music video: at once on Wi-Fi; on a mobile network after the user agrees; without a
-    // network only a toast.
-    void presentMVVCWithMVItem(const std::shared_ptr<MVItem>& item);
+    // network only a toast. Virtual so that tests can watch the calls.
+    virtual void presentMVVCWithMVItem(const std::shared_ptr<MVItem>& item);
     // Pauses the song playing and shows the video in the held music-video player.
     void doPresentMVVCWithMVItem(const std::shared_ptr<MVItem>& item);
     // The mobile-network question: "确定" (1) shows the waiting video; "取消" (0) nothing.

@@ -6,6 +6,18 @@
 #include "kit/ui/ImageView.h"
 #include "shell/OrientationLayout.h"
 
+void Rotate3dAnimationDelegate::onOpenRotate3dAnimationStart(const std::shared_ptr<Rotate3dAnimationView>& dialog) {
+    if (dialog) dialog->showCover();
+}
+
+void Rotate3dAnimationDelegate::onOpenRotate3dAnimationEnd(const std::shared_ptr<Rotate3dAnimationView>& dialog) {
+    if (dialog) dialog->hideCover();
+}
+
+void Rotate3dAnimationDelegate::onExitRotate3dAnimationStart(const std::shared_ptr<Rotate3dAnimationView>& dialog) {
+    if (dialog) dialog->showCover();
+}
+
 using namespace kit;
 
 namespace {

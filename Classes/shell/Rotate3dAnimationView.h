@@ -14,13 +14,14 @@
 
 class Rotate3dAnimationView;
 
-// The opener of a list dialog; every call receives the dialog.
+// The opener of a list dialog; every call receives the dialog. Unless an opener does more, the
+// dialog's cover shows while it turns and goes once it stands open.
 class Rotate3dAnimationDelegate {
 public:
     virtual ~Rotate3dAnimationDelegate() = default;
-    virtual void onOpenRotate3dAnimationStart(const std::shared_ptr<Rotate3dAnimationView>& dialog) = 0;
-    virtual void onOpenRotate3dAnimationEnd(const std::shared_ptr<Rotate3dAnimationView>& dialog) = 0;
-    virtual void onExitRotate3dAnimationStart(const std::shared_ptr<Rotate3dAnimationView>& dialog) = 0;
+    virtual void onOpenRotate3dAnimationStart(const std::shared_ptr<Rotate3dAnimationView>& dialog);
+    virtual void onOpenRotate3dAnimationEnd(const std::shared_ptr<Rotate3dAnimationView>& dialog);
+    virtual void onExitRotate3dAnimationStart(const std::shared_ptr<Rotate3dAnimationView>& dialog);
     virtual void onExitRotate3dAnimationEnd(const std::shared_ptr<Rotate3dAnimationView>& dialog) = 0;
 };
 

@@ -18,6 +18,19 @@ inline bool dragsEnclosingList(const kit::View& tile) {
     return false;
 }
 
+// A tile grid's table: plain and clear, without separators or row selection (its tiles take the
+// touches), fed and steered by its page.
+template <class Page>
+std::shared_ptr<kit::TableView> makeTileGridTable(const kit::Rect& frame, const std::shared_ptr<Page>& page) {
+    auto table = kit::View::make<kit::TableView>(frame, kit::TableViewStyle::Plain);
+    table->setBackgroundColor(kit::Color::clear());
+    table->setSeparatorStyle(kit::TableViewCellSeparatorStyle::None);
+    table->setAllowsSelection(false);
+    table->setDataSource(std::weak_ptr<kit::TableViewDataSource>(page));
+    table->setDelegate(std::weak_ptr<kit::TableViewDelegate>(page));
+    return table;
+}
+
 // TileView offers setFolderViewWithData(model, delegate), folder() and redrawImage(image).
 template <class TileView, class Model, class Delegate>
 class TileRowCell : public kit::TableViewCell {

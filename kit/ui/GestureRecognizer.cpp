@@ -69,6 +69,30 @@ void TapGestureRecognizer::ended(const Touch& t) {
     else setState(State::Failed);
 }
 
+// ---- SwipeGestureRecognizer ----
+
+void SwipeGestureRecognizer::began(const Touch& t) { start_ = t.windowLocation(); }
+
+void SwipeGestureRecognizer::moved(const Touch& t) {
+    if (state() != State::Possible) return;
+    const View* v = view();
+    const Point from = v ? v->convertPointFrom(start_, nullptr) : start_;
+    const Point to = v ? v->convertPointFrom(t.windowLocation(), nullptr) : t.windowLocation();
+    const double dx = to.x - from.x, dy = std::abs(to.y - from.y);
+    const unsigned way = dx > 0 ? Right : Left;
+    if (dy > kMinimumDistance / 2 && dy > std::abs(dx) / 2) {
+        setState(State::Failed);
+        return;
+    }
+    if (std::abs(dx) < kMinimumDistance) return;
+    setState((direction_ & way) && dy <= std::abs(dx) / 2 ? State::Recognized : State::Failed);
+}
+
+void SwipeGestureRecognizer::ended(const Touch& t) {
+    moved(t);
+    if (state() == State::Possible) setState(State::Failed);
+}
+
 // ---- LongPressGestureRecognizer ----
 
 LongPressGestureRecognizer::~LongPressGestureRecognizer() { stopWaiting(); }

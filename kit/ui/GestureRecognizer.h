@@ -79,6 +79,32 @@ private:
     Point start_;
 };
 
+// A swipe: once the finger stands kMinimumDistance points left or right of where it came down,
+// and no more than half as far up or down, the gesture is recognised when that direction is
+// allowed and fails otherwise. Straying up or down first, or lifting the finger short of the
+// distance, fails it. Distances are measured in the view's coordinates, as the user sees them.
+// Only left and right swipes are watched for: the carousels page sideways.
+class SwipeGestureRecognizer : public GestureRecognizer {
+public:
+    enum Direction : unsigned { Right = 1u << 0, Left = 1u << 1 };
+    static constexpr double kMinimumDistance = 50;
+
+    explicit SwipeGestureRecognizer(unsigned direction = Right, Action action = {}) : direction_(direction) {
+        if (action) addTarget(std::move(action));
+    }
+    unsigned direction() const { return direction_; }
+    void setDirection(unsigned d) { direction_ = d; }
+
+protected:
+    void began(const Touch& t) override;
+    void moved(const Touch& t) override;
+    void ended(const Touch& t) override;
+
+private:
+    unsigned direction_;
+    Point start_;
+};
+
 // A long press: the finger stays down, within `allowableMovement` points of where it began, for
 // `minimumPressDuration` seconds of the kit clock. The gesture then begins (the view's touch is
 // cancelled and the actions run), each later move is a change, and lifting the finger ends it

@@ -390,24 +390,52 @@ int main(int argc, char** argv) {
              {"picture", picture(pic, "radio_" + std::to_string(501 + r) + ".png", 240, 120, 501 + r)},
              {"songIds", ids}});
     }
+    // Thirteen videos (two board pages of six and one left over); the last has no stream yet.
     catalogue["musicVideos"] = json::array();
-    for (int m = 0; m < 8; ++m) {
-        const Song& s = songs[static_cast<size_t>(m * 7)];
-        catalogue["musicVideos"].push_back(
-            {{"id", 601 + m},
-             {"name", s.name + (s.chinese ? " MV" : " (Official Video)")},
-             {"singer", singerName(s.singer)},
-             {"songId", s.id},
-             {"cover", picture(pic, "mv_" + std::to_string(601 + m) + ".png", 240, 135, 601 + m)},
-             {"seconds", s.seconds}});
+    for (int m = 0; m < 13; ++m) {
+        const Song& s = songs[static_cast<size_t>(m * 7 % kSongCount)];
+        json video = {{"id", 601 + m},
+                      {"name", s.name + (s.chinese ? " MV" : " (Official Video)")},
+                      {"singer", singerName(s.singer)},
+                      {"songId", s.id},
+                      {"cover", picture(pic, "mv_" + std::to_string(601 + m) + ".png", 240, 135, 601 + m)},
+                      {"seconds", s.seconds}};
+        if (m == 12) video["noStream"] = true;
+        catalogue["musicVideos"].push_back(video);
     }
+    // Collections of videos opened from adverts, by their gl: one of 45 entries (the videos over
+    // again under ids of their own) and an empty one.
+    catalogue["mvCollections"] = json::array({{{"gl", "hot45"}, {"name", "热门MV合辑"}, {"length", 45}},
+                                              {{"gl", "none"}, {"name", "敬请期待"}, {"length", 0}}});
+    // The home page's adverts (pictures of about 560 x 201, one of them never drawn): a 45-song
+    // list, a 12-song list, the 45-video collection, a link to a page of the service, and one
+    // that plays a music video (the home page has none to give it, so it does nothing there).
+    const json homeAdverts = json::array({
+        {{"id", 701}, {"title", "本周推荐"}, {"action", 0}, {"cid", 102}, {"gt", 1}, {"gl", "701"}},
+        {{"id", 702}, {"title", "New Releases"}, {"action", 0}, {"cid", 102}, {"gt", 13}, {"gl", "702"}},
+        {{"id", 703}, {"title", "热门MV合辑"}, {"action", 0}, {"cid", 129}, {"gt", 19}, {"gl", "hot45"}},
+        {{"id", 704}, {"title", "Sarnic会员特权"}, {"action", 4}, {"link", "i/vip_benefits.html"}, {"missing", true}},
+        {{"id", 705}, {"title", "MV首播"}, {"action", 1}, {"cid", 129}, {"gt", 19}, {"gl", "601"}},
+    });
     catalogue["adverts"] = json::array();
-    for (int a = 0; a < 4; ++a)
-        catalogue["adverts"].push_back(
-            {{"id", 701 + a},
-             {"title", a % 2 ? "New Releases" : "本周推荐"},
-             {"picture", picture(pic, "ad_" + std::to_string(701 + a) + ".png", 600, 200, 701 + a)},
-             {"chartId", 401 + a}});
+    for (json ad : homeAdverts) {
+        // The missing picture has a name no run of the generator draws.
+        const std::string id = std::to_string(ad["id"].get<int>());
+        ad["picture"] = ad.value("missing", false) ? "pic/ad_" + id + "_missing.png"
+                                                   : picture(pic, "ad_" + id + ".png", 560, 201, ad["id"].get<uint32_t>());
+        ad.erase("missing");
+        catalogue["adverts"].push_back(ad);
+    }
+    // The music-video page's adverts: one plays a video at once, one opens every video, one is
+    // a link.
+    catalogue["mvAdverts"] = json::array({
+        {{"id", 711}, {"title", "新歌MV首播"}, {"type", 19}, {"action", 1}, {"cid", 129}, {"gt", 19}, {"gl", "602"},
+         {"videoId", 602}},
+        {{"id", 712}, {"title", "全部MV"}, {"type", 13}, {"action", 0}, {"cid", 129}, {"gt", 19}, {"gl", "all"}},
+        {{"id", 713}, {"title", "Sarnic会员特权"}, {"type", 13}, {"action", 4}, {"link", "i/vip_benefits.html"}},
+    });
+    for (auto& ad : catalogue["mvAdverts"])
+        ad["picture"] = picture(pic, "ad_" + std::to_string(ad["id"].get<int>()) + ".png", 560, 201, ad["id"].get<uint32_t>());
     // Demo accounts: numeric messenger numbers; the service keeps only the digests of their
     // demo passwords ("demo1234", "demo5678", "vip2026", "lists2026" and "plain2026"). Without
     // lists of its own an account has the three standard server lists.

@@ -29,7 +29,7 @@ TEST_F(ChartSoundTest, ATapOnARowOfTheNewSongChartPlaysThatSong) {
     driver.settle();
 
     // The chart's first page went to the service.
-    auto requests = chartRequests();
+    auto requests = requestsWith("<cid>102</cid><gt>9</gt>");
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_NE(requests[0].find("<gt>9</gt><gl>5</gl><sin>0</sin><ein>29</ein>"), std::string::npos) << requests[0];
     EXPECT_EQ(dialog->getArraySize(), 30);

@@ -14,7 +14,9 @@ class ChartsPageTest : public OnlineTest {
 protected:
     std::vector<uint32_t> messagesInFlight() const {
         std::vector<uint32_t> out;
-        for (const auto& a : LvFacade::SharedInstance().messages()) out.push_back(a->messageNumber());
+        // The home page, shown first, asks for its adverts (5) and songs (47) meanwhile.
+        for (const auto& a : LvFacade::SharedInstance().messages())
+            if (a->messageNumber() != 5 && a->messageNumber() != 47) out.push_back(a->messageNumber());
         return out;
     }
     // A chart reply posted for someone else.

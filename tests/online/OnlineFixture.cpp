@@ -103,7 +103,10 @@ std::shared_ptr<NetSongListViewController> OnlineTest::openChart(int index) {
 std::vector<std::shared_ptr<FakeProtocolServer::Post>> OnlineTest::chartPosts() const {
     std::vector<std::shared_ptr<FakeProtocolServer::Post>> found;
     for (const auto& p : server.posts())
-        if (p->open() && p->body.find("<cid>102</cid>") != std::string::npos) found.push_back(p);
+        // The home page's recommended songs (gt 14) share the charts' category.
+        if (p->open() && p->body.find("<cid>102</cid>") != std::string::npos &&
+            p->body.find("<gt>14</gt>") == std::string::npos)
+            found.push_back(p);
     return found;
 }
 

@@ -41,8 +41,11 @@ protected:
         return *std::dynamic_pointer_cast<NetMusicViewController>(nav->viewControllers().front());
     }
     std::shared_ptr<FakeProtocolServer::Post> chartPost() const {
+        // The home page's recommended songs (gt 14) share the charts' category.
         for (const auto& p : server.posts())
-            if (p->open() && p->body.find("<cid>102</cid>") != std::string::npos) return p;
+            if (p->open() && p->body.find("<cid>102</cid>") != std::string::npos &&
+                p->body.find("<gt>14</gt>") == std::string::npos)
+                return p;
         return nullptr;
     }
     // The first page of the new-song chart as the service would give it.

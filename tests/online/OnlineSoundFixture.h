@@ -10,6 +10,7 @@
 
 #include "kit/ui/Driver.h"
 #include "kit/ui/Window.h"
+#include "online/NetHomePageCacheManager.h"
 #include "online/OnlineFixture.h"
 #include "protocol/ProtocolSettings.h"
 #include "service/XmlProtocol.h"
@@ -21,10 +22,11 @@ protected:
     void SetUp() override {
         NetPlayerFixture::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        // The fixture's manual clock exists from here on: the driver moves it.
-        driver = kit::ui::Driver(kit::Clock::manual());
+        // The fixture's manual clock exists only now.
+        driver = kit::ui::Driver{kit::Clock::manual()};
         resetProtocolSingletons();
         AppIndexer::resetSharedForTesting();
+        NetHomePageCacheManager::resetForTesting();
         ProtocolSettings::setRootAddress(svc().baseUrl() + "/");
         lirvo::service::XmlProtocol::of(svc())->setSwitches({});
         kit::Display::shared().resetForTesting();
@@ -41,6 +43,7 @@ protected:
         driver.settle();
     }
     void TearDown() override {
+        if (tab) tab->viewWillDisappear(false);
         tab.reset();
         stack.reset();
         root.reset();
@@ -48,16 +51,19 @@ protected:
         kit::Display::shared().resetForTesting();
         resetProtocolSingletons();
         AppIndexer::resetSharedForTesting();
+        NetHomePageCacheManager::resetForTesting();
         NetPlayerFixture::TearDown();
     }
-    // The list requests of that category the service saw, in order.
-    std::vector<std::string> requestsOf(const std::string& cid) const {
+    // The protocol requests the service saw whose body holds the text, in order.
+    std::vector<std::string> requestsWith(const std::string& text) const {
         std::vector<std::string> bodies;
         for (const auto& r : svc().requestsTo("/"))
-            if (r.method == "POST" && r.body.find("<cid>" + cid + "</cid>") != std::string::npos) bodies.push_back(r.body);
+            if (r.method == "POST" && r.body.find(text) != std::string::npos) bodies.push_back(r.body);
         return bodies;
     }
-    // The first queue the capture heard plays exactly the song's decoded samples.
+    // The list requests of that category the service saw, in order.
+    std::vector<std::string> requestsOf(const std::string& cid) const { return requestsWith("<cid>" + cid + "</cid>"); }
+    // The queue the capture heard plays exactly the song's decoded samples.
     void expectStreamIsSong(size_t queue, const LvMediaInfoPtr& song) {
         auto streams = capture->queueStreams();
         ASSERT_GT(streams.size(), queue);
@@ -65,6 +71,12 @@ protected:
         EXPECT_EQ(long(streams[queue].sampleRate), direct.rate);
         ASSERT_EQ(streams[queue].samples.size(), direct.samples.size());
         EXPECT_TRUE(streams[queue].samples == direct.samples);
+    }
+    // The sound captured is exactly one stream, the song's file decoded, and nothing failed.
+    void expectPlayedExactly(const LvMediaInfoPtr& song) {
+        ASSERT_EQ(capture->queueStreams().size(), 1u);
+        expectStreamIsSong(0, song);
+        EXPECT_EQ(delegate->count(1), 0) << "no playback error";
     }
 
     kit::ui::Driver driver;

@@ -62,17 +62,17 @@ TEST_F(SingersPageTest, ThreePagesOfSixtyThenNoneAndTheFooterShowsAllLoaded) {
     EXPECT_EQ(singers().contentTable()->numberOfRowsInSection(0), 36);
     EXPECT_EQ(tile(179)->line1String(), "歌手179");
     EXPECT_EQ(singers().refreshNextPageView()->getState(), RefreshBottomView::kStateAllLoaded);
-    const size_t before = server.count();
+    // The home page below shares the server, so only the singer lists are counted.
     pullUp(singers().contentTable());
     driver.advance(1);
-    EXPECT_EQ(server.count(), before) << "no fourth page";
+    EXPECT_TRUE(singerListPosts().empty()) << "no fourth page";
     EXPECT_EQ(singers().refreshNextPageView()->getState(), RefreshBottomView::kStateAllLoaded);
     // Asked on its own, the page only says again that all is loaded, half a second later.
     singers().refreshBottomDidTriggerRefresh(singers().refreshNextPageView());
     EXPECT_TRUE(singers().isLoadingNextPage());
     driver.advance(HotSingerCategoryVC::kNoMoreDelay + 0.1);
     EXPECT_FALSE(singers().isLoadingNextPage());
-    EXPECT_EQ(server.count(), before);
+    EXPECT_TRUE(singerListPosts().empty());
 }
 
 TEST_F(SingersPageTest, AnAnswerFromZeroReplacesTheGridAndAPullDownStartsAgain) {

@@ -236,6 +236,34 @@ TEST_F(PictureActionServiceTest, ARadioPictureIsFetchedUnchangedAndKeptAsTempora
     EXPECT_TRUE(svc().requests().empty());
 }
 
+TEST_F(PictureActionServiceTest, AMusicVideoCoverIsAskedByItsFullAddressAfterThePictureHost) {
+    // The picture host comes with the session, which a lookup opens first.
+    send(63, byName(3, song(3)), kAlbumNotification);
+    ASSERT_EQ(answer().code, 63);
+    answers.clear();
+    svc().clearLog();
+    const std::string address = url("/pic/mv_601.png");
+    FacadePictureRequest r;
+    r.kind = 3;
+    r.listType = CActionAlbumImage::kListMusicVideo;
+    r.pictureUrl = address;
+    send(63, r, kAlbumNotification);
+    EXPECT_EQ(answer().code, 63);
+    size_t gets = 0;
+    for (const auto& req : svc().requests()) gets += req.method == "GET" && req.path == "/" + address ? 1 : 0;
+    EXPECT_EQ(gets, 1u);
+    EXPECT_GT(answers.front().width, 0);
+    // Only catalogue pictures of this service are served so.
+    struct Case {
+        const char* path;
+        std::optional<std::string> name;
+    };
+    for (const Case& c : {Case{"/http://127.0.0.1:9/pic/mv_601.png", "mv_601"}, Case{"/http://127.0.0.1:1/../../etc/passwd", {}},
+                          Case{"/http://127.0.0.1:9/pic/../catalogue.png", {}}, Case{"/http://example.com/pic/mv_601.png", {}},
+                          Case{"/http://127.0.0.1:9/music/1000001.mp3", {}}})
+        EXPECT_EQ(lirvo::service::coverOfAddressPath(c.path), c.name) << c.path;
+}
+
 TEST_F(PictureActionServiceTest, APictureAheadOfADownloadIsOnlyStored) {
     FacadePictureRequest r = byName(CActionAlbumImage::kKindAheadOfDownload, song(4));
     send(63, r, kAlbumNotification);

@@ -87,13 +87,37 @@ TEST_F(CatalogueRepliesTest, HomeEntriesOfEveryType) {
             }
             if (item.type != 13) continue;
             ASSERT_EQ(item.group.size(), cat()["adverts"].size());
+            ASSERT_EQ(item.group.size(), 5u);
+            std::vector<int> acts;
             for (const auto& ad : item.group) {
-                ASSERT_TRUE(ad.href2 && ad.gl && ad.info1 && ad.dir);
+                acts.push_back(ad.act);
+                ASSERT_TRUE(ad.href2 && ad.info1 && ad.dir);
                 EXPECT_EQ(ad.href2->rfind("http://127.0.0.1:", 0), 0u);
-                EXPECT_EQ(ad.cid, 102);
             }
+            EXPECT_EQ(acts, (std::vector<int>{0, 0, 0, 4, 1}));
+            EXPECT_EQ(item.group[0].cid, 102);
+            EXPECT_EQ(item.group[2].cid, 129);
+            EXPECT_EQ(item.group[2].gl, std::optional<std::string>("hot45"));
+            ASSERT_TRUE(item.group[3].href4);
+            EXPECT_NE(item.group[3].href4->find("/i/vip_benefits.html"), std::string::npos);
         }
     }
+}
+
+TEST_F(CatalogueRepliesTest, FixedListsFollowTheirLengthsAndTheListLimit) {
+    struct Case {
+        int gt, gl, length;
+    };
+    for (const Case& c : {Case{14, 5, 73}, Case{1, 701, 45}, Case{13, 702, 12}}) {
+        SCOPED_TRACE(c.gt);
+        EXPECT_EQ(XmlProtocol::chartLength(c.gt, c.gl), c.length);
+        auto& p = ask(e("cid", "102") + e("gt", std::to_string(c.gt)) + e("gl", std::to_string(c.gl)) + range(0, 99));
+        EXPECT_EQ(p.items.size(), size_t(c.length));
+        EXPECT_EQ(p.sum, c.length);
+        for (const auto& item : p.items) EXPECT_TRUE(item.icon) << "covers for the board";
+    }
+    xml->setSwitches(XmlSwitches{.listLimit = 11});
+    EXPECT_EQ(ask(e("cid", "102") + e("gt", "14") + e("gl", "5") + range(0, 72)).items.size(), 11u);
 }
 
 TEST_F(CatalogueRepliesTest, MusicVideoPageAndLists) {
@@ -104,21 +128,44 @@ TEST_F(CatalogueRepliesTest, MusicVideoPageAndLists) {
     ASSERT_EQ(home.size(), 2u);
     EXPECT_EQ(home[0].type, 13);
     EXPECT_EQ(home[1].type, 19);
-    ASSERT_EQ(home[1].group.size(), cat()["musicVideos"].size());
+    ASSERT_EQ(home[1].group.size(), 13u);
+    int withoutStream = 0;
     for (const auto& v : home[1].group) {
-        ASSERT_TRUE(v.size && v.sec && v.href6 && v.icon && v.info1 && v.info2 && v.gl);
+        ASSERT_TRUE(v.size && v.sec && v.icon && v.info1 && v.info2 && v.gl);
         EXPECT_GT(std::stoll(*v.size), 0);
+        EXPECT_EQ(v.icon->rfind("http://127.0.0.1:", 0), 0u) << "covers by full address";
+        withoutStream += v.href6 ? 0 : 1;
     }
+    EXPECT_EQ(withoutStream, 1);
+    // The adverts: a video with its stream, every video, a link.
+    ASSERT_EQ(home[0].group.size(), 3u);
+    EXPECT_EQ(home[0].group[0].act, 1);
+    EXPECT_EQ(home[0].group[0].type, 19);
+    EXPECT_TRUE(home[0].group[0].href6);
+    EXPECT_EQ(home[0].group[1].act, 0);
+    EXPECT_EQ(home[0].group[1].gt, 19);
+    EXPECT_EQ(home[0].group[1].gl, std::optional<std::string>("all"));
+    EXPECT_EQ(home[0].group[2].act, 4);
+    EXPECT_TRUE(home[0].group[2].href4);
+
+    // The Chinese and Western lists share out every video.
     std::set<std::string> listed;
-    for (const auto& ad : home[0].group) {
-        ASSERT_TRUE(ad.gl && ad.href2);
-        auto& list = ask<CParseXML>(e("cid", std::to_string(ad.cid)) + e("gt", std::to_string(ad.gt)) + e("gl", *ad.gl) + range(0, 29));
+    for (const char* gl : {"zh", "en"}) {
+        auto& list = ask<CParseXML>(e("cid", "129") + e("gt", "19") + e("gl", gl) + range(0, 29));
         ASSERT_EQ(list.items.size(), 1u);
-        EXPECT_EQ(list.items[0].type, 19);
-        if (*ad.gl == "all") continue;
         for (const auto& v : list.items[0].group) EXPECT_TRUE(listed.insert(*v.gl).second) << "one list per video";
     }
     EXPECT_EQ(listed.size(), cat()["musicVideos"].size());
+    // The collection of 45 in pages, and the empty one.
+    auto& first = ask<CParseXML>(e("cid", "129") + e("gt", "19") + e("gl", "hot45") + range(0, 29));
+    EXPECT_EQ(first.items.at(0).group.size(), 30u);
+    EXPECT_EQ(first.sum, 45);
+    auto& second = ask<CParseXML>(e("cid", "129") + e("gt", "19") + e("gl", "hot45") + range(30, 59));
+    EXPECT_EQ(second.items.at(0).group.size(), 15u);
+    auto& none = ask<CParseXML>(e("cid", "129") + e("gt", "19") + e("gl", "none") + range(0, 29));
+    ASSERT_EQ(none.items.size(), 1u);
+    EXPECT_TRUE(none.items[0].group.empty());
+    EXPECT_EQ(none.sum, 0);
     auto& past = ask<CParseXML>(e("cid", "129") + e("gt", "19") + e("gl", "all") + range(30, 59));
     ASSERT_EQ(past.items.size(), 1u);
     EXPECT_TRUE(past.items[0].group.empty());

@@ -163,6 +163,15 @@ void glyph(cairo_t* cr, const std::string& g, double cx, double cy, double s, co
         cairo_line_to(cr, cx + h * 0.25, cy + h * 0.6);
         cairo_stroke(cr);
         cairo_restore(cr);
+    } else if (g == "forward") {
+        // The chevron of "back" turned to the right: moves on to what follows.
+        cairo_save(cr);
+        cairo_set_line_width(cr, std::max(2.5, s * 0.11));
+        cairo_move_to(cr, cx - h * 0.25, cy - h * 0.6);
+        cairo_line_to(cr, cx + h * 0.35, cy);
+        cairo_line_to(cr, cx - h * 0.25, cy + h * 0.6);
+        cairo_stroke(cr);
+        cairo_restore(cr);
     } else if (g == "volume") {
         cairo_move_to(cr, cx - h * 0.9, cy - h * 0.3);
         cairo_line_to(cr, cx - h * 0.5, cy - h * 0.3);
@@ -523,10 +532,12 @@ bool draw(const std::string& out, int w, int h, const std::string& kind, const R
             glyph(cr, g.substr(atLeft ? 5 : 6), cx, h / 2.0 + 1, size, {1, 1, 1, 0.6});
             glyph(cr, g.substr(atLeft ? 5 : 6), cx, h / 2.0, size, darker(c2, 0.55));
         }
-        // "text:WORDS": a magnifier and the words in white, for a button that says what it does.
-        if (g.rfind("text:", 0) == 0) {
+        // "text:WORDS" (a magnifier) or "play:WORDS" (a play mark), then the words in white, for a
+        // button that says what it does.
+        const bool play = g.rfind("play:", 0) == 0;
+        if (g.rfind("text:", 0) == 0 || play) {
             const std::string words = g.substr(5);
-            glyph(cr, "search", h * 0.6, h / 2.0, h * 0.5, {1, 1, 1, 1});
+            glyph(cr, play ? "play" : "search", h * 0.6, h / 2.0, h * 0.5, {1, 1, 1, 1});
             cairo_select_font_face(cr, "WenQuanYi Micro Hei", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
             cairo_set_font_size(cr, h * 0.4);
             cairo_text_extents_t ext;

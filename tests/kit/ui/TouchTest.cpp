@@ -239,3 +239,35 @@ TEST_F(TouchTest, LongPressBeginsAfterTheHoldCancelsTheViewsTouchAndEndsOnTheLif
     driver.touchUp(at);
     EXPECT_TRUE(heard.empty());
 }
+
+TEST_F(TouchTest, SwipesAreRecognisedByDirectionOnceFarEnoughAndMostlySideways) {
+    makeScreen();
+    auto v = std::make_shared<Recorder>(Rect{0, 0, 400, 300});
+    root->addSubview(v);
+    std::vector<std::string> heard;
+    v->addGestureRecognizer(std::make_shared<SwipeGestureRecognizer>(SwipeGestureRecognizer::Right, [&](GestureRecognizer&) {
+        heard.push_back("right");
+    }));
+    v->addGestureRecognizer(std::make_shared<SwipeGestureRecognizer>(SwipeGestureRecognizer::Left, [&](GestureRecognizer&) {
+        heard.push_back("left");
+    }));
+    struct Case {
+        double dx, dy;
+        std::vector<std::string> heard;
+    };
+    const double d = SwipeGestureRecognizer::kMinimumDistance;
+    for (const Case& c : {Case{d + 10, 0, {"right"}}, Case{-(d + 10), 10, {"left"}}, Case{d - 5, 0, {}},
+                          Case{d + 10, d, {}}, Case{0, d + 10, {}}}) {
+        heard.clear();
+        v->seen.clear();
+        driver.drag(root->convertPointTo({200, 150}, nullptr), root->convertPointTo({200 + c.dx, 150 + c.dy}, nullptr), 10);
+        EXPECT_EQ(heard, c.heard) << c.dx << " " << c.dy;
+        EXPECT_EQ(v->seen.back(), c.heard.empty() ? "ended" : "cancelled") << "a swipe cancels the view's touch";
+    }
+    // The screen is turned (landscape): a drag along the window's own x axis is up or down for the
+    // user, and no swipe.
+    heard.clear();
+    const Point from = root->convertPointTo({200, 150}, nullptr);
+    driver.drag(from, {from.x + 80, from.y}, 10);
+    EXPECT_TRUE(heard.empty());
+}
