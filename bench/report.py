@@ -35,7 +35,7 @@ def fmt_time(ms):
 
 # Measures whose goal is counted in instructions of the whole process, under callgrind when it is
 # installed: executable → measure. The processor time of the same measure is shown as well.
-INSTRUCTION_ROWS = {"bench_mixer": "play 60 s CBR 128"}
+INSTRUCTION_ROWS = {"bench_mixer": "play 60 s CBR 128 into the capture"}
 
 
 def bench_env():
@@ -45,12 +45,12 @@ def bench_env():
     return env
 
 
-def instructions(exe, side):
+def instructions(exe, measure, side):
     """Instructions the whole process executes running one side once, or None without valgrind."""
     if not shutil.which("valgrind"):
         return None
     done = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", exe, "--smoke",
-                           f"--benchmark_filter=/{side}"], env=bench_env(), stdout=subprocess.DEVNULL,
+                           f"--benchmark_filter=^{measure}/{side}"], env=bench_env(), stdout=subprocess.DEVNULL,
                           stderr=subprocess.PIPE, text=True)
     found = re.search(r"Collected\s*:\s*(\d+)", done.stderr)
     return int(found.group(1)) if done.returncode == 0 and found else None
@@ -87,14 +87,14 @@ def main():
     for name in names:
         if name in INSTRUCTION_ROWS:
             exe = os.path.join(bench_dir, name)
-            p, b = instructions(exe, "player"), instructions(exe, "baseline")
+            p, b = instructions(exe, INSTRUCTION_ROWS[name], "player"), instructions(exe, INSTRUCTION_ROWS[name], "baseline")
             if p and b:
                 counted.append({"measure": INSTRUCTION_ROWS[name] + ", whole process, instructions",
                                 "player": f"{p / 1e6:.1f} M", "baseline": f"{b / 1e6:.1f} M", "ratio": round(p / b, 3)})
-        results, own_rows = run(os.path.join(bench_dir, name), os.path.join(bench_dir, name + ".json"),
-                                os.path.join(bench_dir, name + ".rows"))
+        measured, own_rows = run(os.path.join(bench_dir, name), os.path.join(bench_dir, name + ".json"),
+                                 os.path.join(bench_dir, name + ".rows"))
         counted += own_rows
-        for b in results:
+        for b in measured:
             if b.get("error_occurred"):
                 print(f"{b['name']}: {b.get('error_message')}", file=sys.stderr)
                 failed.add(b["run_name"].split("/")[0])
@@ -138,6 +138,11 @@ def main():
         bt = b[field] * scale[b["time_unit"]]
         table.append({"measure": label, "player": fmt_time(pt), "baseline": fmt_time(bt),
                       "ratio": round(pt / bt, 3), "player_ms": pt, "baseline_ms": bt})
+        # Audio played: the same time per second of audio.
+        if p.get("audio_s", 0) > 0 and b.get("audio_s", 0) > 0:
+            pa, ba = pt / p["audio_s"], bt / b["audio_s"]
+            table.append({"measure": label + ", per second of audio", "player": fmt_time(pa), "baseline": fmt_time(ba),
+                          "ratio": round(pa / ba, 3), "player_ms": pa, "baseline_ms": ba})
         if "peak_MiB" in p and "peak_MiB" in b and b["peak_MiB"] > 0:
             table.append({"measure": label + " peak heap", "player": f"{p['peak_MiB']:.1f} MiB",
                           "baseline": f"{b['peak_MiB']:.1f} MiB", "ratio": round(p["peak_MiB"] / b["peak_MiB"], 3)})

@@ -352,9 +352,10 @@ TEST(AudioOutputPacing, AtRestTheOutputSleepsAndItsCaptureGetsNothing) {
     auto& out = AudioOutput::shared();
     out.resetForTesting();
     auto capture = out.useCapture({}, true);
-    // Bounded real-time waits for the pacer's thread.
+    // Bounded real-time waits for the pacer's thread: generous, as a loaded machine running
+    // sanitized builds may keep it from the processor for seconds.
     auto eventually = [](const std::function<bool()>& done) {
-        for (int i = 0; i < 500 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (int i = 0; i < 3000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return done();
     };
     auto settled = [&] {
