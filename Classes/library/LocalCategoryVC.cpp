@@ -8,6 +8,7 @@
 #include "kit/core/IndexedCollation.h"
 #include "kit/core/Timer.h"
 #include "kit/ui/Window.h"
+#include "library/LocalGrid.h"
 #include "library/MediaDetailViewController.h"
 #include "library/MyListViewController.h"
 #include "player/LvPlayEngine.h"
@@ -21,8 +22,6 @@
 using namespace kit;
 
 namespace {
-const Place kViewPlace{{0, 40, 1024, 506}, {0, 40, 768, 766}};
-const Place kTablePlace{{18, 0, 988, 506}, {12, 0, 744, 766}};
 // Cover loads by names: found pictures are also kept in the device library's tables.
 constexpr int32_t kPictureMusicType = 1;
 constexpr int32_t kDeviceLibraryPicture = 1;
@@ -39,8 +38,8 @@ LocalCategoryVC::~LocalCategoryVC() {
 // ---- Building and layout ----
 
 void LocalCategoryVC::loadView() {
-    setView(makeClearView({0, 0, 1024, 627}));
-    _contentTable = makeTileGridTable(Rect{18, 0, 988, 627}, me());
+    setView(makeClearView(localgrid::kLoadedView));
+    _contentTable = makeTileGridTable(localgrid::kLoadedTable, me());
     view()->addSubview(_contentTable);
     itemCountPerLine_ = 5;
     _orientation = 0;
@@ -92,12 +91,8 @@ void LocalCategoryVC::willRotateToInterfaceOrientation(int o, double duration) {
 
 void LocalCategoryVC::reLayout(int o, double) {
     if (!_contentTable) return;
-    if (_orientation == 0 || orientationClassChanges(_orientation, o)) {
-        const bool portrait = orientation::isPortrait(o);
-        view()->setFrame(kViewPlace.of(portrait));
-        _contentTable->setFrame(kTablePlace.of(portrait));
-        itemCountPerLine_ = portrait ? 4 : 5;
-    }
+    if (_orientation == 0 || orientationClassChanges(_orientation, o))
+        itemCountPerLine_ = localgrid::layOut(*view(), *_contentTable, orientation::isPortrait(o));
     // The rows are filled for the orientation they are laid out in.
     _orientation = o;
     _contentTable->reloadData();
@@ -156,20 +151,10 @@ LvIPodMediaMgr::SongArray LocalCategoryVC::songsOf(const KvFolder& tile) const {
 }
 
 void LocalCategoryVC::calculateSelected() {
-    auto engine = LvPlayEngine::sharePlayEngine();
-    bool shown = false;
-    for (const auto& tile : itemsArray_) {
-        const bool playing = engine->playListType() == tile->itemType() && engine->getListTitle() == tile->line1String();
-        shown = shown || playing || tile->isSelected();
-        tile->setIsSelected(playing);
-    }
-    if (shown && _contentTable) _contentTable->reloadData();
+    if (localgrid::markPlayingTiles(itemsArray_) && _contentTable) _contentTable->reloadData();
 }
 
-int LocalCategoryVC::numberOfRowsInSection(TableView*, int) {
-    const int perLine = std::max(1, itemCountPerLine_);
-    return (int(itemsArray_.size()) + perLine - 1) / perLine;
-}
+int LocalCategoryVC::numberOfRowsInSection(TableView*, int) { return localgrid::tileRows(itemsArray_.size(), itemCountPerLine_); }
 
 TableViewCellPtr LocalCategoryVC::cellForRowAtIndexPath(TableView* table, const IndexPath& ip) {
     auto cell = std::dynamic_pointer_cast<KvFolderCell>(table->dequeueReusableCellWithIdentifier(KvFolderCell::kReuseIdentifier));
@@ -179,11 +164,7 @@ TableViewCellPtr LocalCategoryVC::cellForRowAtIndexPath(TableView* table, const 
 }
 
 std::vector<std::shared_ptr<KvFolderCell>> LocalCategoryVC::visibleRows() const {
-    std::vector<std::shared_ptr<KvFolderCell>> rows;
-    if (!_contentTable) return rows;
-    for (const auto& cell : _contentTable->visibleCells())
-        if (auto row = std::dynamic_pointer_cast<KvFolderCell>(cell)) rows.push_back(row);
-    return rows;
+    return localgrid::visibleRows(_contentTable.get());
 }
 
 // ---- Taps ----

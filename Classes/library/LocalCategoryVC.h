@@ -24,6 +24,7 @@
 #include "kit/core/OperationQueue.h"
 #include "kit/ui/TableView.h"
 #include "kit/ui/ViewController.h"
+#include "library/LocalGrid.h"
 #include "player/ImageLoaderOperation.h"
 #include "player/LvIPodMediaMgr.h"
 #include "shell/KvFolderCell.h"
@@ -39,7 +40,7 @@ class LocalCategoryVC : public kit::ViewController,
                         public Rotate3dAnimationDelegate,
                         public ImageLoaderOperationDelegate {
 public:
-    static constexpr double kRowHeight = 236;
+    static constexpr double kRowHeight = localgrid::kRowHeight;
     static constexpr size_t kMaxCovers = 100;
     static constexpr int kMaxCoverLoads = 6;
     static constexpr double kCoverDelay = 0.1;
