@@ -458,3 +458,34 @@ TEST_F(CategoryCoversTest, TheHundredAndFirstCoverDropsTheFirstAndLeavingDropsTh
     for (size_t i : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 13}) EXPECT_TRUE(tiles[i]->iconImage()) << i;
     EXPECT_EQ(singers.imageLimitArray().size(), 12u);
 }
+
+TEST_F(CategoryCoversTest, GoldensOfBothPagesInBothOrientations) {
+    writeTaggedSongs();
+    song("d.mp3", "Moon River", "Zoe Lin", "Night Songs");
+    song("e.mp3", "稻香", "周杰伦", "魔杰座");
+    song("f.mp3", "晴天", "周杰伦", "叶惠美");
+    song("g.mp3", "Fly Away With Me Tonight", "A Singer With A Very Long Name Indeed", "An Album Whose Name Runs On");
+    song("h.mp3", "2046", "", "");
+    song("i.mp3", "Hello", "Adele", "25");
+    launchAndScan();
+    openSession();
+    driver.advance(10);  // the network's toast runs out
+    auto& singers = show(1);
+    pressPlay(singers, "周杰伦");
+    LvPlayEngine::sharePlayEngine()->stop();
+    for (int segment : {1, 2}) {
+        auto& p = show(segment);
+        const std::string name = segment == 1 ? "library_singers_" : "library_albums_";
+        for (int o : {orientation::LandscapeRight, orientation::Portrait}) {
+            driver.turn(o);
+            driver.advance(LocalCategoryVC::kCoverDelay);
+            ASSERT_TRUE(waitFor([&] { return p.imageLimitArray().size() >= 2; }));
+            ASSERT_TRUE(p.queue()->waitUntilAllOperationsAreFinished(20));
+            driver.settle();
+            EXPECT_TRUE(testsupport::matchesGolden(driver.capture(),
+                                                   name + (o == orientation::Portrait ? "portrait" : "landscape")));
+        }
+        driver.turn(orientation::LandscapeRight);
+        driver.settle();
+    }
+}
