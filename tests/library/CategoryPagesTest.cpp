@@ -388,11 +388,18 @@ TEST_F(CategoryCoversTest, EveryScrollCancelsTheQueueAndALateLoadReachesNobody) 
     driver.advance(LocalCategoryVC::kCoverDelay);
     auto first = singers.queue()->operations();
     ASSERT_EQ(first.size(), 3u);
+    // A tile that has its cover by now is not asked for again.
+    auto covered = singers.itemsArray()[0];
+    covered->setIconImage(Image::named("favorite_cover.png"));
     singers.scrollViewDidScroll(*singers.contentTable());
     for (const auto& op : first) EXPECT_TRUE(op->isCancelled());
     size_t live = 0;
-    for (const auto& op : singers.queue()->operations()) live += !op->isCancelled();
-    EXPECT_EQ(live, 3u);
+    for (const auto& op : singers.queue()->operations()) {
+        if (op->isCancelled()) continue;
+        ++live;
+        EXPECT_NE(std::static_pointer_cast<ImageLoaderOperation>(op)->obj, covered);
+    }
+    EXPECT_EQ(live, 2u);
     // The page's view goes while its loads are on their way: they are detached and end unheard.
     singers.viewDidUnload();
     lirvo::test::testService().releaseStalls();
