@@ -336,9 +336,11 @@ void MyListViewController::addSingerCategoryEndThread() {
         singerViewIndicator_->stopActivity();
         singerViewIndicator_->setHidden(true);
     }
-    if (iSongCategoryNaviPanel_ && iSongCategoryNaviPanel_->selectedSegmentIndex() == 1)
+    _singerCategoryVC->takeBuiltTiles();
+    if (iSongCategoryNaviPanel_ && iSongCategoryNaviPanel_->selectedSegmentIndex() == 1) {
         _singerCategoryVC->view()->setHidden(false);
-    _singerCategoryVC->viewWillAppear(false);
+        _singerCategoryVC->viewWillAppear(false);
+    }
 }
 
 void MyListViewController::addAlbumCategoryEndThread() {
@@ -347,9 +349,11 @@ void MyListViewController::addAlbumCategoryEndThread() {
         albumViewIndicator_->stopActivity();
         albumViewIndicator_->setHidden(true);
     }
-    if (iSongCategoryNaviPanel_ && iSongCategoryNaviPanel_->selectedSegmentIndex() == 2)
+    _albumCategoryVC->takeBuiltTiles();
+    if (iSongCategoryNaviPanel_ && iSongCategoryNaviPanel_->selectedSegmentIndex() == 2) {
         _albumCategoryVC->view()->setHidden(false);
-    _albumCategoryVC->viewWillAppear(false);
+        _albumCategoryVC->viewWillAppear(false);
+    }
 }
 
 bool MyListViewController::joinPageBuildsForTesting(double realTimeout) {

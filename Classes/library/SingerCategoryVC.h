@@ -4,6 +4,7 @@
 
 class SingerCategoryVC : public LocalCategoryVC {
 public:
+    SingerCategoryVC() : LocalCategoryVC(kKvFolderDeviceSinger, "102") {}
     // Builds the tiles from a copy of the singer grouping; called on the tab's build thread.
     void loadSingerData(const LvIPodMediaMgr::SongGroups& singers) { loadData(singers); }
 };

@@ -118,6 +118,9 @@ public:
     // (membership level 1) is logged in, the song is queued at standard quality; otherwise the
     // membership download page opens.
     virtual void checkAndDownloadSong(const std::shared_ptr<LvMediaInfo>& song);
+    // The quality chooser for the song, as a 356 x 280 sheet centred on the application frame;
+    // nothing without a root stack holding a controller.
+    void showDownloadChooing(const LvMediaInfoPtr& song);
 
     // Builds the song's download and queues it. When it starts at once, the song's lyric and
     // cover are fetched to go with it and a toast says so; a refusal shows only the download

@@ -5,12 +5,14 @@
 #include "kit/core/Timer.h"
 #include "kit/ui/Image.h"
 #include "kit/ui/ImageView.h"
+#include "library/DownloadChoosingViewController.h"
 #include "player/AlbumManager.h"
 #include "player/DownloadTask.h"
 #include "player/LrcManager.h"
 #include "player/MusicDownloadManager.h"
 #include "protocol/ProtocolSettings.h"
 #include "shell/LirvoPadAppDelegate.h"
+#include "shell/RootViewController.h"
 #include "shell/ToastView.h"
 #include "shell/WebPageVC.h"
 
@@ -30,6 +32,13 @@ void LirvoPadAppDelegate::checkAndDownloadSong(const std::shared_ptr<LvMediaInfo
         return;
     }
     if (auto app = shareInstance()) app->showWebPage(vipDownloadPageAddress());
+}
+
+void LirvoPadAppDelegate::showDownloadChooing(const LvMediaInfoPtr& song) {
+    if (!iRootViewController_ || iRootViewController_->viewControllers().empty()) return;
+    auto chooser = std::make_shared<DownloadChoosingViewController>();
+    chooser->setDownloadingObj(song);
+    presentSmallFormSheet(chooser, DownloadChoosingViewController::kWidth, DownloadChoosingViewController::kHeight);
 }
 
 std::string LirvoPadAppDelegate::vipDownloadPageAddress() {
