@@ -112,3 +112,22 @@ TEST_F(PickerTest, EnteringTheBackgroundClosesTheChooserAndThePicker) {
     EXPECT_TRUE(recorder->results.empty());
     EXPECT_EQ(pop->popoverWindow()->isUserInteractionEnabled(), false);
 }
+
+TEST_F(PickerTest, TheMainScreensOwnPickerIsForceClosedAndANewListsPickerReportsToTheTab) {
+    launchWithDownloads();
+    auto main = mainScreen();
+    main->showPicker("跑步");
+    driver.advance(1);
+    auto nav = main->navController();
+    ASSERT_TRUE(nav);
+    EXPECT_EQ(nav->pickerDelegate().lock(), std::static_pointer_cast<ELirvoPickerNavControllerDelegate>(tab()));
+    ASSERT_TRUE(nav->presentingViewController());
+    main->closePickerView();
+    EXPECT_FALSE(nav->presentingViewController()) << "force-closed at once";
+    // The application delegate's picker of a new list reports to the local-music tab.
+    app->showPicker("晨跑");
+    driver.advance(1);
+    ASSERT_TRUE(shownPicker());
+    EXPECT_EQ(pickerPage()->listName(), "晨跑");
+    EXPECT_EQ(shownPicker()->pickerDelegate().lock(), std::static_pointer_cast<ELirvoPickerNavControllerDelegate>(tab()));
+}

@@ -228,3 +228,41 @@ TEST_F(UserListTabTest, SongsAddedToThePlayingListJoinTheQueueAndPlay) {
     EXPECT_TRUE(streams[1].samples == direct.samples) << "the added song is played when reached";
     AudioOutput::shared().resetForTesting();
 }
+
+TEST_F(UserListTabTest, GoldensOfThePickerAndOfEditModeInBothOrientations) {
+    writeSongs(12);
+    archiveDownloads({downloadTask("-901", "Searched Song", DownloadTask::kFinished, 1),
+                      downloadTask("902", "A Rather Long Downloaded Song Name That Runs On", DownloadTask::kFinished)},
+                     {});
+    launchAndScan();
+    auto& hub = AppData::getInstance();
+    hub.cacheUserList({library()[1], library()[4]}, "跑步");
+    hub.saveUserLists();
+    comeBack();
+    // The picker over a list that holds two songs, one more chosen, the source chooser open.
+    openTile("跑步");
+    ASSERT_TRUE(songPage());
+    songPage()->onEdit();
+    ASSERT_TRUE(driver.tap("dcMediaDetailViewControlleraddButton"));
+    driver.advance(1);
+    ASSERT_TRUE(pickerPage());
+    tapRow(2);
+    pickerPage()->contentTable()->scrollToRowAtIndexPath({0, 0}, TableViewScrollPosition::Top, false);
+    ASSERT_TRUE(driver.tap("dcLirvoPickerTableControllerleftButtonView"));
+    driver.advance(1);
+    EXPECT_TRUE(testsupport::matchesGolden(driver.capture(), "library_picker_landscape"));
+    pickerPage()->popController()->dismissPopoverAnimated(false);
+    driver.turn(orientation::Portrait);
+    driver.settle();
+    EXPECT_TRUE(testsupport::matchesGolden(driver.capture(), "library_picker_portrait"));
+    finish();
+    songPage()->onClose();
+    driver.advance(2);
+
+    ASSERT_TRUE(driver.tap("dcMyListViewControlleriEditBtn"));
+    driver.settle();
+    EXPECT_TRUE(testsupport::matchesGolden(driver.capture(), "library_edit_mode_portrait"));
+    driver.turn(orientation::LandscapeRight);
+    driver.settle();
+    EXPECT_TRUE(testsupport::matchesGolden(driver.capture(), "library_edit_mode_landscape"));
+}
