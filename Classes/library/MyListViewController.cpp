@@ -164,6 +164,8 @@ void MyListViewController::loadView() {
     v->addSubview(activityBG_);
 
     registeNotification();
+    // A view built anew starts out of edit mode.
+    iEditing_ = false;
     iSongCategoryNaviPanel_->setSelectedSegmentIndex(AppIndexer::sharedAppIndexer()->localTabIndex());
     onSongCategoryNaviAction(iSongCategoryNaviPanel_.get());
     if (AppData::getInstance().onSync()) startActivityTip();
