@@ -10,6 +10,7 @@
 #include "player/PlayNotificationCell.h"
 #include "protocol/AppData.h"
 #include "shell/DialogWidgets.h"
+#include "library/LirvoPickerTableController.h"
 #include "shell/LirvoPadAppDelegate.h"
 #include "shell/MusicInfoCell.h"
 #include "shell/OrientationLayout.h"
@@ -587,11 +588,15 @@ void MediaDetailViewController::onAdd() {
     showPicker(listName());
 }
 
-void MediaDetailViewController::showPicker(const std::string&) {
+void MediaDetailViewController::showPicker(const std::string& name) {
     auto app = LirvoPadAppDelegate::shareInstance();
     if (!app || !app->iRootViewController()) return;
-    // The song picker for the list, given the list's songs and this page as its delegate, is made
-    // and presented from the root stack here once it exists.
+    auto page = LirvoPickerTableController::initWithTitle(name);
+    UserListPtr list = AppData::getInstance().getUserListCache(name);
+    if (list) page->setDefaultIPodArray(*list);
+    auto picker = LirvoPickerNavController::initWithRootViewController(page);
+    picker->setPickerDelegate(std::weak_ptr<ELirvoPickerNavControllerDelegate>(me()));
+    app->iRootViewController()->presentViewController(picker, true);
 }
 
 void MediaDetailViewController::didFinishPickingMediaWithInfo(const std::vector<IPodMusicInfoItemPtr>& picked,
@@ -611,7 +616,7 @@ void MediaDetailViewController::didFinishPickingMediaWithInfo(const std::vector<
     else if (kvfolder_) kvfolder_->setLine2String(count);
 }
 
-void MediaDetailViewController::lirvoPickerNavControllerDidCancel() {
+void MediaDetailViewController::lirvoPickerNavControllerDidCancel(LirvoPickerNavController*) {
     if (auto app = LirvoPadAppDelegate::shareInstance(); app && app->iRootViewController())
         app->iRootViewController()->dismissViewControllerAnimated(true);
 }

@@ -22,6 +22,7 @@
 #include "kit/ui/Label.h"
 #include "kit/ui/TableView.h"
 #include "library/CFolderItem.h"
+#include "library/LirvoPickerNavController.h"
 #include "shell/Rotate3dAnimationView.h"
 
 // Told of the page's closing and of a scan it started; nothing in this program sets one.
@@ -34,7 +35,8 @@ public:
 
 class MediaDetailViewController : public Rotate3dAnimationView,
                                   public kit::TableViewDataSource,
-                                  public kit::TableViewDelegate {
+                                  public kit::TableViewDelegate,
+                                  public ELirvoPickerNavControllerDelegate {
 public:
     static constexpr int kBackgroundTag = 10002;
     static constexpr int kCloseButtonTag = 100100;
@@ -70,8 +72,8 @@ public:
     void showPicker(const std::string& listName);
     // The song picker's answers: the picked songs are added to the list (saved, and to the
     // playing queue when the list plays); a cancel changes nothing.
-    void didFinishPickingMediaWithInfo(const std::vector<IPodMusicInfoItemPtr>& picked, const std::string& key);
-    void lirvoPickerNavControllerDidCancel();
+    void didFinishPickingMediaWithInfo(const std::vector<IPodMusicInfoItemPtr>& picked, const std::string& key) override;
+    void lirvoPickerNavControllerDidCancel(LirvoPickerNavController*) override;
     // Starts a scan of the device library (no control calls it).
     void onSyncMedia();
 

@@ -1,15 +1,21 @@
 #include "library/MyListViewController.h"
 
+#include <algorithm>
 #include <mutex>
+#include <utility>
 
 #include "LvUtils/AppIndexer.h"
 #include "LvUtils/LvUtilMediaListConvert.h"
+#include "kit/core/RunLoop.h"
 #include "kit/ui/Window.h"
 #include "player/LvIPodMediaMgr.h"
 #include "player/LvPlayEngine.h"
 #include "player/MusicDownloadManager.h"
 #include "protocol/AppData.h"
+#include "shell/LirvoPadAppDelegate.h"
 #include "shell/OrientationLayout.h"
+#include "shell/RootViewController.h"
+#include "shell/ToastView.h"
 
 using namespace kit;
 
@@ -54,7 +60,9 @@ std::shared_ptr<IndicatorView> pageIndicator(const char* tip) {
 }  // namespace
 
 MyListViewController::MyListViewController()
-    : _singerCategoryVC(std::make_shared<SingerCategoryVC>()), _albumCategoryVC(std::make_shared<AlbumCategoryVC>()) {}
+    : _singerCategoryVC(std::make_shared<SingerCategoryVC>()),
+      _albumCategoryVC(std::make_shared<AlbumCategoryVC>()),
+      operationQueue_(std::make_unique<OperationQueue>(2)) {}
 
 MyListViewController::~MyListViewController() { unregisteNotification(); }
 
@@ -156,6 +164,8 @@ void MyListViewController::loadView() {
     v->addSubview(activityBG_);
 
     registeNotification();
+    // A view built anew starts out of edit mode.
+    iEditing_ = false;
     iSongCategoryNaviPanel_->setSelectedSegmentIndex(AppIndexer::sharedAppIndexer()->localTabIndex());
     onSongCategoryNaviAction(iSongCategoryNaviPanel_.get());
     if (AppData::getInstance().onSync()) startActivityTip();
@@ -194,6 +204,9 @@ void MyListViewController::registeNotification() {
     on(kNotificationDeleteFolder, &MyListViewController::onDeleteNotifcation);
     on(kPlayNotFolderNotification, &MyListViewController::onFastPlay);
     on(kNotificationSetPlayingFolder, &MyListViewController::setCurItem);
+    on(kDlTaskAdd, &MyListViewController::refreshNewTaskLableAdd);
+    on(kDlTaskRomve, &MyListViewController::refreshNewTaskLableRemove);
+    on(kDlTaskFinish, &MyListViewController::refreshNewTaskLableFinish);
 }
 
 void MyListViewController::unregisteNotification() { observations_.clear(); }
@@ -341,6 +354,7 @@ void MyListViewController::addSingerCategoryEndThread() {
         _singerCategoryVC->view()->setHidden(false);
         _singerCategoryVC->viewWillAppear(false);
     }
+    if (removeFromGrouping(true, std::exchange(heldSingers_, {}))) loadSingerFolderView_ = true;
 }
 
 void MyListViewController::addAlbumCategoryEndThread() {
@@ -354,6 +368,7 @@ void MyListViewController::addAlbumCategoryEndThread() {
         _albumCategoryVC->view()->setHidden(false);
         _albumCategoryVC->viewWillAppear(false);
     }
+    if (removeFromGrouping(false, std::exchange(heldAlbums_, {}))) loadAlbumFolderView_ = true;
 }
 
 bool MyListViewController::joinPageBuildsForTesting(double realTimeout) {
@@ -370,15 +385,245 @@ void MyListViewController::albumCategoryNormalNaviAction() { startAlbumBuild(tru
 // ---- Buttons ----
 
 void MyListViewController::onCreateNewFolder() {
-    // New user lists are not part of the tab yet: the button does nothing.
+    if (iSyncing_) return;
+    const auto& lists = AppData::getInstance().customListDictionary();
+    if (lists && lists->size() >= kUserListLimit) {
+        auto toast = std::make_shared<ToastView>();
+        toast->initToastWithText(std::string(kListLimitTip));
+        toast->show(2000);
+        return;
+    }
+    if (auto app = LirvoPadAppDelegate::shareInstance()) app->showNewListDlg();
 }
 
 void MyListViewController::onEditFolder() {
-    // Edit mode is not part of the tab yet: the button does nothing.
+    if (iSyncing_ || !iSongFolderView_) return;
+    if (iSongFolderView_->iItemArray().size() <= 2 && !iEditing_) return;
+    if (iSongCategoryNaviPanel_->selectedSegmentIndex() != 0) return;
+    iEditing_ = !iEditing_;
+    setEditBtnState();
+    iSongFolderView_->OnEditBtn(iEditing_);
 }
 
 void MyListViewController::setEditBtnState() {
-    // Without edit mode the three buttons keep the look they were made with.
+    if (!iEditBtn_) return;
+    for (unsigned state : {control_state::Normal, control_state::Highlighted})
+        iEditBtn_->setTitle(iEditing_ ? "完成" : "编辑", state);
+    for (auto* b : {iCreateNewBtn_.get(), syncBtn_.get()}) {
+        const char* normal = iEditing_ ? "ipad_music_black_en_1_disable.png" : "ipad_music_black_en_1_on.png";
+        const char* down = iEditing_ ? "ipad_music_black_en_1_disable.png" : "ipad_music_black_en_1_down.png";
+        b->setBackgroundImage(Image::named(normal), control_state::Normal);
+        b->setBackgroundImage(Image::named(down), control_state::Highlighted);
+        for (unsigned state : {control_state::Normal, control_state::Highlighted})
+            b->setTitleColor(iEditing_ ? Color{1, 1, 1, 0.2} : Color::white(), state);
+        b->titleLabel()->setShadowOffset({0, iEditing_ ? 1.0 : 2.0});
+        b->titleLabel()->setFont(iEditing_ ? Font::system(16) : Font::boldSystem(16));
+        b->setUserInteractionEnabled(!iEditing_);
+    }
+}
+
+// ---- New lists ----
+
+void MyListViewController::didFinishPickingMediaWithInfo(const std::vector<IPodMusicInfoItemPtr>& picked,
+                                                         const std::string& key) {
+    if (auto app = LirvoPadAppDelegate::shareInstance(); app && app->iRootViewController())
+        app->iRootViewController()->dismissViewControllerAnimated(true);
+    if (key.empty()) return;
+    auto& hub = AppData::getInstance();
+    hub.cacheUserList(picked, key);
+    // Saved before the tile shows, so a list on screen is a list on disk.
+    hub.saveUserLists();
+    createFolderWithName(key, int32_t(picked.size()));
+}
+
+void MyListViewController::lirvoPickerNavControllerDidCancel(LirvoPickerNavController*) {
+    if (auto app = LirvoPadAppDelegate::shareInstance(); app && app->iRootViewController())
+        app->iRootViewController()->dismissViewControllerAnimated(true);
+}
+
+void MyListViewController::createFolderWithName(const std::string& name, int32_t songNum) {
+    if (!iSongFolderView_) return;
+    iSongFolderView_->AddUserItemWithName(name, songNum);
+    iSongFolderView_->SetScrollBounds();
+    iSongFolderView_->RequestNewCreateItemAlbum();
+}
+
+bool MyListViewController::leftBtnPressed(LvGlobalDlg* dialog) {
+    if (!dialog) return true;
+    auto name = LirvoPadAppDelegate::acceptedListName(dialog->inputContent());
+    if (!name) {
+        dialog->close();
+        return true;
+    }
+    dialog->closeWithoutAnimation();
+    if (auto app = LirvoPadAppDelegate::shareInstance()) app->showPicker(*name);
+    return true;
+}
+
+bool MyListViewController::rightBtnPressed(LvGlobalDlg* dialog) {
+    if (dialog) dialog->close();
+    return true;
+}
+
+bool MyListViewController::centerBtnPressed(LvGlobalDlg* dialog) { return rightBtnPressed(dialog); }
+
+bool MyListViewController::leftBtnPressedInAlertView(KivoLoginAlertView* alert) {
+    if (!alert) return true;
+    auto name = LirvoPadAppDelegate::acceptedListName(alert->inputContent());
+    alert->close();
+    if (name)
+        if (auto app = LirvoPadAppDelegate::shareInstance()) app->showPicker(*name);
+    return true;
+}
+
+bool MyListViewController::rightBtnPressedInAlertView(KivoLoginAlertView* alert) {
+    if (alert) alert->close();
+    return true;
+}
+
+// ---- Downloads ----
+
+void MyListViewController::updateLocalSongsNum() {
+    if (auto local = localSongsItem())
+        local->iSongNumLabel()->setText(songCount(LvIPodMediaMgr::shareLvIPodMediaMgr()->iPodMusicArray().size()));
+}
+
+void MyListViewController::updateDownloadSongNum() {
+    if (!iSongFolderView_) return;
+    for (const auto& item : iSongFolderView_->iItemArray())
+        if (item->iItemType() == 2) item->iSongNumLabel()->setText(songCount(MusicDownloadManager::getInstance().getTaskCount()));
+}
+
+void MyListViewController::updateFolderItemNum(const std::string& name) {
+    if (!iSongFolderView_) return;
+    auto item = iSongFolderView_->itemNamed(name);
+    UserListPtr list = AppData::getInstance().getUserListCache(name);
+    if (item) item->iSongNumLabel()->setText(songCount(list ? list->size() : 0));
+}
+
+void MyListViewController::refreshNewTaskLableAdd(const Notification&) {
+    if (!iSongFolderView_) return;
+    for (const auto& item : iSongFolderView_->iItemArray())
+        if (item->iItemType() == 2) item->setTipNum(MusicDownloadManager::getInstance().newTaskNum());
+    updateDownloadSongNum();
+}
+
+void MyListViewController::refreshNewTaskLableFinish(const Notification&) {
+    updateLocalSongsNum();
+    loadSingerFolderView_ = true;
+    loadAlbumFolderView_ = true;
+}
+
+namespace {
+
+// A device song or user-list entry is the deleted download: the same persistent id, or the same
+// music id at the same quality.
+bool matchesExactly(const IPodMusicInfoItem& entry, const IPodMusicInfoItem& deleted) {
+    if (entry.persistentID() && deleted.musicid() && *entry.persistentID() == *deleted.musicid()) return true;
+    return entry.musicid() && deleted.musicid() && *entry.musicid() == *deleted.musicid() &&
+           entry.qualityType() == deleted.qualityType();
+}
+
+// A grouping's entry is the deleted download's song, whatever its quality.
+bool matchesSong(const IPodMusicInfoItem& entry, const IPodMusicInfoItem& deleted) {
+    if (!deleted.musicid()) return false;
+    return (entry.persistentID() && *entry.persistentID() == *deleted.musicid()) ||
+           (entry.musicid() && *entry.musicid() == *deleted.musicid());
+}
+
+// Copies of the lists, taken on the main thread for a search on another.
+struct ListCopies {
+    std::vector<IPodMusicInfoItemPtr> device;
+    std::vector<std::pair<std::string, std::vector<IPodMusicInfoItemPtr>>> userLists;
+    LvIPodMediaMgr::SongGroups singers, albums;
+};
+
+IPodMusicInfoItemPtr firstMatch(const std::vector<IPodMusicInfoItemPtr>& songs, const IPodMusicInfoItem& deleted,
+                                bool (*matches)(const IPodMusicInfoItem&, const IPodMusicInfoItem&)) {
+    for (const auto& song : songs)
+        if (song && matches(*song, deleted)) return song;
+    return nullptr;
+}
+
+MyListViewController::Removal search(const ListCopies& copies, const IPodMusicInfoItem& deleted) {
+    MyListViewController::Removal found;
+    found.device = firstMatch(copies.device, deleted, matchesExactly);
+    for (const auto& [name, list] : copies.userLists) {
+        std::vector<IPodMusicInfoItemPtr> entries;
+        for (const auto& song : list)
+            if (song && matchesExactly(*song, deleted)) entries.push_back(song);
+        if (!entries.empty()) found.userLists.emplace_back(name, std::move(entries));
+    }
+    for (auto [groups, out] : {std::pair{&copies.singers, &found.singers}, std::pair{&copies.albums, &found.albums}})
+        for (const auto& [key, songs] : *groups)
+            if (auto song = firstMatch(songs, deleted, matchesSong)) out->emplace_back(key, song);
+    return found;
+}
+
+}  // namespace
+
+void MyListViewController::refreshNewTaskLableRemove(const Notification& n) {
+    auto task = n.objectAs<DownloadTask>();
+    if (!task) return;
+    auto deleted = std::make_shared<IPodMusicInfoItem>();
+    deleted->setMusicid(task->dlId());
+    deleted->setQualityType(task->qualityType());
+    deleted->setNetMediaAction(task->netMediaAction());
+    updateDownloadSongNum();
+
+    auto library = LvIPodMediaMgr::shareLvIPodMediaMgr();
+    auto copies = std::make_shared<ListCopies>();
+    copies->device = library->iPodMusicArray();
+    if (const auto& lists = AppData::getInstance().customListDictionary())
+        for (const auto& [name, list] : *lists)
+            if (list) copies->userLists.emplace_back(name, *list);
+    copies->singers = library->iPodMusicSingerDict();
+    copies->albums = library->iPodMusicAlbumDict();
+    std::weak_ptr<MyListViewController> weak = me();
+    operationQueue_->addOperation([weak, copies, deleted] {
+        auto found = std::make_shared<Removal>(search(*copies, *deleted));
+        RunLoop::main().post([weak, found] {
+            if (auto tab = weak.lock()) tab->removeFunction(*found);
+        });
+    });
+}
+
+void MyListViewController::removeFunction(const Removal& found) {
+    auto library = LvIPodMediaMgr::shareLvIPodMediaMgr();
+    if (library->removeSong(found.device)) updateLocalSongsNum();
+    auto& hub = AppData::getInstance();
+    bool listsChanged = false;
+    for (const auto& [name, entries] : found.userLists) {
+        UserListPtr list = hub.getUserListCache(name);
+        if (!list) continue;
+        const size_t before = list->size();
+        list->erase(std::remove_if(list->begin(), list->end(),
+                                   [&](const IPodMusicInfoItemPtr& song) {
+                                       return std::find(entries.begin(), entries.end(), song) != entries.end();
+                                   }),
+                    list->end());
+        if (list->size() == before) continue;
+        listsChanged = true;
+        updateFolderItemNum(name);
+    }
+    if (listsChanged) hub.saveUserLists();
+    // A page being built keeps its grouping until the build's end step.
+    if (singerViewLoading_) heldSingers_.insert(heldSingers_.end(), found.singers.begin(), found.singers.end());
+    else if (removeFromGrouping(true, found.singers)) loadSingerFolderView_ = true;
+    if (albumViewLoading_) heldAlbums_.insert(heldAlbums_.end(), found.albums.begin(), found.albums.end());
+    else if (removeFromGrouping(false, found.albums)) loadAlbumFolderView_ = true;
+}
+
+bool MyListViewController::removeFromGrouping(bool singers,
+                                              const std::vector<std::pair<std::string, IPodMusicInfoItemPtr>>& found) {
+    auto library = LvIPodMediaMgr::shareLvIPodMediaMgr();
+    bool removed = false;
+    for (const auto& [key, song] : found) removed = library->removeFromGroup(singers, key, song) || removed;
+    return removed;
+}
+
+bool MyListViewController::waitForSearchesForTesting(double realTimeout) {
+    return operationQueue_->waitUntilAllOperationsAreFinished(realTimeout);
 }
 
 void MyListViewController::onSyncBtn() {

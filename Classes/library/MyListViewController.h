@@ -5,17 +5,23 @@
 // library's grouping when first shown, and again after the grouping changed), with the buttons
 // "新建", "编辑" and "同步" (a new scan of the music folder, the tab dimmed until it ends). A
 // tile opens its songs (the song page, or the download lists) and plays its whole list; the tab
-// keeps the tile of the playing list lit.
+// keeps the tile of the playing list lit. "新建" makes a user list through the name dialog and
+// the song picker; "编辑" shows the user-list tiles' delete buttons. The tab follows the
+// downloads: counts and the badge, and a deleted download leaves every local list.
 //
 // Threads: everything runs on the main thread except the page builds, which read only the copy
-// of their grouping taken on the main thread when they start; their end step runs on the main
-// run loop, which alone touches views and flags.
+// of their grouping taken on the main thread when they start, and the searches for a deleted
+// download on the tab's operation queue (at most 2 at once), which read only copies of the lists
+// taken on the main thread when the deletion was announced. Their end steps and results run on
+// the main run loop, which alone touches views, flags and lists; a result is applied by
+// identity, so two searches give the same lists in either order.
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "kit/core/BuildThread.h"
 #include "kit/core/NotificationCenter.h"
+#include "kit/core/OperationQueue.h"
 #include "kit/ui/ActivityIndicatorView.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/ImageView.h"
@@ -23,15 +29,27 @@
 #include "library/AlbumCategoryVC.h"
 #include "library/CFolderView.h"
 #include "library/DownLoadListViewController.h"
+#include "library/LirvoPickerNavController.h"
 #include "library/MediaDetailViewController.h"
 #include "library/SingerCategoryVC.h"
 #include "shell/IndicatorView.h"
+#include "shell/KivoLoginAlertView.h"
+#include "shell/LvGlobalDlg.h"
 #include "shell/Rotate3dAnimationView.h"
 #include "shell/SectionScreen.h"
 #include "shell/SegmentedControls.h"
 
-class MyListViewController : public SectionScreen, public Rotate3dAnimationDelegate, public MediaDetailDelegate {
+class MyListViewController : public SectionScreen,
+                             public Rotate3dAnimationDelegate,
+                             public MediaDetailDelegate,
+                             public ELirvoPickerNavControllerDelegate,
+                             public KivoLoginAlertViewDelegate,
+                             public LvGlobalDlgDelegate {
 public:
+    // "新建" opens the name dialog only while fewer user lists exist.
+    static constexpr size_t kUserListLimit = 18;
+    static constexpr const char* kListLimitTip = "新建列表已达上限。";
+
     static constexpr int kGridTag = 100000;
     static constexpr const char* kSyncTip = "正在同步，请稍侯...";
     static constexpr const char* kSingerBuildTip = "正在按歌手进行分类，请稍候...";
@@ -58,6 +76,34 @@ public:
     void onCreateNewFolder();
     void onEditFolder();
     void setEditBtnState();
+    // Appends the tile of a new list with its song count.
+    void createFolderWithName(const std::string& name, int32_t songNum);
+
+    // The song picker of a new list: the list is stored, saved and its tile added; a cancel
+    // makes nothing.
+    void didFinishPickingMediaWithInfo(const std::vector<IPodMusicInfoItemPtr>& picked, const std::string& key) override;
+    void lirvoPickerNavControllerDidCancel(LirvoPickerNavController*) override;
+    // Answers for a new-list dialog with the tab as delegate (none has): OK applies the name
+    // rules and opens the picker, the other buttons close.
+    bool leftBtnPressed(LvGlobalDlg* dialog) override;
+    bool rightBtnPressed(LvGlobalDlg* dialog) override;
+    bool centerBtnPressed(LvGlobalDlg* dialog) override;
+    bool leftBtnPressedInAlertView(KivoLoginAlertView* alert) override;
+    bool rightBtnPressedInAlertView(KivoLoginAlertView* alert) override;
+    bool centerBtnPressedInAlertView(KivoLoginAlertView*) override { return false; }
+
+    // Downloads: queued (badge and count), finished (device count, pages rebuilt), deleted (the
+    // song leaves every local list; the search runs on the tab's queue).
+    void refreshNewTaskLableAdd(const kit::Notification& n);
+    void refreshNewTaskLableFinish(const kit::Notification& n);
+    void refreshNewTaskLableRemove(const kit::Notification& n);
+    void updateLocalSongsNum();
+    void updateDownloadSongNum();
+    void updateFolderItemNum(const std::string& name);
+    // Waits (bounded, real time) for the searches queued now; their results are posted to the
+    // main loop by then.
+    bool waitForSearchesForTesting(double realTimeout = 30);
+    kit::OperationQueue& operationQueue() { return *operationQueue_; }
 
     // Pushes a page opened from a tile on the tab's stack.
     void showSongList(const std::shared_ptr<Rotate3dAnimationView>& page, const std::any& data);
@@ -148,6 +194,19 @@ private:
     // The tile becomes the lit one; the one lit before goes dark.
     void markPlaying(const CFolderItemPtr& item);
 
+public:
+    // What a search for a deleted download found in the copies: the entries to take out.
+    struct Removal {
+        IPodMusicInfoItemPtr device;
+        std::vector<std::pair<std::string, std::vector<IPodMusicInfoItemPtr>>> userLists;
+        std::vector<std::pair<std::string, IPodMusicInfoItemPtr>> singers, albums;
+    };
+
+private:
+    void removeFunction(const Removal& found);
+    // Takes the grouping's entries out; answers whether one was there.
+    static bool removeFromGrouping(bool singers, const std::vector<std::pair<std::string, IPodMusicInfoItemPtr>>& found);
+
     std::weak_ptr<kit::ViewController> iParent_;
     std::shared_ptr<CFolderView> iSongFolderView_;
     std::shared_ptr<CFolderTabBar> iTabBar_;
@@ -171,4 +230,7 @@ private:
     int _orientation = 0;
     std::shared_ptr<kit::BuildThread> singerBuild_, albumBuild_;
     std::vector<kit::Observation> observations_;
+    std::unique_ptr<kit::OperationQueue> operationQueue_;
+    // Grouping changes held back while that page is being built.
+    std::vector<std::pair<std::string, IPodMusicInfoItemPtr>> heldSingers_, heldAlbums_;
 };

@@ -343,3 +343,21 @@ void LvIPodMediaMgr::delaySendAllowVisitIpodLibraryNotification() {
     scanShared_->busy = false;
     kit::NotificationCenter::defaultCenter().post(kIPodLibraryChangedEnd);
 }
+
+bool LvIPodMediaMgr::removeSong(const std::shared_ptr<IPodMusicInfoItem>& item) {
+    auto it = std::find(iPodMusicArray_.begin(), iPodMusicArray_.end(), item);
+    if (!item || it == iPodMusicArray_.end()) return false;
+    iPodMusicArray_.erase(it);
+    return true;
+}
+
+bool LvIPodMediaMgr::removeFromGroup(bool singers, const std::string& key, const std::shared_ptr<IPodMusicInfoItem>& item) {
+    SongGroups& groups = singers ? iPodMusicSingerDict_ : iPodMusicAlbumDict_;
+    auto group = groups.find(key);
+    if (!item || group == groups.end()) return false;
+    auto it = std::find(group->second.begin(), group->second.end(), item);
+    if (it == group->second.end()) return false;
+    group->second.erase(it);
+    if (group->second.empty()) groups.erase(group);
+    return true;
+}

@@ -68,6 +68,10 @@ public:
     void saveiPodMusicList();
     // Merges a finished download; nothing while a scan runs or when it is already listed.
     void addDLMusic(const std::shared_ptr<DownloadTask>& task);
+    // Take one entry out by identity: of the song list, or of a singer or album group (a group
+    // left empty goes). Answer whether it was there.
+    bool removeSong(const std::shared_ptr<IPodMusicInfoItem>& item);
+    bool removeFromGroup(bool singers, const std::string& key, const std::shared_ptr<IPodMusicInfoItem>& item);
     // Watches the device library for changes.
     void registerForMediaPlayerNotifications();
 

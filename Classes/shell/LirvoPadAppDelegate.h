@@ -24,6 +24,7 @@
 #include "shell/LvGlobalDlg.h"
 #include "shell/OperationGuideDelegate.h"
 
+class LirvoPickerNavController;
 class CFolderItem;
 class LvMediaInfo;
 class MVItem;
@@ -132,6 +133,9 @@ public:
     // The new-list name dialog (global dialog variant 3) as a 356 x 280 sheet; nothing without
     // a root stack holding a controller.
     void showNewListDlg();
+    // A new list's name as typed, cut to 10 characters; none when it is empty, or when it is
+    // taken (a user list's name, "本地歌曲" or "下载歌曲"), which a toast says.
+    static std::optional<std::string> acceptedListName(const std::string& input);
     // The new-list dialog's OK: the trimmed name, cut to 10 characters, closes the dialog when
     // empty; a name taken by one of the user's lists or by "本地歌曲" or "下载歌曲" closes it
     // after a 2 s toast; any other name closes it without animation and opens the song picker
@@ -237,7 +241,7 @@ private:
     bool cacheIsCleared_ = false;
     bool needSwizzlingNaviBar_ = false;
     std::vector<kit::Observation> observers_;
-    std::shared_ptr<kit::ViewController> pickerNC_;
+    std::shared_ptr<LirvoPickerNavController> pickerNC_;
     std::shared_ptr<MVItem> mvItem_;
     std::shared_ptr<kit::ViewController> mvVC_;
 

@@ -2,10 +2,14 @@
 // picker, voice input and the music-video player.
 #include "Utils/Parser/MVItem.h"
 #include "kit/core/Utf16.h"
+#include "library/LirvoPickerNavController.h"
+#include "library/LirvoPickerTableController.h"
+#include "library/MyListViewController.h"
 #include "player/LvPlayEngine.h"
 #include "protocol/AppData.h"
 #include "protocol/ReachabilityManager.h"
 #include "shell/LirvoPadAppDelegate.h"
+#include "shell/MainViewController.h"
 #include "shell/RootViewController.h"
 #include "shell/ToastView.h"
 
@@ -27,27 +31,32 @@ void LirvoPadAppDelegate::showNewListDlg() {
     if (presentAsSheet(dialog)) dialog->resizeAfterAll();
 }
 
+std::optional<std::string> LirvoPadAppDelegate::acceptedListName(const std::string& input) {
+    std::string name = input;
+    if (kit::utf16Length(name) > kListNameLimit) name = kit::utf16Prefix(name, kListNameLimit);
+    if (name.empty()) return std::nullopt;
+    if (listNameTaken(name)) {
+        auto toast = std::make_shared<ToastView>();
+        toast->initToastWithText(std::string(kNameTaken));
+        toast->show(2000);
+        return std::nullopt;
+    }
+    return name;
+}
+
 bool LirvoPadAppDelegate::leftBtnPressed(LvGlobalDlg* dialog) {
     if (!dialog) return true;
     if (dialog->type() != 3) {
         dialog->close();
         return true;
     }
-    std::string name = dialog->inputContent();
-    if (kit::utf16Length(name) > kListNameLimit) name = kit::utf16Prefix(name, kListNameLimit);
-    if (name.empty()) {
-        dialog->close();
-        return true;
-    }
-    if (listNameTaken(name)) {
-        auto toast = std::make_shared<ToastView>();
-        toast->initToastWithText(std::string(kNameTaken));
-        toast->show(2000);
+    auto name = acceptedListName(dialog->inputContent());
+    if (!name) {
         dialog->close();
         return true;
     }
     dialog->closeWithoutAnimation();
-    if (auto app = shareInstance()) app->showPicker(name);
+    if (auto app = shareInstance()) app->showPicker(*name);
     return true;
 }
 
@@ -61,11 +70,15 @@ bool LirvoPadAppDelegate::centerBtnPressed(LvGlobalDlg* dialog) {
     return true;
 }
 
-void LirvoPadAppDelegate::showPicker([[maybe_unused]] const std::string& listName) {
+void LirvoPadAppDelegate::showPicker(const std::string& listName) {
     if (!iRootViewController_ || iRootViewController_->viewControllers().size() <= 1) return;
     pickerNC_.reset();
-    // The picker for the list, with the local-music screen as its delegate, is made, kept in
-    // pickerNC_ and presented from the root stack here once the song picker exists.
+    auto page = LirvoPickerTableController::initWithTitle(listName);
+    pickerNC_ = LirvoPickerNavController::initWithRootViewController(page);
+    // The local-music tab makes the list from what is picked.
+    if (auto main = std::dynamic_pointer_cast<MainViewController>(iRootViewController_->viewControllers()[1]))
+        pickerNC_->setPickerDelegate(main->mylistViewController());
+    iRootViewController_->presentViewController(pickerNC_, true);
 }
 
 void LirvoPadAppDelegate::showPeltoAudioSearchController(std::weak_ptr<VoiceInputVCDelegate>) {

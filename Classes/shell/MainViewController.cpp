@@ -9,6 +9,8 @@
 #include "kit/core/Log.h"
 #include "kit/core/Timer.h"
 #include "library/FavoriteViewController.h"
+#include "library/LirvoPickerNavController.h"
+#include "library/LirvoPickerTableController.h"
 #include "library/MyListViewController.h"
 #include "online/NetMusicViewController.h"
 #include "playerui/PanelViewController.h"
@@ -261,8 +263,17 @@ void MainViewController::unregisteNotification() {
     demandNum_ = {};
 }
 
-// No picker is opened from this screen yet.
-void MainViewController::closePickerView() {}
+void MainViewController::closePickerView() {
+    if (navController_) navController_->forceClose();
+}
+
+void MainViewController::showPicker(const std::string& title) {
+    navController_.reset();
+    auto page = LirvoPickerTableController::initWithTitle(title);
+    navController_ = LirvoPickerNavController::initWithRootViewController(page);
+    navController_->setPickerDelegate(localMusVC_);
+    presentViewController(navController_, true);
+}
 
 void MainViewController::closeAboutView() {
     if (aboutPopController_) aboutPopController_->dismissPopoverAnimated(false);

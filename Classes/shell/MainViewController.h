@@ -17,6 +17,7 @@ class CustomUINavigationController;
 class MyListViewController;
 class FavoriteViewController;
 class PanelViewController;
+class LirvoPickerNavController;
 
 class MainViewController : public kit::ViewController,
                            public UserLoginDelegate,
@@ -55,7 +56,12 @@ public:
     void registeNotification();
     void unregisteNotification();
 
+    // Force-closes the picker this screen presented, when there is one.
     void closePickerView();
+    // Presents a song picker for a new list of that name, with the local-music tab as its
+    // delegate (the application delegate's picker is the one the new-list dialog opens).
+    void showPicker(const std::string& title);
+    const std::shared_ptr<LirvoPickerNavController>& navController() const { return navController_; }
     // Dismisses the screen's pop-up box without animation, when there is one.
     void closeAboutView();
     // The screen's pop-up box (nothing opens one yet): let go once it reports its dismissal.
@@ -99,6 +105,7 @@ private:
     std::shared_ptr<kit::ImageView> imageSarnicDark_;
     std::shared_ptr<kit::ImageView> imageSarnic_;
     std::shared_ptr<UIPopupBoxViewController> aboutPopController_;
+    std::shared_ptr<LirvoPickerNavController> navController_;
     int orientation_ = 0;
     kit::Observation forbiddenIP_, loginInFavo_, demandNum_;
 };

@@ -18,10 +18,16 @@ void PopTableController::selectRowAtIndexPath(int row) {
     listView_->selectRowAtIndexPath({0, row}, false, TableViewScrollPosition::Middle);
 }
 
+void PopTableController::setContentSizeForViewInPopover(Size s) {
+    contentSize_ = s;
+    if (isViewLoaded()) view()->setFrame({view()->frame().origin, s});
+}
+
 void PopTableController::loadView() {
-    auto root = View::make(Rect{0, 0, 200, 100});
+    auto root = View::make(Rect{{0, 0}, contentSize_});
     setView(root);
     listView_ = View::make<TableView>(root->bounds(), TableViewStyle::Plain);
+    listView_->setAutoresizingMask(autoresizing::FlexibleWidth | autoresizing::FlexibleHeight);
     auto me = std::static_pointer_cast<PopTableController>(shared_from_this());
     listView_->setDataSource(std::weak_ptr<TableViewDataSource>(me));
     listView_->setDelegate(std::weak_ptr<TableViewDelegate>(me));

@@ -1,6 +1,6 @@
 #pragma once
-// A small framed list of names; choosing a row tells the delegate its number. The presenter
-// deselects the row and closes the list.
+// A small framed list of names, shown in a popover of the size given for it; choosing a row
+// tells the delegate its number. The presenter deselects the row and closes the list.
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +21,9 @@ public:
     void setNameArray(std::vector<std::string> names);
     void setDelegate(std::weak_ptr<PopTableViewDelegate> d) { delegate_ = std::move(d); }
     void selectRowAtIndexPath(int row);
+    // The size the list asks of its popover (200 x 100 until set); the view takes it.
+    kit::Size contentSizeForViewInPopover() const { return contentSize_; }
+    void setContentSizeForViewInPopover(kit::Size s);
 
     void loadView() override;
     int numberOfRowsInSection(kit::TableView*, int section) override;
@@ -36,4 +39,5 @@ private:
     std::shared_ptr<kit::ImageView> selectedView_;
     std::vector<std::string> nameArray_;
     std::weak_ptr<PopTableViewDelegate> delegate_;
+    kit::Size contentSize_{200, 100};
 };

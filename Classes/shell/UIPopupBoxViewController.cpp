@@ -6,10 +6,15 @@
 
 using namespace kit;
 
-void PopupWindow::touchesEnded(const TouchSet& touches, const Event& event) {
-    Window::touchesEnded(touches, event);
-    Point p = touches.empty() ? Point{} : touches.front()->locationInView(this);
-    if (delegate_) delegate_->touchesEnded(p);
+void PopupWindow::setDelegate(UIPopupBoxViewController* d) {
+    delegate_ = d;
+    if (!d) {
+        onTouchesEnded = nullptr;
+        return;
+    }
+    onTouchesEnded = [this](Point p) {
+        if (delegate_) delegate_->touchesEnded(p);
+    };
 }
 
 UIPopupBoxViewController::UIPopupBoxViewController() {

@@ -9,6 +9,7 @@
 
 #include "kit/core/NotificationCenter.h"
 #include "kit/ui/ImageView.h"
+#include "kit/ui/PopoverController.h"
 #include "kit/ui/ViewController.h"
 #include "kit/ui/Window.h"
 
@@ -24,12 +25,11 @@ public:
 };
 
 // The box's window: tells the box where touches ended.
-class PopupWindow : public kit::Window {
+class PopupWindow : public kit::OverlayWindow {
 public:
-    using kit::Window::Window;
+    using kit::OverlayWindow::OverlayWindow;
     UIPopupBoxViewController* delegate() const { return delegate_; }
-    void setDelegate(UIPopupBoxViewController* d) { delegate_ = d; }
-    void touchesEnded(const kit::TouchSet& touches, const kit::Event& event) override;
+    void setDelegate(UIPopupBoxViewController* d);
 
 private:
     // The box owns the window and clears this before letting it go.

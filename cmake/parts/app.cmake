@@ -57,6 +57,9 @@ if(LIRVO_TESTS)
     VERBATIM)
   add_custom_target(tour_music ALL DEPENDS ${LIRVO_TOUR_MUSIC}/.made)
   lirvo_tour(lirvopad_local_tour local.tour tour-local library --music ${LIRVO_TOUR_MUSIC})
+  # The user's lists: a chart song downloaded, a list made from both sources of the song picker,
+  # its tile, then deleted in edit mode.
+  lirvo_tour(lirvopad_lists_tour lists.tour tour-lists library --music ${LIRVO_TOUR_MUSIC})
   # The my-music tab: a login from its form, a list opened and played from, a sync, a logout.
   lirvo_tour(lirvopad_mymusic_tour mymusic.tour tour-mymusic library)
 endif()

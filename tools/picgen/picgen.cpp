@@ -258,6 +258,13 @@ void glyph(cairo_t* cr, const std::string& g, double cx, double cy, double s, co
             cairo_line_to(cr, cx + h * 0.5, cy + d * h * 0.5);
             cairo_stroke(cr);
         }
+    } else if (g == "plus") {
+        cairo_set_line_width(cr, std::max(3.0, s * 0.12));
+        cairo_move_to(cr, cx - h * 0.5, cy);
+        cairo_line_to(cr, cx + h * 0.5, cy);
+        cairo_move_to(cr, cx, cy - h * 0.5);
+        cairo_line_to(cr, cx, cy + h * 0.5);
+        cairo_stroke(cr);
     } else if (g == "info") {
         cairo_arc(cr, cx, cy, h * 0.8, 0, 2 * M_PI);
         cairo_stroke(cr);
