@@ -174,11 +174,18 @@ void MoviePlayer::pause() {
 }
 
 void MoviePlayer::stop() {
+    // Stopping a movie that has not finished ends it as the user's doing, as a finish notice.
+    const bool endsMovie = backend_ && !finished_;
     ++*generation_;
     if (backend_) backend_->stop();
     backend_.reset();
     prepared_ = false;
     setState(kMoviePlaybackStateStopped);
+    if (endsMovie) {
+        finished_ = true;
+        post(kMoviePlayerPlaybackDidFinishNotification,
+             {{kMoviePlayerPlaybackDidFinishReasonUserInfoKey, int(kMovieFinishReasonUserExited)}});
+    }
 }
 
 double MoviePlayer::currentPlaybackTime() const { return backend_ ? backend_->currentTime() : 0; }

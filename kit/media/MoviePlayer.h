@@ -155,6 +155,7 @@ public:
     bool isPreparedToPlay() const { return prepared_; }
     void play();
     void pause();
+    // A movie still going ends with a finish notice of reason 2 (user exited).
     void stop();
 
     int playbackState() const { return state_; }

@@ -149,6 +149,17 @@ TEST_F(MVViewControllerTest, APlayIsRecordedOnlyAfterSixSeconds) {
     }
 }
 
+TEST_F(MVViewControllerTest, GoingBackEndsTheMovieAsTheUsersDoingAndRecordsIt) {
+    open("http://127.0.0.1:9/mv/601.mp4", 6.5);
+    beat();
+    ASSERT_TRUE(tapView(vc->backButton()));
+    EXPECT_FALSE(vc->moviePlayerController());
+    EXPECT_EQ(lines("MC").size(), 1u);
+    driver.advance(0.3);
+    driver.advance(0.1);
+    EXPECT_EQ(remover->removed, 1);
+}
+
 TEST_F(MVViewControllerTest, AnErrorIsRecordedWithTheNetworkKindAndNeverAsAPlay) {
     open("http://127.0.0.1:9/mv/601.mp4", 40);
     beat();
@@ -187,11 +198,13 @@ TEST_F(MVViewControllerTest, BackThirtySeconds) {
         EXPECT_DOUBLE_EQ(backend->seeks[0], to);
         vc->view()->removeFromSuperview();
     }
+    // A finish the controller does not know leaves its player stopped.
     open("http://127.0.0.1:9/mv/601.mp4", 50);
-    player().stop();
+    finish(7);
     backend = nullptr;
     vc->onPre30();
     EXPECT_FALSE(backend) << "a stopped movie is not started again";
+    EXPECT_EQ(player().playbackState(), kit::kMoviePlaybackStateStopped);
     EXPECT_DOUBLE_EQ(player().currentPlaybackTime(), 0);
 }
 
@@ -209,7 +222,7 @@ TEST_F(MVViewControllerTest, ScalingCyclesWhilePlayingOrPaused) {
         EXPECT_TRUE(shown(vc->scaleButton(i % 3 + 2 > 3 ? 1 : i + 2)));
         EXPECT_FALSE(shown(vc->scaleButton(i + 1)));
     }
-    player().stop();
+    finish(7);
     ASSERT_TRUE(tapView(vc->scaleButton(1)));
     EXPECT_EQ(player().scalingMode(), kit::MovieScalingMode::None);
     EXPECT_TRUE(shown(vc->scaleButton(1)));
@@ -282,15 +295,16 @@ TEST_F(MVViewControllerTest, TheApplicationPausesAndResumesTheMovie) {
     ASSERT_TRUE(app->mvVC());
     ASSERT_TRUE(backend);
     EXPECT_TRUE(AppData::getInstance().isPlayingMV());
-    auto& p = *app->mvVC()->moviePlayerController();
+    auto p = app->mvVC()->moviePlayerController();
     app->applicationWillResignActive();
-    EXPECT_EQ(p.playbackState(), kit::kMoviePlaybackStatePaused);
+    EXPECT_EQ(p->playbackState(), kit::kMoviePlaybackStatePaused);
     app->applicationDidBecomeActive();
-    EXPECT_EQ(p.playbackState(), kit::kMoviePlaybackStatePlaying);
+    EXPECT_EQ(p->playbackState(), kit::kMoviePlaybackStatePlaying);
     // Becoming active resumes only a paused movie.
-    p.stop();
+    backend->finish(7);
+    driver.settle();
     app->applicationDidBecomeActive();
-    EXPECT_EQ(p.playbackState(), kit::kMoviePlaybackStateStopped);
+    EXPECT_EQ(p->playbackState(), kit::kMoviePlaybackStateStopped);
 
     // The same player shows the next video.
     auto first = app->mvVC();
