@@ -15,3 +15,12 @@ add_custom_command(
   VERBATIM)
 add_custom_target(lirvo_bundled_movie ALL DEPENDS ${LIRVO_BUNDLED_MOVIE})
 add_dependencies(lirvo lirvo_bundled_movie)
+
+# The online tour plays a music video for more than six seconds: its statistics then hold the
+# play record.
+if(TEST lirvopad_online_tour)
+  set_tests_properties(lirvopad_online_tour PROPERTIES FIXTURES_SETUP online_tour)
+  add_test(NAME lirvopad_online_tour_mv_record
+    COMMAND sh -c "grep -a -q '^MC|' \"$0\"" ${CMAKE_BINARY_DIR}/tour-online/home/Documents/LvS.s)
+  set_tests_properties(lirvopad_online_tour_mv_record PROPERTIES LABELS online FIXTURES_REQUIRED online_tour)
+endif()
