@@ -89,8 +89,11 @@ public:
     int read(uint8_t* buf, int size) {
         std::unique_lock l(state_->mutex);
         const auto deadline = std::chrono::steady_clock::now() + kReadTimeout;
+        // Waits in short slices so that a stop (the abort flag) is seen soon even while the
+        // server sends nothing.
         while (state_->buffer.size() == state_->readOffset && !state_->ended && !state_->failed && !*abort_) {
-            if (state_->cv.wait_until(l, deadline) == std::cv_status::timeout) return AVERROR(ETIMEDOUT);
+            if (std::chrono::steady_clock::now() >= deadline) return AVERROR(ETIMEDOUT);
+            state_->cv.wait_for(l, 50ms);
         }
         if (*abort_) return AVERROR_EXIT;
         const size_t avail = state_->buffer.size() - state_->readOffset;
