@@ -26,6 +26,8 @@ public:
     const std::string& mvImageURL() const { return mvImageURL_; }
     const std::shared_ptr<kit::ImageData>& mvImage() const { return mvImage_; }
     void setMvImage(std::shared_ptr<kit::ImageData> image) { mvImage_ = std::move(image); }
+    // The cover under the name the tile rows use for their models' pictures.
+    const std::shared_ptr<kit::ImageData>& iconImage() const { return mvImage_; }
     const std::shared_ptr<MVItem>& mvItem() const { return mvItem_; }
 
 private:

@@ -145,6 +145,7 @@ void LirvoPadAppDelegate::pushMainScreen() {
 
 void LirvoPadAppDelegate::applicationWillResignActive() {
     MusicData::getInstance().clearMusicArray();
+    if (mvVC_) mvVC_->pauseMV();
     kit::NotificationCenter::defaultCenter().post("MyResignActiveNotification");
 }
 
@@ -167,6 +168,7 @@ void LirvoPadAppDelegate::applicationDidEnterBackground() {
 
 void LirvoPadAppDelegate::applicationDidBecomeActive() {
     AppData::getInstance().startHeartBeat();
+    if (mvVC_) mvVC_->resumeMV();
     if (iRootViewController_ &&
         std::dynamic_pointer_cast<SplashScreenViewController>(iRootViewController_->topViewController())) {
         pushMainScreen();

@@ -19,6 +19,7 @@
 #include "kit/core/NotificationCenter.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Window.h"
+#include "online/MVViewController.h"
 #include "protocol/MCheckSession.h"
 #include "shell/KivoLoginAlertView.h"
 #include "shell/LvGlobalDlg.h"
@@ -42,6 +43,7 @@ class LirvoPadAppDelegate : public kit::ApplicationDelegate,
                             public kit::AlertViewDelegate,
                             public KivoLoginAlertViewDelegate,
                             public OperationGuideDelegate,
+                            public MVRemoveProtocol,
                             public std::enable_shared_from_this<LirvoPadAppDelegate> {
 public:
     // The delegate stored during launching; nullptr before that.
@@ -157,8 +159,9 @@ public:
     // The mobile-network question: "确定" (1) shows the waiting video; "取消" (0) nothing.
     void alertViewClickedButtonAtIndex(kit::AlertView* alert, int index) override;
     // From the music-video player once dismissed: it is let go.
-    void removemvVC() { mvVC_.reset(); }
+    void removemvVC() override { mvVC_.reset(); }
     const std::shared_ptr<MVItem>& mvItem() const { return mvItem_; }
+    const std::shared_ptr<MVViewController>& mvVC() const { return mvVC_; }
 
     // A list dialog inside a host view (the main screen's selected section when none is given):
     // shown at once; turning open from a tile view; or turning open from a tile's rectangle in
@@ -243,7 +246,7 @@ private:
     std::vector<kit::Observation> observers_;
     std::shared_ptr<LirvoPickerNavController> pickerNC_;
     std::shared_ptr<MVItem> mvItem_;
-    std::shared_ptr<kit::ViewController> mvVC_;
+    std::shared_ptr<MVViewController> mvVC_;
 
 
     std::shared_ptr<OperationGuideViewController> operationGuide_;

@@ -105,9 +105,15 @@ void LirvoPadAppDelegate::alertViewClickedButtonAtIndex(kit::AlertView*, int ind
     if (index == 1) doPresentMVVCWithMVItem(mvItem_);
 }
 
-void LirvoPadAppDelegate::doPresentMVVCWithMVItem([[maybe_unused]] const std::shared_ptr<MVItem>& item) {
+void LirvoPadAppDelegate::doPresentMVVCWithMVItem(const std::shared_ptr<MVItem>& item) {
     auto engine = LvPlayEngine::sharePlayEngine();
     if (engine && engine->isPlaying()) engine->pause();
-    // The music-video player (made once into mvVC_ and reused) is given the item, starts its
-    // stream and is presented from the root stack here once it exists.
+    const std::string url = item && item->href6() ? *item->href6() : std::string();
+    if (!mvVC_) {
+        mvVC_ = MVViewController::initWithURL(url);
+        mvVC_->setRemoveDelegate(std::weak_ptr<MVRemoveProtocol>(shared_from_this()));
+    }
+    mvVC_->setItem(item);
+    mvVC_->playMovieStream(url);
+    if (iRootViewController_) iRootViewController_->presentViewController(mvVC_, true);
 }

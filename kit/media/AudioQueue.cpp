@@ -25,14 +25,19 @@ AudioStatus AudioQueue::newOutput(const AudioStreamBasicDescription& format, Out
     outQueue = nullptr;
     const bool mpeg = format.mFormatID == kAudioFormatMPEGLayer1 || format.mFormatID == kAudioFormatMPEGLayer2 ||
                       format.mFormatID == kAudioFormatMPEGLayer3;
-    if (!mpeg || format.mSampleRate <= 0 || format.mChannelsPerFrame < 1 || format.mChannelsPerFrame > 2)
+    // Linear PCM is taken as it comes: packed, signed, 16-bit, native order (the movie player's
+    // resampled sound).
+    const bool pcm = format.mFormatID == kAudioFormatLinearPCM && format.mBitsPerChannel == 16 &&
+                     (format.mFormatFlags & kAudioFormatFlagIsSignedInteger) &&
+                     !(format.mFormatFlags & (kAudioFormatFlagIsFloat | kAudioFormatFlagIsBigEndian));
+    if (!(mpeg || pcm) || format.mSampleRate <= 0 || format.mChannelsPerFrame < 1 || format.mChannelsPerFrame > 2)
         return kAudioErrParam;
     initDecoderLibrary();
     std::shared_ptr<AudioQueue> q(new AudioQueue(format, std::move(callback)));
     {
         std::lock_guard g(q->mutex_);
         q->freshDecoder();
-        if (!q->decoder_) return kAudioQueueErrCodecError;
+        if (mpeg && !q->decoder_) return kAudioQueueErrCodecError;
     }
     q->thread_.start();
     AudioOutput::shared().attach(q);
@@ -52,6 +57,8 @@ AudioQueue::~AudioQueue() { dispose(true); }
 
 void AudioQueue::freshDecoder() {
     if (decoder_) mpg123_delete(decoder_);
+    decoder_ = nullptr;
+    if (format_.mFormatID == kAudioFormatLinearPCM) return;
     int err = MPG123_OK;
     decoder_ = mpg123_new(nullptr, &err);
     if (!decoder_) return;
@@ -198,7 +205,12 @@ void AudioQueue::postIsRunning() {
 
 void AudioQueue::decodeEntry(Entry& e) {
     e.decoded = true;
-    if (decoder_) {
+    if (format_.mFormatID == kAudioFormatLinearPCM) {
+        const auto* s = reinterpret_cast<const int16_t*>(e.buffer->mAudioData);
+        const size_t frames = e.buffer->mAudioDataByteSize / sizeof(int16_t) / channels_;
+        pcm_.insert(pcm_.end(), s, s + frames * channels_);
+        decodedFrames_ += frames;
+    } else if (decoder_) {
         for (auto& d : e.descs) {
             mpg123_feed(decoder_, e.buffer->mAudioData + d.mStartOffset, d.mDataByteSize);
             for (int guard = 0; guard < 64; ++guard) {

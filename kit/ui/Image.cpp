@@ -21,7 +21,8 @@ std::map<std::string, ImagePtr>& cache() {
 }
 std::vector<std::string>& paths() {
     static std::vector<std::string> p = {std::string(LIRVO_GEN_DIR) + "/pictures",
-                                         std::string(LIRVO_SOURCE_DIR) + "/resources/pictures"};
+                                         std::string(LIRVO_SOURCE_DIR) + "/resources/pictures",
+                                         std::string(LIRVO_GEN_DIR) + "/resources"};
     return p;
 }
 

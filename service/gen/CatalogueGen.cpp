@@ -167,7 +167,8 @@ struct Encode {
     std::vector<std::string> args;
 };
 
-// Runs the LAME jobs, a few at a time.
+// Runs the encoder jobs (LAME or ffmpeg, the first argument), a few at a time. Each writes
+// "<out>.part" (a file or a folder), renamed into place with its key file once it succeeds.
 bool runEncodes(std::vector<Encode>& jobs, int parallel) {
     std::vector<std::pair<pid_t, Encode*>> running;
     size_t next = 0;
@@ -179,8 +180,8 @@ bool runEncodes(std::vector<Encode>& jobs, int parallel) {
             for (auto& a : e.args) argv.push_back(const_cast<char*>(a.c_str()));
             argv.push_back(nullptr);
             pid_t pid = 0;
-            if (posix_spawnp(&pid, "lame", nullptr, nullptr, argv.data(), environ) != 0) {
-                std::fprintf(stderr, "catalogue: cannot run lame\n");
+            if (posix_spawnp(&pid, e.args[0].c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+                std::fprintf(stderr, "catalogue: cannot run %s\n", e.args[0].c_str());
                 return false;
             }
             running.emplace_back(pid, &e);
@@ -191,14 +192,15 @@ bool runEncodes(std::vector<Encode>& jobs, int parallel) {
         for (auto it = running.begin(); it != running.end(); ++it) {
             if (it->first != done) continue;
             Encode& e = *it->second;
-            fs::remove(e.wav);
+            if (!e.wav.empty()) fs::remove(e.wav);
             fs::path tmp = e.mp3;
             tmp += ".part";
             if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && fs::exists(tmp)) {
+                fs::remove_all(e.mp3);
                 fs::rename(tmp, e.mp3);
                 writeFile(fs::path(e.mp3.string() + ".key"), e.key);
             } else {
-                std::fprintf(stderr, "catalogue: lame failed for %s\n", e.mp3.c_str());
+                std::fprintf(stderr, "catalogue: %s failed for %s\n", e.args[0].c_str(), e.mp3.c_str());
                 ok = false;
             }
             running.erase(it);
@@ -237,6 +239,46 @@ std::string lrcTime(double t) {
     return buf;
 }
 
+// Demo videos: test patterns of one colour per second with a frame counter over a catalogue
+// melody, H.264 and AAC (44.1 kHz stereo) in MP4, made by the ffmpeg tool.
+constexpr const char* kVideoVersion = "video-v1";
+constexpr int kClipSeconds = 12;
+const char* kClipColours[] = {"d03030", "30a040", "3050d0", "e0c020", "a030c0", "20b0b0",
+                              "f07020", "808080", "f0f0f0", "602010", "106030", "c06090"};
+
+std::string colourPattern(int offset, int seconds) {
+    std::string graph, labels;
+    for (int k = 0; k < seconds; ++k) {
+        const char* c = kClipColours[(offset + k) % std::size(kClipColours)];
+        graph += std::string("color=c=0x") + c + ":s=320x180:r=25:d=1[c" + std::to_string(k) + "];";
+        labels += "[c" + std::to_string(k) + "]";
+    }
+    // The counter (frame number) sits in a dark box in the top-left corner, so the rest of each
+    // second shows its colour plainly.
+    return graph + labels + "concat=n=" + std::to_string(seconds) +
+           ":v=1:a=0,drawbox=x=0:y=0:w=110:h=48:color=black@0.6:t=fill,"
+           "drawtext=fontfile=/usr/share/fonts/truetype/wqy/wqy-microhei.ttc:text=%{n}:fontsize=36:fontcolor=white:x=8:y=6";
+}
+
+// Plans the MP4 of a clip: `offset` picks its first colour, `song` its melody.
+void planClip(std::vector<Encode>& jobs, const fs::path& mp4, int offset, const Song& song) {
+    const std::string key = std::string(kVideoVersion) + "|" + std::to_string(offset) + "|" + std::to_string(song.id);
+    if (fs::exists(mp4) && readFile(mp4.string() + ".key") == key) return;
+    fs::path wav = mp4;
+    wav += ".wav";
+    Song s = song;
+    s.seconds = kClipSeconds;
+    writeWav(wav, synthesize(s, 44100), 44100);
+    fs::path part = mp4;
+    part += ".part";
+    jobs.push_back(Encode{wav, mp4, key,
+                          {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                           colourPattern(offset, kClipSeconds), "-i", wav.string(), "-c:v", "libx264", "-preset",
+                           "veryfast", "-pix_fmt", "yuv420p", "-g", "25", "-c:a", "aac", "-b:a", "96k", "-ar",
+                           "44100", "-ac", "2", "-shortest", "-movflags", "+faststart", "-f", "mp4",
+                           part.string()}});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -245,7 +287,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const fs::path out = argv[1];
-    for (const char* sub : {"music", "pic", "lrc"}) fs::create_directories(out / sub);
+    for (const char* sub : {"music", "pic", "lrc", "mv"}) fs::create_directories(out / sub);
 
     // Songs.
     std::vector<Song> songs;
@@ -403,6 +445,41 @@ int main(int argc, char** argv) {
         if (m == 12) video["noStream"] = true;
         catalogue["musicVideos"].push_back(video);
     }
+    // The videos' streams: three clips shared by the items, an HLS stream (also under an
+    // address in capitals), and one address that is no video at all.
+    {
+        std::vector<Encode> clips;
+        for (int k = 0; k < 3; ++k)
+            planClip(clips, out / "mv" / ("clip_" + std::to_string(k) + ".mp4"), k * 4, songs[static_cast<size_t>(k * 5)]);
+        // The movie bundled with the application.
+        planClip(clips, out / "mv" / "10038_p302.mp4", 6, songs[9]);
+        if (!runEncodes(clips, 4)) return 1;
+        std::vector<Encode> hls;
+        const fs::path hlsDir = out / "mv" / "hls";
+        const std::string hlsKey = std::string(kVideoVersion) + "|hls|" + readFile((out / "mv" / "clip_1.mp4.key").string());
+        if (!fs::exists(hlsDir / "index.m3u8") || readFile(hlsDir.string() + ".key") != hlsKey) {
+            fs::path part = hlsDir;
+            part += ".part";
+            fs::remove_all(part);
+            fs::create_directories(part);
+            hls.push_back(Encode{{}, hlsDir, hlsKey,
+                                 {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-i",
+                                  (out / "mv" / "clip_1.mp4").string(), "-c", "copy", "-f", "hls", "-hls_time", "3",
+                                  "-hls_playlist_type", "vod", "-hls_segment_filename", (part / "seg_%d.ts").string(),
+                                  (part / "index.m3u8").string()}});
+        }
+        if (!runEncodes(hls, 1)) return 1;
+        fs::copy_file(hlsDir / "index.m3u8", hlsDir / "STREAM.M3U8", fs::copy_options::overwrite_existing);
+        writeFile(out / "mv" / "notavideo.mp4", "This address answers with text, not with a video.\n");
+    }
+    for (size_t m = 0; m < catalogue["musicVideos"].size(); ++m) {
+        auto& video = catalogue["musicVideos"][m];
+        video["file"] = m == 9 ? "mv/hls/index.m3u8" : m == 10 ? "mv/hls/STREAM.M3U8" : m == 11 ? "mv/notavideo.mp4"
+                                                      : "mv/clip_" + std::to_string(m % 3) + ".mp4";
+    }
+    catalogue["mvClipSeconds"] = kClipSeconds;
+    catalogue["mvClipColours"] = json::array();
+    for (const char* c : kClipColours) catalogue["mvClipColours"].push_back(c);
     // Collections of videos opened from adverts, by their gl: one of 45 entries (the videos over
     // again under ids of their own) and an empty one.
     catalogue["mvCollections"] = json::array({{{"gl", "hot45"}, {"name", "热门MV合辑"}, {"length", 45}},
