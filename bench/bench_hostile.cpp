@@ -56,6 +56,8 @@ const std::map<std::string, std::string>& pages() {
 
 lirvo::service::Service& server() {
     static std::unique_ptr<lirvo::service::Service> service = [] {
+        // Made before any measure: writing the picture takes seconds, which no page should count.
+        hugePicture();
         auto s = std::make_unique<lirvo::service::Service>();
         s->addRoute("GET", "/hostile/", [](const httplib::Request& req, httplib::Response& res) {
             if (req.path == "/hostile/big.png") return res.set_content(hugePicture(), "image/png");

@@ -1,5 +1,6 @@
 #include "kit/ui/Label.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -28,7 +29,10 @@ Font Label::fittedFont() const {
     if (!shrink_ || text_.empty()) return font_;
     const Rect b = bounds();
     const double width = b.width(), height = b.height();
-    const double floor = minFontSize_ > 0 ? minFontSize_ : 4;
+    // Without a minimum the text still stops shrinking where it can be read: half its size, never
+    // below kReadableFontSize. Past the floor the line-break mode cuts it (an ellipsis by default).
+    const double floor = minFontSize_ > 0 ? minFontSize_
+                                          : std::min(font_.pointSize(), std::max(kReadableFontSize, font_.pointSize() / 2));
     // A label whose bounds show one line at its font (any number of lines allowed, but only one
     // fits) shrinks as a one-line label does: the line must fit the width. One that shows more
     // lines shrinks until the whole text fits the lines it shows.

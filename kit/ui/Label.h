@@ -36,9 +36,12 @@ public:
     // 0: as many lines as the bounds hold.
     int numberOfLines() const { return lines_; }
     void setNumberOfLines(int n) { setDrawn(lines_, std::max(0, n)); }
-    // Shrinking makes the font smaller until the text fits, down to the minimum size (4 points
-    // when 0): the width for a label that shows one line (its line count, or its height at its
-    // font, allows only one), the lines shown for one that shows more.
+    // Shrinking makes the font smaller until the text fits, down to the minimum size: the width
+    // for a label that shows one line (its line count, or its height at its font, allows only
+    // one), the lines shown for one that shows more. With no minimum (0) the floor is half the
+    // font's size but not below kReadableFontSize (nor above the font's own size). Text that
+    // still does not fit at the floor is cut as the line-break mode says.
+    static constexpr double kReadableFontSize = 9;
     bool adjustsFontSizeToFitWidth() const { return shrink_; }
     void setAdjustsFontSizeToFitWidth(bool s) { setDrawn(shrink_, s); }
     double minimumFontSize() const { return minFontSize_; }

@@ -42,8 +42,10 @@ public:
     static constexpr int kMaxPictureSide = 1024;
     static constexpr size_t kMaxPagePicturePixels = size_t(8) << 20;
     // The pixels a page's pictures may declare in all: reading a picture costs time in proportion
-    // to its source's pixels, so past one huge picture's worth the rest show their placeholder.
-    static constexpr int64_t kMaxPageSourcePixels = int64_t(64) << 20;
+    // to its source's pixels (a quarter of a second for 16 Mpx on a busy machine), and the page
+    // waits for its pictures, so it shows within a second; past the budget the rest show their
+    // placeholder. A 4096 x 4096 picture fits; an 8192 x 8192 one does not.
+    static constexpr int64_t kMaxPageSourcePixels = int64_t(16) << 20;
     // Style sheets a page may bring in all (imports included).
     static constexpr size_t kMaxStyleSheets = 16;
     // How long any one request may take (kit::Clock seconds).

@@ -360,6 +360,23 @@ TEST_F(PanelTest, NamesAndButtonsFollowTheSong) {
     }
 }
 
+// A title far too long for the panel shrinks only to a readable size, then ends in an ellipsis.
+TEST_F(PanelTest, AVeryLongTitleStaysReadableAndIsCut) {
+    for (int o : {kit::orientation::LandscapeRight, kit::orientation::Portrait}) {
+        SCOPED_TRACE(o);
+        makeScreen(o);
+        show(o);
+        load({song("1", "晴天的约定 Sunny Promise (Live at the Northern Lights Summer Festival, Extended Version)",
+                   "林小雨", "夏日专辑")});
+        driver.settle();
+        const auto title = panel->musicNameLabel()->currentLayout();
+        EXPECT_GE(title.font.pointSize(), kit::Label::kReadableFontSize);
+        EXPECT_TRUE(title.truncated);
+        EXPECT_EQ(title.lines, 1);
+        panel.reset();
+    }
+}
+
 // The cover cross-fade and the gesture's full-screen switch, which nothing attaches yet.
 TEST_F(PanelTest, TheCoverCrossFadeShowsTheWaitingPictureAfterHalfASecondAndTheGestureSkipsTheListCheck) {
     show();

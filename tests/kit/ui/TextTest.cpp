@@ -92,6 +92,36 @@ TEST(LabelLayout, ShrinkToFitOnOneLineAndVerticalCentring) {
     EXPECT_NEAR(mid.textRect.midY(), 20, 1);
 }
 
+// With no minimum set, shrinking stops where text can still be read, and what still does not fit
+// is cut with an ellipsis: a long song title in a narrow label must not shrink to a few points.
+TEST(LabelLayout, ShrinkWithoutMinimumStopsAtAReadableSizeThenTruncates) {
+    struct Case {
+        const char* name;
+        double font;
+        int lines;
+        double floor;
+    };
+    const Case cases[] = {
+        {"one line", 16, 1, Label::kReadableFontSize},
+        {"any lines, one shown", 17, 0, Label::kReadableFontSize},
+        {"large font stops at half", 30, 1, 15},
+        {"small font never grows", 8, 1, 8},
+    };
+    const std::string longTitle = "晴天的约定 Sunny Promise 夜空中最亮的星 The Brightest Star in the Night Sky";
+    for (const auto& c : cases) {
+        Label l(Rect{0, 0, 120, 20});
+        l.setFont(Font::system(c.font));
+        l.setNumberOfLines(c.lines);
+        l.setAdjustsFontSizeToFitWidth(true);
+        l.setText(longTitle);
+        const Label::Layout lay = l.currentLayout();
+        EXPECT_DOUBLE_EQ(lay.font.pointSize(), c.floor) << c.name;
+        EXPECT_TRUE(lay.truncated) << c.name << ": cut with an ellipsis";
+        EXPECT_EQ(lay.lines, 1) << c.name;
+        EXPECT_LE(lay.textRect.width(), 120) << c.name;
+    }
+}
+
 TEST(LabelDrawing, TextIsDrawnInsideTheLabelWithItsAlignmentAndShadow) {
     auto l = std::make_shared<Label>(Rect{0, 0, 200, 40});
     l->setBackgroundColor(Color::white());

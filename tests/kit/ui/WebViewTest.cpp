@@ -234,6 +234,10 @@ TEST_F(WebViewTest, HostilePagesOpenWithinBoundsAndTheirPicturesStaySmall) {
         EXPECT_EQ(recorder->events, (std::vector<std::string>{"start", "finish"}));
         if (i < 3) {
             EXPECT_NE(web->pageText().find("深处的字"), std::string::npos) << "the text past the bounds stays";
+        } else {
+            // The picture declares more pixels than a page may read, so it is never decoded: its
+            // placeholder takes no room (each read picture would add up to 1024 points).
+            EXPECT_LT(web->pageSize().height, WebView::kMaxPictureSide);
         }
         // Drawing walks the whole laid-out page.
         kit::render::view(*web);
