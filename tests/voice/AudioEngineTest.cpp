@@ -307,3 +307,27 @@ TEST_F(AudioEngineTest, AServerClosingAfterItsEndReplyStillGivesTheResult) {
 }
 
 }  // namespace
+
+namespace {
+
+// Recording that ends with no speech to send reports "no result" as final: that ends the input,
+// so the next start is accepted instead of failing.
+TEST_F(AudioEngineTest, AFinalReportWithoutAResultEndsTheInput) {
+    kit::AudioInput::shared().useMemory(frames({{'q', 600}}));
+    prepare();
+    ASSERT_TRUE(engine->start());
+    ASSERT_TRUE(playUntil([&] { return listener->wavesNow() >= 2 && engine->netState() == 2; }));
+    // Speech "began" with nothing coded yet, so the front end's no-speech message is ignored.
+    engine->onMFEMessage(MFE_MSG_SPEECH_START, 1);
+    engine->stopAndRecognize();
+    ASSERT_TRUE(playUntil([&] { return !listener->resultsNow().empty(); }));
+    const auto results = listener->resultsNow();
+    EXPECT_FALSE(results[0].present);
+    EXPECT_TRUE(results[0].final);
+    EXPECT_FALSE(engine->isRunning());
+    EXPECT_EQ(AudioStat::getInstance().recentTask().value("finishstatus", 0), 768);
+    kit::RunLoop::main().runFor(0.05);
+    EXPECT_TRUE(playUntil([&] { return engine->start(); }, 40));
+}
+
+}  // namespace

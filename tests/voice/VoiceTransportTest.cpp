@@ -136,3 +136,51 @@ TEST_F(VoiceTransportTest, NothingReachesTheEngineAfterClose) {
 }
 
 }  // namespace
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+
+namespace {
+
+// An end marker with no response head before it (after the start reply) is a failed reply.
+TEST(VoiceTransportFraming, AnEndMarkerWithoutAHeadIsAFailure) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ::listen(listener, 1);
+    socklen_t len = sizeof a;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+    std::thread server([listener] {
+        const int peer = ::accept(listener, nullptr, nullptr);
+        char buf[512];
+        ::recv(peer, buf, sizeof buf, 0);
+        std::string reply = "HTTP/1.1 200 OK\r\n\r\n" + std::string(24, '\x01');
+        ::send(peer, reply.data(), reply.size(), MSG_NOSIGNAL);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const std::string tail = "no head here\n\r\n\r";
+        ::send(peer, tail.data(), tail.size(), MSG_NOSIGNAL);
+        ::recv(peer, buf, sizeof buf, 0);  // until the client closes
+        ::close(peer);
+    });
+    auto sink = std::make_shared<DeliverySink>();
+    {
+        FakeHttpHelper helper(sink, "127.0.0.1", ntohs(a.sin_port), 20000, "/music");
+        helper.sendData(audioDataWithType(voicepacket::Start, 0, 0, {}));
+        ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return sink->replies().size() >= 2; }, 30));
+        const auto replies = sink->replies();
+        EXPECT_EQ(replies[0].type, 0);
+        EXPECT_EQ(replies[0].data.size(), 24u);
+        EXPECT_NE(replies[1].code, 0);
+        EXPECT_FALSE(replies[1].hasData);
+    }
+    server.join();
+    ::close(listener);
+}
+
+}  // namespace
