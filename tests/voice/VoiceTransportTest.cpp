@@ -176,6 +176,7 @@ TEST(VoiceTransportFraming, AnEndMarkerWithoutAHeadIsAFailure) {
         const auto replies = sink->replies();
         EXPECT_EQ(replies[0].type, 0);
         EXPECT_EQ(replies[0].data.size(), 24u);
+        EXPECT_EQ(replies[1].type, 2);  // the reply itself failed, not the connection
         EXPECT_NE(replies[1].code, 0);
         EXPECT_FALSE(replies[1].hasData);
     }
