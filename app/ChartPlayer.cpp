@@ -64,6 +64,7 @@ int prepareRun(const Options& options) {
         if (root.back() != '/') root += '/';
         ProtocolSettings::setRootAddress(root);
     }
+    if (!options.voiceHost.empty()) ProtocolSettings::setHost(ProtocolSettings::Host::Voice, options.voiceHost);
     return 0;
 }
 

@@ -15,6 +15,7 @@ namespace lirvo::app {
 const char* usageText() {
     return "usage: lirvopad [options] [LINK]\n"
            "  --service URL     the online service (default: the built-in address)\n"
+           "  --voice-host HOST[:PORT] the voice-recognition server (default: the service's host)\n"
            "  --home DIR        where the player keeps its data (default: $XDG_DATA_HOME/lirvopad)\n"
            "  --audio MODE      auto (the sound device, else silence), null, or wav:PATH\n"
            "  --network KIND    wifi, mobile or none (default: what the machine has)\n"
@@ -59,6 +60,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
                               : arg == "--tour"    ? &o.tour
                               : arg == "--shots"   ? &o.shots
                               : arg == "--mic-wav" ? &o.micWav
+                              : arg == "--voice-host" ? &o.voiceHost
                                                    : nullptr;
         if (!target) {
             out.error = "unknown option: " + arg;

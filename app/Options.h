@@ -14,6 +14,7 @@ struct Options {
     std::string music;           // the device library's folder; empty: the XDG music folder
     std::string tour;            // a screenshot tour to run headless (see app/Tour.h)
     std::string shots;           // where the tour's screenshots go; empty: "shots"
+    std::string voiceHost;       // the voice-recognition server, "host" or "host:port"; empty: the service's host
     std::string micWav;          // a WAV file played as the microphone; empty: the sound device
     bool demoList = false;       // put a chart on the engine (in order, not started) after launch
     bool playChart = false;      // no screens: play the first page of a chart once and exit

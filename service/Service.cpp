@@ -3,6 +3,7 @@
 #include "service/StatUpload.h"
 #include "service/TabletSession.h"
 #include "service/WebPages.h"
+#include "service/VoiceServer.h"
 #include "service/XmlProtocol.h"
 
 #include <httplib.h>
@@ -108,6 +109,12 @@ Service::Service(Options options) : options_(std::move(options)) {
     installStatUpload(*this);
     Reports::install(*this);
     installWebPages(*this);
+    voice_ = VoiceServer::install(*this, [this]() -> std::string {
+        auto xml = XmlProtocol::of(*this);
+        if (!xml) return {};
+        const auto& songs = xml->catalogue().value("/songs"_json_pointer, nlohmann::json::array());
+        return songs.empty() ? std::string() : songs[0].value("name", std::string());
+    });
 }
 
 Service::~Service() { stop(); }
@@ -161,6 +168,10 @@ bool Service::start() {
     // ever; wait (bounded) until it runs.
     for (int i = 0; i < 5000 && !server_->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (options_.idleExitSeconds > 0) idleThread_ = std::thread([this] { idleWatch(); });
+    if (voice_ && !voice_->start()) {
+        stop();
+        return false;
+    }
     return true;
 }
 
@@ -188,7 +199,10 @@ void Service::stop() {
     if (thread_.joinable()) thread_.join();
     if (idleThread_.joinable()) idleThread_.join();
     server_.reset();
+    if (voice_) voice_->stop();
 }
+
+int Service::voicePort() const { return voice_ ? voice_->port() : 0; }
 
 void Service::wait() {
     if (thread_.joinable()) thread_.join();

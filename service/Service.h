@@ -83,6 +83,8 @@ public:
     void stop();
     bool running() const;
     int port() const { return port_; }
+    // The voice-recognition stand-in's own loopback port (VoiceServer.h).
+    int voicePort() const;
     std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
     const std::string& dataDir() const { return options_.dataDir; }
     // Blocks until the service stops (idle exit or stop()).
@@ -128,6 +130,7 @@ private:
 
     Options options_;
     std::unique_ptr<httplib::Server> server_;
+    std::shared_ptr<class VoiceServer> voice_;
     std::thread thread_;
     std::thread idleThread_;
     int port_ = 0;

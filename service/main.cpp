@@ -1,4 +1,4 @@
-// lirvo-service [--port N] [--data DIR] [--idle-exit SECONDS]
+// lirvo-service [--port N] [--data DIR] [--idle-exit SECONDS] [--voice-dir DIR]
 // Serves the demo catalogue on 127.0.0.1; prints the port it listens on.
 #include <sys/stat.h>
 
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "service/Service.h"
+#include "service/VoiceServer.h"
 
 namespace {
 
@@ -19,13 +20,14 @@ void onSignal(int) {
 }
 
 void usage() {
-    std::fprintf(stderr, "usage: lirvo-service [--port N] [--data DIR] [--idle-exit SECONDS]\n");
+    std::fprintf(stderr, "usage: lirvo-service [--port N] [--data DIR] [--idle-exit SECONDS] [--voice-dir DIR]\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     lirvo::service::Options options;
+    std::string voiceDir;  // where the voice server writes the speech it decoded
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&]() -> const char* {
@@ -52,6 +54,13 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "lirvo-service: --data %s is not a folder\n", options.dataDir.c_str());
                 return 2;
             }
+        } else if (arg == "--voice-dir") {
+            voiceDir = value();
+            struct stat st;
+            if (::stat(voiceDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+                std::fprintf(stderr, "lirvo-service: --voice-dir %s is not a folder\n", voiceDir.c_str());
+                return 2;
+            }
         } else if (arg == "--idle-exit") {
             const char* text = value();
             char* end = nullptr;
@@ -69,6 +78,7 @@ int main(int argc, char** argv) {
         }
     }
     lirvo::service::Service service(options);
+    if (auto voice = lirvo::service::VoiceServer::of(service)) voice->setWavFolder(voiceDir);
     if (!service.start()) {
         std::fprintf(stderr, "lirvo-service: cannot listen on 127.0.0.1:%d\n", options.port);
         return 1;
@@ -76,6 +86,7 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     std::printf("lirvo-service listening on 127.0.0.1:%d\n", service.port());
+    std::printf("lirvo-service voice on 127.0.0.1:%d\n", service.voicePort());
     std::fflush(stdout);
     service.wait();
     return 0;

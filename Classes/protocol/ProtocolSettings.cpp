@@ -11,6 +11,7 @@ constexpr const char* kDefaultClientIdentification = "5A3C9E1F7B2D4A6C8E0F1A3B5C
 constexpr const char* kDefaultTabletClientIdentification = "C4E19B07A2D853F6E0B7194C6D2A8F35";
 constexpr const char* kDefaultMp3StreamKey = "Lv3q7Rk2Zt9Wm4Xp";
 constexpr const char* kDefaultM4aStreamKey = "M4h8Jc3Vn6Bd1Fs5Gy0";
+constexpr uint32_t kDefaultVoiceClientValue = 0x5D3B0F21;
 
 std::mutex gMutex;
 std::string gRootAddress = kDefaultRootAddress;
@@ -19,6 +20,7 @@ std::string gTabletClientIdentification = kDefaultTabletClientIdentification;
 std::map<ProtocolSettings::Host, std::string> gHosts;
 std::string gMp3StreamKey = kDefaultMp3StreamKey;
 std::string gM4aStreamKey = kDefaultM4aStreamKey;
+uint32_t gVoiceClientValue = kDefaultVoiceClientValue;
 }  // namespace
 
 std::string ProtocolSettings::rootAddress() {
@@ -76,8 +78,19 @@ void ProtocolSettings::setStreamKey(StreamKey which, std::string key) {
     (which == StreamKey::Mp3 ? gMp3StreamKey : gM4aStreamKey) = std::move(key);
 }
 
+uint32_t ProtocolSettings::voiceClientValue() {
+    std::lock_guard lock(gMutex);
+    return gVoiceClientValue;
+}
+
+void ProtocolSettings::setVoiceClientValue(uint32_t value) {
+    std::lock_guard lock(gMutex);
+    gVoiceClientValue = value;
+}
+
 void ProtocolSettings::resetForTesting() {
     std::lock_guard lock(gMutex);
+    gVoiceClientValue = kDefaultVoiceClientValue;
     gMp3StreamKey = kDefaultMp3StreamKey;
     gM4aStreamKey = kDefaultM4aStreamKey;
     gRootAddress = kDefaultRootAddress;

@@ -3,6 +3,7 @@
 // objects and the keep-alive proxy they post through, and the client identification values
 // the session requests carry (each the same for every request of one build). Any thread: one
 // lock guards the values and nothing else is done while holding it.
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -37,6 +38,9 @@ public:
         StreamMp3320,
         // The service's web pages (the membership download page).
         Web,
+        // The voice-recognition server ("name" or "name:port"; the voice client's own port when
+        // none is named).
+        Voice,
     };
     static std::string host(Host which);
     // nil returns the host to following the root address.
@@ -50,6 +54,9 @@ public:
     enum class StreamKey { Mp3, M4a };
     static std::string streamKey(StreamKey which);
     static void setStreamKey(StreamKey which, std::string key);
+    // The value a voice client's start packet carries so the voice server knows the client.
+    static uint32_t voiceClientValue();
+    static void setVoiceClientValue(uint32_t value);
     // Back to the built-in values. For tests.
     static void resetForTesting();
 };

@@ -24,3 +24,6 @@ if(LIRVO_TESTS)
   set_tests_properties(detector_trace PROPERTIES LABELS voice
     PASS_REGULAR_EXPRESSION "detector-trace: speech from frame [0-9]+ to frame [0-9]+")
 endif()
+
+# The local service's voice server decodes what it receives with the same oracle.
+target_link_libraries(lirvo_service_lib PUBLIC lirvo_g726_oracle)

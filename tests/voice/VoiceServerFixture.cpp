@@ -1,0 +1,29 @@
+#include "voice/VoiceServerFixture.h"
+
+namespace voicetest {
+
+void VoiceServiceTest::SetUp() {
+    ServiceTest::SetUp();
+    voice_ = lirvo::service::VoiceServer::of(svc());
+    ASSERT_TRUE(voice_);
+    voice_->setSwitches({});
+    voice_->clearLog();
+}
+
+void VoiceServiceTest::TearDown() {
+    // Deliveries still queued belong to this test only.
+    kit::RunLoop::main().runPending();
+    if (voice_) voice_->setSwitches({});
+    ServiceTest::TearDown();
+}
+
+bool VoiceServiceTest::pumpUntil(const std::function<bool()>& done, double seconds) {
+    return kit::RunLoop::main().runUntil(done, seconds);
+}
+
+bool VoiceServiceTest::waitForServer(
+    const std::function<bool(const std::vector<lirvo::service::VoiceConnection>&)>& done) {
+    return voice_->waitFor(done);
+}
+
+}  // namespace voicetest
