@@ -145,14 +145,15 @@ TEST_F(MVListTest, OnlyATouchOnTheCoverPlaysTheVideo) {
 }
 
 TEST_F(MVListTest, AnArrivedCoverGoesToItsTileInSight) {
+    // Held, so only the covers handed over here arrive, however fast the service answers.
+    lirvo::test::testService().addFault({.pathPrefix = "/pic/mv_", .stall = true});
     auto dialog = open();
     ASSERT_TRUE(dialog);
     answerPage(0, 30, 45);
-    auto ops = dialog->queue()->operations();
-    ASSERT_FALSE(ops.empty());
     auto picture = std::make_shared<ImageData>(*ImageData::decode(pngOf(30, 90, 200)));
     // An operation that carries its tile, and one that names only the address.
-    auto byTile = std::static_pointer_cast<ImageLoaderOperation>(ops[0]);
+    auto byTile = ImageLoaderOperation::initWithAbsolutelyUrl(dialog->songArray()[0]->mvImageURL());
+    byTile->obj = dialog->songArray()[0];
     dialog->imageLoaderOperation(byTile.get(), picture, 0);
     auto byAddress = ImageLoaderOperation::initWithAbsolutelyUrl(dialog->songArray()[3]->mvImageURL());
     dialog->imageLoaderOperation(byAddress.get(), picture, 0);

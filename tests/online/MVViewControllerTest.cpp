@@ -23,6 +23,9 @@ struct CountingRemover : MVRemoveProtocol {
 
 class MVViewControllerTest : public ProtocolUiTest {
 protected:
+    // The statistics file lives in the documents folder; tests running side by side must not
+    // count each other's records.
+    testsupport::TempHome home;
     void SetUp() override {
         ProtocolUiTest::SetUp();
         kit::MoviePlayer::setBackendFactoryForTesting([this] {
@@ -31,6 +34,9 @@ protected:
             return b;
         });
         ReachabilityManager::sharedInstance().setNetworkStatus(1);
+        // An upload that succeeded mid-test would take lines out of the file under the counts;
+        // one that cannot connect keeps every line where it was.
+        StatisticManager::setStatisticsHost("127.0.0.1:1");
         baseline = StatisticManager::shareStatisticManager().pendingLines().size();
         errors = kit::NotificationCenter::defaultCenter().addObserver(
             kPlayMVErrorNotification, [this](const kit::Notification&) { ++errorNotices; });
