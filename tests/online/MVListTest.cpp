@@ -173,6 +173,9 @@ TEST_F(MVListTest, AScrollCancelsTheQueuedCoversAndNothingRunsOnAfterTheDialog) 
     auto dialog = open();
     ASSERT_TRUE(dialog);
     answerServicePage();
+    driver.settle();
+    // Asked again once the rows are laid out, however the page's answer and the layout fell.
+    dialog->requestVisibleFolderImages();
     auto ops = dialog->queue()->operations();
     ASSERT_GT(ops.size(), size_t(MVListVC::kMaxPictureLoads)) << "more covers are asked than may load at once";
     dialog->contentTable()->setContentOffset({0, 230});
