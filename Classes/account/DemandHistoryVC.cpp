@@ -178,9 +178,7 @@ void DemandHistoryVC::disableNextPageView(bool disable) {
 
 void DemandHistoryVC::resizeBottomRefreshViewPos() {
     if (!_refreshNextPageView || !_contentTable) return;
-    const double contentHeight = _contentTable->contentSize().height;
-    Point c = _refreshNextPageView->center();
-    if (contentHeight > c.y) _refreshNextPageView->setCenter({c.x, contentHeight + 40});
+    _refreshNextPageView->followContentOf(*_contentTable);
 }
 
 // ---- Layout ----

@@ -139,9 +139,7 @@ void MVListVC::dropFooter() {
 
 void MVListVC::resizeBottomRefreshViewPos() {
     if (!_refreshBottomView || !_contentTable) return;
-    const double contentHeight = _contentTable->contentSize().height;
-    const Point c = _refreshBottomView->center();
-    if (contentHeight > c.y) _refreshBottomView->setCenter({c.x, contentHeight + 40});
+    _refreshBottomView->followContentOf(*_contentTable);
 }
 
 void MVListVC::refreshBottomDidTriggerRefresh(RefreshBottomView*) {

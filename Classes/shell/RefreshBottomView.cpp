@@ -65,3 +65,9 @@ void RefreshBottomView::refreshScrollViewDidEndDragging(ScrollView& scrollView) 
     setState(kStateLoading);
     animateInset(scrollView, {0, 0, kPullToKeep, 0}, 0.2);
 }
+
+void RefreshBottomView::followContentOf(const kit::ScrollView& list) {
+    const double contentHeight = list.contentSize().height;
+    const kit::Point c = center();
+    if (contentHeight > c.y) setCenter({c.x, contentHeight + 40});
+}

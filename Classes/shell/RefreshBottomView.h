@@ -38,6 +38,10 @@ public:
     void setBackgroundImage(const kit::ImagePtr&) {}
     void clearBackgroundImage() {}
 
+    // Moves the footer down to stay 40 points below the list's content once the content has
+    // grown past it.
+    void followContentOf(const kit::ScrollView& list);
+
     void refreshScrollViewDidScroll(kit::ScrollView& scrollView) override;
     void refreshScrollViewDidEndDragging(kit::ScrollView& scrollView) override;
 
