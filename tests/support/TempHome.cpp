@@ -15,6 +15,7 @@ TempHome::TempHome() {
     std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/lirvo-home-XXXXXX";
     if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
     path_ = tmpl;
+    previous_ = kit::Sandbox::home();
     kit::UserDefaults::resetStandardForTesting();
     kit::Sandbox::setHome(path_);
     kit::Device::setSystemVersion("6.0");
@@ -23,6 +24,8 @@ TempHome::TempHome() {
 TempHome::~TempHome() {
     kit::UserDefaults::resetStandardForTesting();
     kit::Files::removeItem(path_);
+    // Later tests in the process write into the home they had before, not a removed folder.
+    kit::Sandbox::setHome(previous_);
 }
 
 std::string TempHome::documents() const { return kit::Sandbox::documentsPath(); }

@@ -1,6 +1,7 @@
 #pragma once
 // A throw-away sandbox home for one test: made under the system's temporary folder, set as
-// the kit's home with a fresh user-defaults store, removed afterwards.
+// the kit's home with a fresh user-defaults store, removed afterwards (the home before it is
+// set again).
 #include <string>
 
 namespace testsupport {
@@ -20,6 +21,7 @@ public:
 
 private:
     std::string path_;
+    std::string previous_;
 };
 
 }  // namespace testsupport
