@@ -17,7 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <thread>
+#include <utility>
 
 #include "bench/BenchSupport.h"
 #include "service/Service.h"
@@ -156,6 +156,16 @@ void firstFrame(benchmark::State& state) {
     fs::remove_all(dir);
     fs::create_directories(dir / "home");
     const std::string marker = (dir / "frame").string();
+    // The children see the virtual display; this process's own settings come back afterwards.
+    auto saved = [](const char* name) {
+        const char* v = std::getenv(name);
+        return std::pair<bool, std::string>(v != nullptr, v ? v : "");
+    };
+    const auto oldDisplay = saved("DISPLAY"), oldDriver = saved("SDL_VIDEODRIVER");
+    auto restore = [](const char* name, const std::pair<bool, std::string>& v) {
+        if (v.first) ::setenv(name, v.second.c_str(), 1);
+        else ::unsetenv(name);
+    };
     ::setenv("DISPLAY", display.name.c_str(), 1);
     ::setenv("SDL_VIDEODRIVER", "x11", 1);
     ::setenv("LIRVO_FIRST_FRAME_FILE", marker.c_str(), 1);
@@ -170,7 +180,8 @@ void firstFrame(benchmark::State& state) {
         if (double t = spawnToFrame({LIRVO_FIRST_FRAME_EXE}, marker); t > 0) peer.push_back(t);
     }
     ::unsetenv("LIRVO_FIRST_FRAME_FILE");
-    ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    restore("DISPLAY", oldDisplay);
+    restore("SDL_VIDEODRIVER", oldDriver);
     fs::remove_all(dir);
     service.stop();
     if (player.empty() || peer.empty()) {
