@@ -1,6 +1,7 @@
 #include "app/App.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -36,6 +37,14 @@ bool readTour(const std::string& path, std::vector<TourStep>& steps) {
     }
     steps = std::move(parsed.steps);
     return true;
+}
+
+// Benchmarks time a start-up to its first presented frame: when LIRVO_FIRST_FRAME_FILE names a
+// file, it is written once, right after that frame.
+void markFirstFrame() {
+    const char* path = std::getenv("LIRVO_FIRST_FRAME_FILE");
+    if (!path || !*path) return;
+    if (std::FILE* f = std::fopen(path, "w")) std::fclose(f);
 }
 
 }  // namespace
@@ -74,7 +83,10 @@ int runApp(const Options& options, const std::atomic<bool>& interrupted) {
         // The desktop's media controls: connected once the first screen shows, never waited for.
         std::unique_ptr<DesktopControls> desktop;
         if (window.open("Lirvo Pad") && !window.isHeadless()) {
-            window.afterFirstFrame([&] { desktop = DesktopControls::start(&window); });
+            window.afterFirstFrame([&] {
+                markFirstFrame();
+                desktop = DesktopControls::start(&window);
+            });
             window.run([&] { return interrupted.load(); });
         } else {
             std::fprintf(stderr, "lirvopad: no display; running without a window (--tour drives it)\n");

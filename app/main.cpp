@@ -9,6 +9,7 @@
 #include "app/ChartPlayer.h"
 #include "app/Links.h"
 #include "app/Options.h"
+#include "kit/core/Heap.h"
 #include "kit/core/RunLoop.h"
 #include "kit/store/Sandbox.h"
 
@@ -26,6 +27,7 @@ void onSignal(int) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    kit::keepHeapSlack();
     const auto parsed = lirvo::app::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (parsed.error) {
         std::fprintf(stderr, "lirvopad: %s\n%s", parsed.error->c_str(), lirvo::app::usageText());

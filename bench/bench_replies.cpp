@@ -9,6 +9,7 @@
 
 #include "Utils/Parser/CParseXML.h"
 #include "bench/BenchSupport.h"
+#include "kit/core/Heap.h"
 
 namespace {
 
@@ -65,6 +66,8 @@ void baseline(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The heap as the player sets it at start (both sides share it).
+    kit::keepHeapSlack();
     return bench::run(argc, argv, [] {
         bench::add("list reply parse", "player", player, bench::sizes("reply"));
         bench::add("list reply parse", "baseline", baseline, bench::sizes("reply"));

@@ -66,6 +66,11 @@ add_executable(bench-empty ${CMAKE_SOURCE_DIR}/bench/empty.cpp)
 target_link_libraries(bench-empty PRIVATE PkgConfig::LIRVO_DEPS)
 target_link_options(bench-empty PRIVATE -Wl,--no-as-needed)
 
+# A program that opens a window and presents one frame: the floor for the player's first screen.
+pkg_check_modules(LIRVO_BENCH_SDL REQUIRED IMPORTED_TARGET sdl2)
+add_executable(bench-first-frame ${CMAKE_SOURCE_DIR}/bench/first_frame.cpp)
+target_link_libraries(bench-first-frame PRIVATE PkgConfig::LIRVO_BENCH_SDL)
+
 add_library(bench_support STATIC ${CMAKE_SOURCE_DIR}/bench/BenchSupport.cpp)
 target_link_libraries(bench_support PUBLIC lirvo benchmark::benchmark)
 string(REPLACE ";" "," _library_sizes "${LIRVO_BENCH_LIBRARY_SIZES}")
@@ -88,8 +93,8 @@ endforeach()
 target_link_libraries(bench_replies PRIVATE lirvo_service_lib)
 target_link_libraries(bench_startup PRIVATE lirvo_service_lib)
 target_compile_definitions(bench_startup PRIVATE LIRVO_PLAYER_EXE="$<TARGET_FILE:lirvopad>"
-  LIRVO_EMPTY_EXE="$<TARGET_FILE:bench-empty>")
-add_dependencies(bench_startup lirvopad bench-empty)
+  LIRVO_EMPTY_EXE="$<TARGET_FILE:bench-empty>" LIRVO_FIRST_FRAME_EXE="$<TARGET_FILE:bench-first-frame>")
+add_dependencies(bench_startup lirvopad bench-empty bench-first-frame)
 target_link_libraries(bench_stream PRIVATE lirvo_service_lib)
 # Hostile pages are served from loopback; the huge picture is made as the tests make it.
 target_link_libraries(bench_hostile PRIVATE lirvo_service_lib)

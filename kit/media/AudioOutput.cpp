@@ -494,6 +494,28 @@ size_t AudioOutput::mixResampled(Source& src, AudioQueue& q, uint64_t id, int32_
     return i;
 }
 
+bool AudioOutput::renderAlone(uint64_t id, AudioQueue& q, int16_t* out, size_t frames) {
+    // A single stereo queue at the output's rate and full volume is its own sum: its samples are
+    // pulled straight into the output, with no sum to fill and clamp back.
+    if (q.outputSampleRate() != kSampleRate || q.outputChannels() != kChannels || masterVolume() != 1.0f) return false;
+    {
+        std::lock_guard g(sourcesMutex_);
+        auto it = sources_.find(id);
+        if (it == sources_.end() || !it->second.pending.empty()) return false;
+    }
+    size_t filled = 0;
+    while (filled < frames) {
+        int16_t* at = out + filled * kChannels;
+        const size_t got = q.pull(at, frames - filled);
+        if (got == 0) break;
+        if (renderCapture_) renderCapture_->appendQueue(id, kSampleRate, kChannels, at, got);
+        filled += got;
+    }
+    std::fill(out + filled * kChannels, out + frames * kChannels, int16_t(0));
+    if (renderCapture_) renderCapture_->appendMixed(out, frames);
+    return true;
+}
+
 void AudioOutput::render(int16_t* out, size_t frames) {
     std::lock_guard r(renderMutex_);
     std::vector<std::pair<uint64_t, std::shared_ptr<AudioQueue>>> live;
@@ -501,6 +523,10 @@ void AudioOutput::render(int16_t* out, size_t frames) {
         std::lock_guard g(sourcesMutex_);
         for (auto& [id, src] : sources_)
             if (auto q = src.queue.lock()) live.emplace_back(id, std::move(q));
+    }
+    if (live.size() == 1 && renderAlone(live.front().first, *live.front().second, out, frames)) {
+        live.clear();  // outside every lock, as below
+        return;
     }
     // The first queue mixed writes the sum instead of adding to it; zeros go only where it
     // wrote nothing.

@@ -126,6 +126,8 @@ private:
     // Called under renderMutex_.
     size_t mixDirect(Source& src, AudioQueue& q, uint64_t id, int32_t* acc, size_t frames, bool add);
     size_t mixResampled(Source& src, AudioQueue& q, uint64_t id, int32_t* acc, size_t frames);
+    // The whole render when `q` is the only queue and needs no mixing; false when it does.
+    bool renderAlone(uint64_t id, AudioQueue& q, int16_t* out, size_t frames);
     void ensureOpen();
     void startPaced();
     void stopSinks();

@@ -251,6 +251,15 @@ void AudioQueue::returnAllBuffers() {
 AudioStatus AudioQueue::prime(uint32_t framesToPrepare, uint32_t* outPrepared) {
     std::lock_guard g(mutex_);
     if (disposed_) return kAudioQueueErrDisposed;
+    // Room for all the audio the packets waiting hold, at once: the PCM buffer does not grow
+    // (and copy itself into fresh pages) step by step while the first seconds are decoded.
+    if (!framesToPrepare && format_.mFormatID != kAudioFormatLinearPCM && format_.mFramesPerPacket > 0) {
+        size_t packets = 0;
+        for (auto& e : entries_)
+            if (!e.decoded) packets += e.descs.size();
+        const size_t wanted = pcm_.size() + packets * format_.mFramesPerPacket * channels_;
+        if (wanted > pcm_.capacity()) pcm_.reserve(wanted);
+    }
     for (auto& e : entries_) {
         if (framesToPrepare && pcmAvailable() >= framesToPrepare) break;
         if (!e.decoded) decodeEntry(e);

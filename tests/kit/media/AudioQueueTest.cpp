@@ -240,6 +240,34 @@ TEST_F(AudioQueueTest, OverlappingQueuesAreSummedIntoOneOutput) {
         ASSERT_EQ(mixed[i], std::clamp(int(sa[i]) + int(sb[i]), -32768, 32767)) << i;
 }
 
+TEST_F(AudioQueueTest, ALoneQueueThatRunsDryLeavesSilenceAfterItsLastSample) {
+    AudioStreamBasicDescription f;
+    f.mSampleRate = AudioOutput::kSampleRate;
+    f.mFormatID = kAudioFormatLinearPCM;
+    f.mFormatFlags = kAudioFormatFlagIsSignedInteger | kAudioFormatFlagIsPacked;
+    f.mChannelsPerFrame = 2;
+    f.mBytesPerPacket = f.mBytesPerFrame = 4;
+    f.mFramesPerPacket = 1;
+    f.mBitsPerChannel = 16;
+    std::shared_ptr<AudioQueue> q;
+    ASSERT_EQ(AudioQueue::newOutput(f, [](AudioQueue&, AudioQueueBufferRef) {}, q), kAudioNoErr);
+    constexpr size_t kFrames = 1000;
+    AudioQueueBufferRef b = nullptr;
+    ASSERT_EQ(q->allocateBuffer(kFrames * 4, b), kAudioNoErr);
+    auto* samples = reinterpret_cast<int16_t*>(b->mAudioData);
+    for (size_t i = 0; i < kFrames * 2; ++i) samples[i] = int16_t(1 + i * 13);
+    b->mAudioDataByteSize = kFrames * 4;
+    ASSERT_EQ(q->enqueueBuffer(b), kAudioNoErr);
+    ASSERT_EQ(q->start(), kAudioNoErr);
+    // A sound card's buffer holds whatever it played last: what the queue leaves is made silent.
+    std::vector<int16_t> out(4096 * 2, int16_t(0x5555));
+    AudioOutput::shared().render(out.data(), 4096);
+    for (size_t i = 0; i < out.size(); ++i)
+        ASSERT_EQ(out[i], i < kFrames * 2 ? int16_t(1 + i * 13) : 0) << i;
+    EXPECT_EQ(capture->mixed(), out);
+    q->dispose(true);
+}
+
 TEST_F(AudioQueueTest, AHalfRateMonoQueueIsSpreadOverBothChannelsBetweenItsSamples) {
     FilePlayback p("mono22");
     ASSERT_EQ(p.queue->start(), kAudioNoErr);
