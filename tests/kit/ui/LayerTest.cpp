@@ -165,7 +165,7 @@ TEST_F(LayerTest, AddedAnimationsRunAlongTheirPathAndReverseUntilRemoved) {
         double opacity;
     } cases[] = {
         {0.0, {10, 5}, 0.0},    {0.5, {35, 5}, 0.4},  {1.0, {60, 5}, 0.8},
-        {1.5, {70, 20}, 0.4},   {2.5, {35, 5}, 0.4},  {1000.5, {35, 5}, 0.4},  // paced, and again each pass
+        {1.5, {70, 20}, 0.4},   {1.75, {70, 32.5}, 0.2}, {2.5, {35, 5}, 0.4},  {1000.5, {35, 5}, 0.4},  // paced, and again each pass
     };
     const double start = layer->addedAnimationForKey("position")->beginTime;
     for (auto& c : cases) {
