@@ -256,6 +256,9 @@ void LvIPodMediaMgr::processGenericMediaQuery(std::shared_ptr<ScanShared> shared
 }
 
 void LvIPodMediaMgr::EndThreadOfCreateGenericMediaQuery(ScanResult result) {
+    // The scan posted this as its last step: its thread is at its end, so it is joined here
+    // rather than left running on until the program exits.
+    if (scanThread_.joinable()) scanThread_.join();
     if (result.available) {
         setIPodMusicArray(std::move(result.songs));
         iPodMusicSingerDict_ = std::move(result.singers);

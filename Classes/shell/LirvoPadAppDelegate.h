@@ -33,6 +33,7 @@ class Rotate3dAnimationView;
 class OperationGuideViewController;
 class RootViewController;
 class VoiceInputVCDelegate;
+class AudioSearchDelegate;
 namespace kit {
 class ViewController;
 }
@@ -150,6 +151,9 @@ public:
     virtual void showPicker(const std::string& listName);
     // Voice input for the search screen; nothing without a root stack holding a controller.
     void showPeltoAudioSearchController(std::weak_ptr<VoiceInputVCDelegate> resultDelegate);
+    // The older voice dialog for a result delegate, presented like voice input without starting
+    // anything; nothing opens it.
+    void showAudioSearchController(std::weak_ptr<AudioSearchDelegate> resultDelegate);
 
     // A music video: at once on Wi-Fi; on a mobile network after the user agrees; without a
     // network only a toast. Virtual so that tests can watch the calls.
@@ -234,6 +238,8 @@ private:
     // Presents from the root stack's first controller (current context) as a form sheet,
     // animated; false, presenting nothing, without a root stack holding a controller.
     bool presentAsSheet(const std::shared_ptr<kit::ViewController>& vc);
+    // presentAsSheet, then the voice dialogs' 267 x 281 container, centred as if 274 high.
+    void presentVoiceSheet(const std::shared_ptr<kit::ViewController>& dialog);
     // presentAsSheet, then the container flexible at top and bottom, width x height, centred
     // horizontally, its y kept, clear backgrounds.
     void presentSmallFormSheet(const std::shared_ptr<kit::ViewController>& vc, double width, double height);

@@ -1,6 +1,7 @@
 // The application delegate's presenters of the new-list dialog with its name rule, the song
 // picker, voice input and the music-video player.
 #include "Utils/Parser/MVItem.h"
+#include "kit/core/Application.h"
 #include "kit/core/Utf16.h"
 #include "library/LirvoPickerNavController.h"
 #include "library/LirvoPickerTableController.h"
@@ -8,6 +9,8 @@
 #include "player/LvPlayEngine.h"
 #include "protocol/AppData.h"
 #include "protocol/ReachabilityManager.h"
+#include "search/AudioSearchController.h"
+#include "search/VoiceInputVC.h"
 #include "shell/LirvoPadAppDelegate.h"
 #include "shell/MainViewController.h"
 #include "shell/RootViewController.h"
@@ -81,9 +84,35 @@ void LirvoPadAppDelegate::showPicker(const std::string& listName) {
     iRootViewController_->presentViewController(pickerNC_, true);
 }
 
-void LirvoPadAppDelegate::showPeltoAudioSearchController(std::weak_ptr<VoiceInputVCDelegate>) {
+void LirvoPadAppDelegate::showPeltoAudioSearchController(std::weak_ptr<VoiceInputVCDelegate> resultDelegate) {
     if (!iRootViewController_ || iRootViewController_->viewControllers().empty()) return;
-    // The voice input dialog is made for the delegate, started and presented here once it exists.
+    auto dialog = VoiceInputVC::initWithDelegate(std::move(resultDelegate));
+    dialog->view()->setBackgroundColor(kit::Color::clear());
+    // Started before it shows, so the engine is already preparing when the sheet appears.
+    dialog->startVoiceInput();
+    presentVoiceSheet(dialog);
+}
+
+void LirvoPadAppDelegate::showAudioSearchController(std::weak_ptr<AudioSearchDelegate> resultDelegate) {
+    auto dialog = AudioSearchController::create();
+    dialog->setDelegate(std::move(resultDelegate));
+    dialog->view()->setBackgroundColor(kit::Color::clear());
+    presentVoiceSheet(dialog);
+}
+
+void LirvoPadAppDelegate::presentVoiceSheet(const std::shared_ptr<kit::ViewController>& dialog) {
+    if (!presentAsSheet(dialog)) return;
+    kit::View* container = dialog->view()->superview();
+    if (!container) return;
+    container->setAutoresizingMask(kit::autoresizing::FlexibleTopMargin | kit::autoresizing::FlexibleBottomMargin);
+    // Centred as if 274 high, in the dialog's own orientation.
+    const kit::Rect app = kit::Application::shared().applicationFrame();
+    const int o = dialog->interfaceOrientation();
+    const bool portrait = o == 1 || o == 2;
+    const double w = portrait ? app.width() : app.height(), h = portrait ? app.height() : app.width();
+    container->setFrame({(w - VoiceInputVC::kWidth) / 2, (h - 274) / 2, VoiceInputVC::kWidth, VoiceInputVC::kHeight});
+    container->setBackgroundColor(kit::Color::clear());
+    dialog->view()->setFrame({0, 0, VoiceInputVC::kWidth, VoiceInputVC::kHeight});
 }
 
 void LirvoPadAppDelegate::presentMVVCWithMVItem(const std::shared_ptr<MVItem>& item) {

@@ -207,6 +207,7 @@ bool AudioEngine::start() {
 }
 
 void AudioEngine::stopAndRecognize() {
+    ++recognizeRequests_;
     if (!_isRunning) return;
     auto rec = recorder();
     if (!rec || !rec->isRunning()) return;

@@ -78,6 +78,8 @@ public:
     void stopAndRecognize();
     void stopAndCancel();
     bool isRunning() const { return _isRunning.load(); }
+    // How many times stopAndRecognize was called on this engine. For tests.
+    int recognizeRequests() const { return recognizeRequests_.load(); }
     bool isBadState() const;
     uint32_t getTime() const;
 
@@ -145,4 +147,5 @@ private:
     int _timeout = 20000;
     UserInfo _uinfo;
     std::atomic<bool> stopMfeAfterPass_{false};
+    std::atomic<int> recognizeRequests_{0};
 };

@@ -42,6 +42,19 @@ if(LIRVO_TESTS)
   lirvo_tour(lirvopad_online_tour online.tour tour-online online)
   # The search tab: a keyword's songs, a hot word's list, singer tiles, a singer's albums.
   lirvo_tour(lirvopad_search_tour search.tour tour-search search)
+  # Voice search: the microphone of the search tab with the generated phrase as the microphone,
+  # the dialog speaking and recognizing (the voice server holds its answer back), the answer's
+  # songs; then the speech the service decoded is compared with the phrase.
+  set(_vt ${CMAKE_BINARY_DIR}/tour-voice)
+  add_test(NAME lirvopad_voice_tour
+    COMMAND sh -c "rm -rf \"$0/home\" \"$0/shots\" \"$0/speech\" && mkdir -p \"$0/speech\" && \"$@\" && LIRVO_VOICE_TOUR_DIR=\"$0/speech\" $<TARGET_FILE:test_voice> --gtest_filter=VoiceTour.*" ${_vt}
+      ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen LIRVO_SERVICE_VOICE_DIR=${_vt}/speech
+        LIRVO_TOUR_PLAYER=$<TARGET_FILE:lirvopad>
+      ${CMAKE_SOURCE_DIR}/tools/with-local-service $<TARGET_FILE:lirvo-service> ${CMAKE_SOURCE_DIR}/tools/voice-tour
+      --home ${_vt}/home --audio null --mic-wav ${LIRVO_GEN_DIR}/testaudio/phrase_in_noise.wav
+      --tour ${CMAKE_SOURCE_DIR}/resources/tours/voice.tour --shots ${_vt}/shots)
+  set_tests_properties(lirvopad_voice_tour PROPERTIES LABELS voice
+    FAIL_REGULAR_EXPRESSION "tour line|cannot read the tour|FAILED|SKIPPED")
 endif()
 
 # The local-music tour: a fresh home (so no downloads) over a music folder of 32 tagged songs made

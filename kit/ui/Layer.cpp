@@ -1,6 +1,7 @@
 #include "kit/ui/Layer.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "kit/core/Clock.h"
 #include "kit/ui/View.h"
@@ -95,6 +96,70 @@ void Layer::setTransform(const AffineTransform& t) {
     changed("transform");
 }
 
+void Layer::setOpacity(double opacity) {
+    opacity = std::clamp(opacity, 0.0, 1.0);
+    markDrawn();
+    opacity_ = opacity;
+    markDrawn();
+    changed("opacity");
+}
+
+std::optional<double> LayerPropertyAnimation::progressAt(double t) const {
+    if (duration <= 0 || t < beginTime) return std::nullopt;
+    const double pass = autoreverses ? 2 * duration : duration;
+    const double elapsed = t - beginTime;
+    if (elapsed >= pass * double(repeatCount)) return std::nullopt;
+    const double within = std::fmod(elapsed, pass);
+    return within <= duration ? within / duration : (pass - within) / duration;
+}
+
+std::optional<Point> LayerPropertyAnimation::positionAt(double t) const {
+    auto p = progressAt(t);
+    if (!p || path.empty()) return std::nullopt;
+    double length = 0;
+    for (size_t i = 1; i < path.size(); ++i) length += std::hypot(path[i].x - path[i - 1].x, path[i].y - path[i - 1].y);
+    // Paced: the same distance in the same time over the whole path.
+    double left = *p * length;
+    for (size_t i = 1; i < path.size(); ++i) {
+        const double piece = std::hypot(path[i].x - path[i - 1].x, path[i].y - path[i - 1].y);
+        if (left <= piece && piece > 0) {
+            const double k = left / piece;
+            return Point{path[i - 1].x + (path[i].x - path[i - 1].x) * k, path[i - 1].y + (path[i].y - path[i - 1].y) * k};
+        }
+        left -= piece;
+    }
+    return path.back();
+}
+
+std::optional<double> LayerPropertyAnimation::opacityAt(double t) const {
+    auto p = progressAt(t);
+    if (!p) return std::nullopt;
+    return fromValue + (toValue - fromValue) * *p;
+}
+
+void Layer::addAnimation(LayerPropertyAnimation animation, const std::string& key) {
+    animation.beginTime = Clock::now();
+    added_[key] = std::move(animation);
+}
+
+void Layer::removeAnimationForKey(const std::string& key) { added_.erase(key); }
+
+void Layer::removeAllAnimations() { added_.clear(); }
+
+std::optional<LayerPropertyAnimation> Layer::addedAnimationForKey(const std::string& key) const {
+    auto it = added_.find(key);
+    if (it == added_.end() || !it->second.progressAt(Clock::now())) return std::nullopt;
+    return it->second;
+}
+
+std::vector<std::string> Layer::animationKeys() const {
+    std::vector<std::string> keys;
+    const double now = Clock::now();
+    for (auto& [key, a] : added_)
+        if (a.progressAt(now)) keys.push_back(key);
+    return keys;
+}
+
 Rect Layer::contentRect() const {
     Rect b{-size_.width / 2, -size_.height / 2, size_.width, size_.height};
     Size s = contents_ ? contents_->size() : Size{};
@@ -123,7 +188,7 @@ Rect Layer::drawnRect() const {
 }
 
 void Layer::markDrawn() const {
-    if (host_ && !hidden_ && contents_) host_->setNeedsDisplayInRect(drawnRect());
+    if (host_ && !hidden_ && contents_ && opacity_ > 0) host_->setNeedsDisplayInRect(drawnRect());
 }
 
 void Layer::removeFromSuperlayer() {
@@ -137,8 +202,11 @@ std::optional<LayerAnimation> Layer::animationForKey(const std::string& key) con
 }
 
 void Layer::draw(cairo_t* cr) const {
-    if (hidden_ || !contents_ || size_.width <= 0 || size_.height <= 0) return;
-    cairo_save(cr);
+    if (hidden_ || !contents_ || opacity_ <= 0 || size_.width <= 0 || size_.height <= 0) return;
+    // A group saves and restores the drawing state itself, so the paint keeps the caller's clip.
+    const bool faded = opacity_ < 1;
+    if (faded) cairo_push_group(cr);
+    else cairo_save(cr);
     cairo_translate(cr, position_.x, position_.y);
     cairo_matrix_t m;
     cairo_matrix_init(&m, transform_.a, transform_.b, transform_.c, transform_.d, transform_.tx, transform_.ty);
@@ -150,7 +218,12 @@ void Layer::draw(cairo_t* cr) const {
         cairo_clip(cr);
     }
     contents_->drawInRect(cr, dst);
-    cairo_restore(cr);
+    if (faded) {
+        cairo_pop_group_to_source(cr);
+        cairo_paint_with_alpha(cr, opacity_);
+    } else {
+        cairo_restore(cr);
+    }
 }
 
 }  // namespace kit

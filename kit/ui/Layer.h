@@ -1,9 +1,11 @@
 #pragma once
 // Drawing layers: a plain rectangle that shows a picture, hosted by a view above the view's own
 // drawing and below its subviews. Changing a layer's animatable properties (frame, contents,
-// hidden, transform) starts an implicit animation in the current transaction, unless the
-// transaction switched actions off. As every kit animation, the end state applies at once; the
-// animation is only recorded, so a caller can tell what ran and for how long.
+// hidden, transform, opacity) starts an implicit animation in the current transaction, unless the
+// transaction switched actions off. A caller may also add an explicit animation under a key (a
+// position along a path, an opacity). As every kit animation, the end state applies at once (an
+// explicit animation leaves the model values alone); the animation is only recorded, so a caller
+// can tell what ran, for how long, and where it stands at a given time.
 // Main thread only.
 #include <cairo.h>
 
@@ -31,6 +33,30 @@ struct LayerAnimation {
     double duration = 0;
 };
 
+// An animation added to a layer under a key. "position": the layer's centre moves along `path`
+// (key points in the host's coordinates) at an even pace over the path's whole length.
+// "opacity": from `fromValue` to `toValue`. One pass lasts `duration`; an autoreversing one then
+// runs back over another `duration`. Passes repeat `repeatCount` times; kRepeatForever means until
+// the animation is removed.
+struct LayerPropertyAnimation {
+    // The largest single-precision value below 2^31.
+    static constexpr float kRepeatForever = 2147483520.0f;
+    std::string keyPath;
+    std::vector<Point> path;
+    double fromValue = 0, toValue = 1;
+    double duration = 0;
+    bool autoreverses = false;
+    float repeatCount = 1;
+    double beginTime = 0;  // kit::Clock, set when added
+
+    // How far along one pass the animation stands at time t (0 to 1; back down while reversing);
+    // nothing before it begins or after its last pass.
+    std::optional<double> progressAt(double t) const;
+    // The animated value at time t (the path's point, or the opacity).
+    std::optional<Point> positionAt(double t) const;
+    std::optional<double> opacityAt(double t) const;
+};
+
 class Layer {
 public:
     static LayerPtr make() { return std::make_shared<Layer>(); }
@@ -56,6 +82,9 @@ public:
     // Applied around the centre (a turn about the z axis is a rotation here).
     const AffineTransform& transform() const { return transform_; }
     void setTransform(const AffineTransform& t);
+    // 0 (transparent) to 1.
+    double opacity() const { return opacity_; }
+    void setOpacity(double opacity);
 
     // The host view, not retained; nullptr when the layer is not placed.
     View* hostView() const { return host_; }
@@ -64,6 +93,15 @@ public:
     // The implicit animation of a property ("frame", "contents", "hidden", "transform") while it
     // runs; nothing once it has ended. A change made with actions off starts none.
     std::optional<LayerAnimation> animationForKey(const std::string& key) const;
+
+    // Explicit animations: adding one under a key replaces the one there; it begins now.
+    void addAnimation(LayerPropertyAnimation animation, const std::string& key);
+    void removeAnimationForKey(const std::string& key);
+    void removeAllAnimations();
+    // The explicit animation under the key while it runs; nothing once it ended or was removed.
+    std::optional<LayerPropertyAnimation> addedAnimationForKey(const std::string& key) const;
+    // The keys of the explicit animations still running.
+    std::vector<std::string> animationKeys() const;
 
     // Draws the layer in its host's coordinates.
     void draw(cairo_t* cr) const;
@@ -85,8 +123,10 @@ private:
     double contentsScale_ = 1.0;
     bool hidden_ = false;
     AffineTransform transform_;
+    double opacity_ = 1.0;
     View* host_ = nullptr;
     std::map<std::string, LayerAnimation> animations_;
+    std::map<std::string, LayerPropertyAnimation> added_;
 };
 
 // Groups layer changes: a duration for their implicit animations, or no animation at all.

@@ -119,11 +119,6 @@ protected:
         return types;
     }
 
-    static kit::ManualClock& keptClock() {
-        static auto* kept = new std::vector<std::unique_ptr<kit::ManualClock>>();
-        kept->push_back(std::make_unique<kit::ManualClock>());
-        return *kept->back();
-    }
     kit::ManualClock& clock = keptClock();
     testsupport::TempHome home;
     std::shared_ptr<Recorder> listener = std::make_shared<Recorder>();
@@ -186,13 +181,7 @@ TEST_F(AudioEngineTest, ThePhraseIsRecognisedAndItsSpeechReachesTheServer) {
 
     // The decoded speech is the phrase (it begins where the detector found speech).
     ASSERT_GT(c.decoded.size(), 8000u);
-    const auto phrase = audio("phrase_in_noise");
-    double best = 0;
-    for (size_t offset = 0; offset + c.decoded.size() <= phrase.size() + 4000 && offset < phrase.size(); offset += 128) {
-        const size_t n = std::min(c.decoded.size(), phrase.size() - offset);
-        best = std::max(best, correlation(c.decoded.data(), phrase.data() + offset, n));
-    }
-    EXPECT_GT(best, 0.8);
+    EXPECT_GT(bestCorrelation(c.decoded, audio("phrase_in_noise")), 0.8);
 
     // The log holds the task as finished with a result, its session with the server's id.
     const auto task = AudioStat::getInstance().recentTask();

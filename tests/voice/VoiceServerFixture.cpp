@@ -21,6 +21,12 @@ bool VoiceServiceTest::pumpUntil(const std::function<bool()>& done, double secon
     return kit::RunLoop::main().runUntil(done, seconds);
 }
 
+kit::ManualClock& VoiceServiceTest::keptClock() {
+    static auto* kept = new std::vector<std::unique_ptr<kit::ManualClock>>();
+    kept->push_back(std::make_unique<kit::ManualClock>());
+    return *kept->back();
+}
+
 bool VoiceServiceTest::waitForServer(
     const std::function<bool(const std::vector<lirvo::service::VoiceConnection>&)>& done) {
     return voice_->waitFor(done);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "PeltoAudio/Audio/FakeHttpHelper.h"
+#include "kit/core/Clock.h"
 #include "kit/core/RunLoop.h"
 #include "service/VoiceServer.h"
 #include "support/ServiceFixture.h"
@@ -43,6 +44,9 @@ protected:
     int voicePort() { return svc().voicePort(); }
     // Turns the main loop until `done` (bounded).
     static bool pumpUntil(const std::function<bool()>& done, double seconds = 30);
+    // A manual clock installed for the test and never freed: the engine's threads may still read
+    // the clock while a test ends.
+    static kit::ManualClock& keptClock();
     bool waitForServer(const std::function<bool(const std::vector<lirvo::service::VoiceConnection>&)>& done);
 
 private:

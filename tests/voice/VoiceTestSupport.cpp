@@ -2,6 +2,7 @@
 
 #include <spandsp.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "PeltoAudio/Audio/SpeechFrontEnd.h"
@@ -40,6 +41,15 @@ double correlation(const int16_t* a, const int16_t* b, size_t count) {
         bb += double(b[i]) * b[i];
     }
     return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
+}
+
+double bestCorrelation(const std::vector<int16_t>& decoded, const std::vector<int16_t>& phrase) {
+    double best = 0;
+    for (size_t offset = 0; offset + decoded.size() <= phrase.size() + 4000 && offset < phrase.size(); offset += 128) {
+        const size_t n = std::min(decoded.size(), phrase.size() - offset);
+        best = std::max(best, correlation(decoded.data(), phrase.data() + offset, n));
+    }
+    return best;
 }
 
 std::vector<const Message*> FrontEndRun::all(int code) const {

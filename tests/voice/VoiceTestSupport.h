@@ -17,6 +17,9 @@ std::vector<int16_t> oracleDecode(const uint8_t* codes, size_t bytes);
 
 // Normalised correlation of two equally long stretches (1 = the same shape).
 double correlation(const int16_t* a, const int16_t* b, size_t count);
+// The best correlation of decoded speech with a stretch of the phrase it came from, over every
+// start in steps of 128 samples (the speech begins where the detector found it).
+double bestCorrelation(const std::vector<int16_t>& decoded, const std::vector<int16_t>& phrase);
 
 struct Message {
     int code, p1, p2;

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -70,4 +72,19 @@ TEST(MicWavOption, NamesTheFilePlayedAsTheMicrophone) {
     EXPECT_EQ(lirvo::app::prepareRun(parsed.options), 2) << "a file that is no WAV is an error";
     kit::AudioInput::shared().resetForTesting();
     kit::AudioOutput::shared().resetForTesting();
+}
+
+// Run by the voice tour's test after the tour, on the folder where the service kept the speech it
+// decoded: what the player sent from the microphone file is the phrase.
+TEST(VoiceTour, TheSpeechTheServiceDecodedIsThePhrase) {
+    const char* dir = std::getenv("LIRVO_VOICE_TOUR_DIR");
+    if (!dir) GTEST_SKIP() << "only after the voice tour";
+    std::vector<std::string> wavs;
+    for (auto& e : std::filesystem::directory_iterator(dir))
+        if (e.path().extension() == ".wav") wavs.push_back(e.path().string());
+    ASSERT_EQ(wavs.size(), 1u) << "one voice input in the tour";
+    std::vector<int16_t> decoded;
+    ASSERT_TRUE(kit::AudioInput::readWav(wavs[0], 8000, decoded));
+    ASSERT_GT(decoded.size(), 8000u);
+    EXPECT_GT(voicetest::bestCorrelation(decoded, voicetest::audio("phrase_in_noise")), 0.8);
 }

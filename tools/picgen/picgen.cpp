@@ -699,6 +699,41 @@ bool draw(const std::string& out, int w, int h, const std::string& kind, const R
             cairo_set_line_width(cr, 1.5);
             cairo_stroke(cr);
         }
+    } else if (kind == "voice") {
+        // The voice dialog's pieces on a clear ground: "waveN" (the Nth ring of sound around a
+        // microphone in the middle), "mic" (the microphone in the upper part), "mic-x" (the same
+        // crossed out), "dot", and "words:TEXT" (the text, centred, in the first colour).
+        if (g.rfind("wave", 0) == 0) {
+            const int ring = std::atoi(g.c_str() + 4);
+            cairo_set_line_width(cr, 5);
+            cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+            for (double side : {-1.0, 1.0}) {
+                const double r = 22.0 + 15 * ring;
+                cairo_new_sub_path(cr);
+                if (side > 0) cairo_arc(cr, w / 2.0, h / 2.0, r, -M_PI / 4.5, M_PI / 4.5);
+                else cairo_arc(cr, w / 2.0, h / 2.0, r, M_PI - M_PI / 4.5, M_PI + M_PI / 4.5);
+            }
+            set(cr, c1);
+            cairo_stroke(cr);
+        } else if (g == "mic" || g == "mic-x") {
+            cairo_set_line_width(cr, 4);
+            glyph(cr, "mic", w / 2.0, h * 0.36, std::min(w * 0.8, h * 0.45), c1);
+            if (g == "mic-x") glyph(cr, "cross", w / 2.0 + w * 0.25, h * 0.58, w * 0.22, c2);
+        } else if (g == "dot") {
+            cairo_arc(cr, w / 2.0, h / 2.0, std::min(w, h) / 2.0, 0, 2 * M_PI);
+            set(cr, c1);
+            cairo_fill(cr);
+        } else if (g.rfind("words:", 0) == 0) {
+            const std::string words = g.substr(6);
+            const double size = std::min(h * 0.75, 20.0);
+            cairo_select_font_face(cr, "WenQuanYi Micro Hei", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+            cairo_set_font_size(cr, size);
+            cairo_text_extents_t ext;
+            cairo_text_extents(cr, words.c_str(), &ext);
+            set(cr, c1);
+            cairo_move_to(cr, (w - ext.x_advance) / 2, h / 2.0 + size * 0.36);
+            cairo_show_text(cr, words.c_str());
+        }
     } else {
         std::cerr << "picgen: unknown kind " << kind << "\n";
         cairo_destroy(cr);

@@ -135,3 +135,80 @@ TEST_F(LayerTest, ScaleAndFlipInAViewAnimationApplyAtOnceAndTheFlipRunsForTheDur
     EXPECT_GT(pixelAt(shot, 200, 110).g, 200);
     EXPECT_GT(pixelAt(shot, 160, 120).g, 200);
 }
+
+TEST_F(LayerTest, AddedAnimationsRunAlongTheirPathAndReverseUntilRemoved) {
+    auto layer = Layer::make();
+    Transaction::begin();
+    Transaction::setDisableActions(true);
+    layer->setFrame({0, 0, 20, 10});
+    layer->setOpacity(0);
+    Transaction::commit();
+
+    LayerPropertyAnimation fly;
+    fly.keyPath = "position";
+    fly.path = {{10, 5}, {70, 5}, {70, 45}};  // 60 across, then 40 down: 100 in all
+    fly.duration = 2;
+    fly.repeatCount = LayerPropertyAnimation::kRepeatForever;
+    layer->addAnimation(fly, "position");
+    LayerPropertyAnimation fade;
+    fade.keyPath = "opacity";
+    fade.toValue = 0.8;
+    fade.duration = 1;
+    fade.autoreverses = true;
+    fade.repeatCount = LayerPropertyAnimation::kRepeatForever;
+    layer->addAnimation(fade, "opacity");
+    EXPECT_EQ(layer->animationKeys(), (std::vector<std::string>{"opacity", "position"}));
+
+    struct Case {
+        double at;
+        Point position;
+        double opacity;
+    } cases[] = {
+        {0.0, {10, 5}, 0.0},    {0.5, {35, 5}, 0.4},  {1.0, {60, 5}, 0.8},
+        {1.5, {70, 20}, 0.4},   {1.75, {70, 32.5}, 0.2}, {2.5, {35, 5}, 0.4},  {1000.5, {35, 5}, 0.4},  // paced, and again each pass
+    };
+    const double start = layer->addedAnimationForKey("position")->beginTime;
+    for (auto& c : cases) {
+        auto a = layer->addedAnimationForKey("position");
+        auto b = layer->addedAnimationForKey("opacity");
+        ASSERT_TRUE(a && b) << c.at;
+        const auto p = a->positionAt(start + c.at);
+        ASSERT_TRUE(p);
+        EXPECT_NEAR(p->x, c.position.x, 1e-9) << c.at;
+        EXPECT_NEAR(p->y, c.position.y, 1e-9) << c.at;
+        EXPECT_NEAR(*b->opacityAt(start + c.at), c.opacity, 1e-9) << c.at;
+    }
+    // Long after: still running; the model values never moved.
+    clock.advance(100000);
+    EXPECT_TRUE(layer->addedAnimationForKey("opacity"));
+    EXPECT_EQ(layer->position(), (Point{10, 5}));
+    EXPECT_EQ(layer->opacity(), 0);
+
+    // A finite one ends by itself; removing ends the others at once.
+    LayerPropertyAnimation once = fade;
+    once.repeatCount = 1;
+    layer->addAnimation(once, "once");
+    clock.advance(1.9);
+    EXPECT_TRUE(layer->addedAnimationForKey("once"));
+    clock.advance(0.2);
+    EXPECT_FALSE(layer->addedAnimationForKey("once"));
+    layer->removeAllAnimations();
+    EXPECT_TRUE(layer->animationKeys().empty());
+    EXPECT_FALSE(layer->addedAnimationForKey("position"));
+}
+
+TEST_F(LayerTest, OpacityFadesThePictureAndTransparentDrawsNothing) {
+    auto host = View::make(Rect{0, 0, 40, 40});
+    host->setBackgroundColor(Color::white());
+    auto layer = Layer::make();
+    layer->setFrame({0, 0, 40, 40});
+    layer->setContents(twoBands());
+    host->addSublayer(layer);
+    layer->setOpacity(0.5);
+    ImageData shot = render::view(*host);
+    EXPECT_NEAR(pixelAt(shot, 20, 5).g, 128, 8);  // half red over white
+    EXPECT_GT(pixelAt(shot, 20, 5).r, 240);
+    layer->setOpacity(0);
+    shot = render::view(*host);
+    EXPECT_GT(pixelAt(shot, 20, 5).g, 240);
+}
