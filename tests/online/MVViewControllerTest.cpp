@@ -308,6 +308,23 @@ TEST_F(MVViewControllerTest, PlayAndPauseButtonsFollowTheState) {
     EXPECT_EQ(player().playbackState(), kit::kMoviePlaybackStatePlaying);
     EXPECT_EQ(backend->plays, 1);
     EXPECT_EQ(backend->pauses, 1);
+    // The states the movie enters by itself; one the table does not know leaves the buttons.
+    struct Case {
+        int state;
+        bool play, pause;
+    };
+    for (const Case c : {Case{kit::kMoviePlaybackStateInterrupted, true, false},
+                         Case{kit::kMoviePlaybackStateSeekingForward, false, true},
+                         Case{kit::kMoviePlaybackStatePaused, true, false}, Case{9, true, false},
+                         Case{kit::kMoviePlaybackStateSeekingBackward, false, true},
+                         Case{kit::kMoviePlaybackStateStopped, true, false},
+                         Case{kit::kMoviePlaybackStatePlaying, false, true}}) {
+        SCOPED_TRACE(c.state);
+        backend->reportState(c.state);
+        driver.settle();
+        EXPECT_EQ(shown(vc->playButton()), c.play);
+        EXPECT_EQ(shown(vc->pauseButton()), c.pause);
+    }
     // The loading ring stays until the movie can play.
     EXPECT_FALSE(vc->bufferTipLabel()->isHidden());
     EXPECT_TRUE(player().view()->isHidden());
