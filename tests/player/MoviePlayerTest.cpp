@@ -105,6 +105,12 @@ TEST_F(MoviePlayerTest, TheShotAtTwoAndAHalfSecondsShowsTheColourOfSecondTwo) {
     const std::string second2 = colours[2].get<std::string>();
     EXPECT_TRUE(waitUntil([&] { return near(shot(*player), 200, 120, second2); }, 60));
     EXPECT_FALSE(near(shot(*player), 200, 120, colours[3].get<std::string>()));
+    // Near the end of second 2, once the decoder has read on into second 3, the shot still shows
+    // second 2: decoded pictures wait for the sound's clock.
+    ASSERT_TRUE(playOnUntil([&] { return player->currentPlaybackTime() >= 2.85; }));
+    ASSERT_TRUE(waitUntil([&] { return player->playableDuration() >= 3.05; }, 60));
+    EXPECT_TRUE(waitUntil([&] { return near(shot(*player), 200, 120, second2); }, 60));
+    EXPECT_FALSE(near(shot(*player), 200, 120, colours[3].get<std::string>()));
     EXPECT_TRUE(reasons.empty());
 }
 
