@@ -6,11 +6,15 @@
 #include <typeinfo>
 
 #include <cxxabi.h>
+#include <nlohmann/json.hpp>
 #include <memory>
 
 #include "kit/core/Application.h"
+#include "kit/core/RunLoop.h"
+#include "kit/net/HttpClient.h"
 #include "kit/ui/Driver.h"
 #include "kit/ui/Window.h"
+#include "protocol/ProtocolSettings.h"
 
 namespace lirvo::app {
 namespace {
@@ -47,7 +51,42 @@ int arity(const std::string& c) {
     if (c == "type" || c == "tap") return -1;
     if (c == "drag" || c == "fling") return 4;
     if (c == "key" || c == "turn" || c == "wait" || c == "shot") return 1;
+    if (c == "switches") return -3;
     return -2;
+}
+
+// "name=value" words as the service's switch object.
+bool switchObject(const std::vector<std::string>& words, nlohmann::json& out) {
+    out = nlohmann::json::object();
+    for (const auto& w : words) {
+        const auto eq = w.find('=');
+        if (eq == std::string::npos || eq == 0) return false;
+        const std::string name = w.substr(0, eq), value = w.substr(eq + 1);
+        double n = 0;
+        if (value == "true" || value == "false") out[name] = value == "true";
+        else if (number(value, n) && n == double(int64_t(n))) out[name] = int64_t(n);
+        else out[name] = value;
+    }
+    return true;
+}
+
+// Posts the switches to the service the app speaks to; false unless it answered 200.
+bool postSwitches(const nlohmann::json& switches) {
+    kit::HttpRequest req(ProtocolSettings::rootAddress() + "xml/switches");
+    req.method = "POST";
+    req.headers.set("Content-Type", "application/json");
+    req.body = switches.dump();
+    req.timeout = 30;
+    int status = 0;
+    bool done = false;
+    kit::HttpCallbacks cb;
+    cb.onResponse = [&](const kit::HttpResponseHead& h) { status = h.status; };
+    cb.onFinish = [&] { done = true; };
+    cb.onFail = [&](const kit::HttpError&) { done = true; };
+    auto task = kit::HttpTask::start(req, cb);
+    kit::RunLoop::main().runUntil([&] { return done; }, 60.0);
+    task->cancel();
+    return done && status == 200;
 }
 
 // Names that stay inside the shots folder.
@@ -102,8 +141,12 @@ ParsedTour parseTour(const std::string& text) {
         TourStep step{n, w.front(), std::vector<std::string>(w.begin() + 1, w.end())};
         const int want = arity(step.command);
         const int got = int(step.args.size());
-        bool ok = want == -2 ? false : want == -1 ? got >= 1 : got == want;
+        bool ok = want == -2 ? false : want == -3 ? true : want == -1 ? got >= 1 : got == want;
         if (ok && step.command == "shot") ok = safeShotName(step.args[0]);
+        if (ok && step.command == "switches") {
+            nlohmann::json unused;
+            ok = switchObject(step.args, unused);
+        }
         if (ok && step.command == "wait") {
             double s = 0;
             ok = number(step.args[0], s) && s >= 0 && s <= 600;
@@ -177,6 +220,11 @@ std::string runTour(const std::vector<TourStep>& steps, const std::string& shots
         } else if (s.command == "wait") {
             number(a[0], x);
             wait(x);
+            driver.settle();
+        } else if (s.command == "switches") {
+            nlohmann::json j;
+            switchObject(a, j);
+            if (!postSwitches(j)) return where + "the service did not take the switches";
             driver.settle();
         } else if (s.command == "shot") {
             driver.settle();

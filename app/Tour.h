@@ -14,6 +14,9 @@
 //   background | foreground               leaving and coming back to the app
 //   wait SECONDS                          letting the app run (network replies, timers)
 //   shot NAME                             a screenshot NAME.png in the shots folder
+//   switches [NAME=VALUE ...]             sets the local service's switches to these (true,
+//                                         false, a number or a word; none: all off) and waits
+//                                         for its answer
 #include <functional>
 #include <string>
 #include <vector>

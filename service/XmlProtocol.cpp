@@ -5,10 +5,13 @@
 #include <tinyxml2.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <mutex>
 
 #include "service/CatalogueReplies.h"
 #include "service/Feedback.h"
@@ -69,6 +72,30 @@ std::vector<std::string> hotWordList(const json& catalogueWords, int count) {
     return words;
 }
 
+// The "mv_hold" switch: while it is on, every music-video file request waits unanswered, so a
+// screen that shows while a video loads stays on screen until the switch goes off (bounded, so a
+// forgotten switch cannot keep a worker for ever).
+void installMovieHold(Service& service, XmlProtocol& protocol) {
+    struct Hold {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool on = false;
+    };
+    auto hold = std::make_shared<Hold>();
+    protocol.addSwitchesHook([hold](const json& j) {
+        {
+            std::lock_guard lock(hold->mutex);
+            hold->on = j.value("mv_hold", false);
+        }
+        hold->changed.notify_all();
+    });
+    service.addFileGate("/mv/", [hold](const httplib::Request&) {
+        std::unique_lock lock(hold->mutex);
+        hold->changed.wait_for(lock, std::chrono::seconds(60), [&] { return !hold->on; });
+        return true;
+    });
+}
+
 }  // namespace
 
 std::shared_ptr<XmlProtocol> XmlProtocol::install(Service& service) {
@@ -93,6 +120,7 @@ std::shared_ptr<XmlProtocol> XmlProtocol::install(Service& service) {
         const std::string id = path.substr(7, path.size() - 7 - kSuffix.size());
         return self && req.has_param("k") && self->accounts_->acceptsKey(id, req.get_param_value("k"));
     });
+    installMovieHold(service, *protocol);
     std::lock_guard lock(gRegistryMutex);
     registry()[key] = protocol;
     return protocol;

@@ -46,8 +46,10 @@ const Place kPlay{{480, 53, 66, 77}, {340, 53, 66, 77}};
 const Place kBack30{{395, 53, 66, 77}, {257, 53, 66, 77}};
 const Place kNext{{563, 53, 66, 77}, {423, 53, 66, 77}};
 const Place kScale{{34, 50, 75, 75}, {2, 50, 75, 75}};
-const Place kElapsed{{3, 20, 70, 20}, {-19, 20, 70, 20}};
-const Place kRemaining{{951, 20, 70, 20}, {715, 20, 70, 20}};
+// In portrait the times take the room left of and right of the slider on the screen: placed
+// wider, the slider would cover the end of the time gone and the sign of the time to go.
+const Place kElapsed{{3, 20, 70, 20}, {0, 20, 43, 20}};
+const Place kRemaining{{951, 20, 70, 20}, {724, 20, 44, 20}};
 const Place kProgress{{73, 18, 878, 24}, {43, 18, 681, 24}};
 const Place kBuffer{{85, 18, 854, 24}, {56, 18, 655, 24}};
 const Place kVolumeIcon{{713, 76, 24, 24}, {524, 76, 24, 24}};

@@ -64,6 +64,10 @@ void ScriptedMovieBackend::finish(int reason, std::string error) {
     if (events_.finished) events_.finished(reason, std::move(error));
 }
 
+void ScriptedMovieBackend::reportState(int state) {
+    if (events_.state) events_.state(state);
+}
+
 // ---- player -------------------------------------------------------------------------------
 
 std::shared_ptr<MoviePlayer> MoviePlayer::create(const std::string& address) {
@@ -133,6 +137,7 @@ MovieEvents MoviePlayer::makeEvents() {
     ev.finished = [onMain](int reason, std::string error) {
         onMain([reason, error](MoviePlayer& p) { p.finishWith(reason, error); });
     };
+    ev.state = [onMain](int state) { onMain([state](MoviePlayer& p) { p.setState(state); }); };
     return ev;
 }
 

@@ -72,6 +72,8 @@ struct MovieEvents {
     std::function<void(double duration)> duration;
     std::function<void(ImageData frame)> frame;
     std::function<void(int reason, std::string error)> finished;
+    // A state the backend enters by itself (interrupted, seeking), as a playback state.
+    std::function<void(int state)> state;
 };
 
 class MovieBackend {
@@ -108,6 +110,7 @@ public:
     void reportDuration(double seconds);
     void reportFrame(ImageData frame);
     void finish(int reason, std::string error = {});
+    void reportState(int state);
 
     std::string address;
     bool started = false, stopped = false, allowFiles = false;

@@ -6,7 +6,9 @@
 #include "Utils/Parser/MVItem.h"
 #include "kit/core/NotificationCenter.h"
 #include "kit/media/MoviePlayer.h"
+#include "kit/ui/Label.h"
 #include "kit/ui/MovieView.h"
+#include "kit/ui/Slider.h"
 #include "online/MVViewController.h"
 #include "protocol/AppData.h"
 #include "protocol/ProtocolFixture.h"
@@ -257,6 +259,32 @@ TEST_F(MVViewControllerTest, ThePanelHidesOnTheEighthBeatUnlessTheSliderIsHeld) 
     EXPECT_FLOAT_EQ(vc->progressSlider()->value(), 0.5f);
 }
 
+TEST_F(MVViewControllerTest, TheTimesReadWholeBesideTheSliderInBothOrientations) {
+    open();
+    // The longest times under two hours: "59:59" gone and "-1:00:00" to go.
+    backend->reportDuration(7199);
+    driver.settle();
+    backend->position = 3599;
+    beat();
+    for (int o : {kit::orientation::LandscapeRight, kit::orientation::Portrait}) {
+        SCOPED_TRACE(o);
+        vc->reLayout(o, 0);
+        driver.settle();
+        const kit::Rect screen = vc->view()->bounds();
+        const kit::Rect slider = vc->progressSlider()->convertRectTo(vc->progressSlider()->bounds(), vc->view().get());
+        for (kit::Label* label : {vc->progressTimeLabel(), vc->durationTimeLabel()}) {
+            SCOPED_TRACE(label->text());
+            const kit::Rect r = label->convertRectTo(label->bounds(), vc->view().get());
+            EXPECT_GE(r.minX(), screen.minX());
+            EXPECT_LE(r.maxX(), screen.maxX());
+            EXPECT_FALSE(r.intersects(slider)) << "the slider would cover part of the time";
+            EXPECT_FALSE(label->currentLayout().truncated);
+        }
+    }
+    EXPECT_EQ(vc->progressTimeLabel()->text(), LvUtil::formainterval(3599));
+    EXPECT_EQ(vc->durationTimeLabel()->text(), "-" + LvUtil::formainterval(3600));
+}
+
 TEST_F(MVViewControllerTest, ATapInTheTopBarDoesNotToggleThePanel) {
     open();
     auto at = [&](double x, double y) { return vc->view()->convertPointTo({x, y}, nullptr); };
@@ -280,6 +308,23 @@ TEST_F(MVViewControllerTest, PlayAndPauseButtonsFollowTheState) {
     EXPECT_EQ(player().playbackState(), kit::kMoviePlaybackStatePlaying);
     EXPECT_EQ(backend->plays, 1);
     EXPECT_EQ(backend->pauses, 1);
+    // The states the movie enters by itself; one the table does not know leaves the buttons.
+    struct Case {
+        int state;
+        bool play, pause;
+    };
+    for (const Case c : {Case{kit::kMoviePlaybackStateInterrupted, true, false},
+                         Case{kit::kMoviePlaybackStateSeekingForward, false, true},
+                         Case{kit::kMoviePlaybackStatePaused, true, false}, Case{9, true, false},
+                         Case{kit::kMoviePlaybackStateSeekingBackward, false, true},
+                         Case{kit::kMoviePlaybackStateStopped, true, false},
+                         Case{kit::kMoviePlaybackStatePlaying, false, true}}) {
+        SCOPED_TRACE(c.state);
+        backend->reportState(c.state);
+        driver.settle();
+        EXPECT_EQ(shown(vc->playButton()), c.play);
+        EXPECT_EQ(shown(vc->pauseButton()), c.pause);
+    }
     // The loading ring stays until the movie can play.
     EXPECT_FALSE(vc->bufferTipLabel()->isHidden());
     EXPECT_TRUE(player().view()->isHidden());

@@ -1,6 +1,7 @@
 // The video engine on the movie player's scripted backend.
 #include <gtest/gtest.h>
 
+#include "kit/core/Clock.h"
 #include "kit/core/RunLoop.h"
 #include "kit/media/MoviePlayer.h"
 #include "kit/ui/MovieView.h"
@@ -24,8 +25,10 @@ protected:
         LvVideoEngine::resetForTesting();
         kit::MoviePlayer::setBackendFactoryForTesting(nullptr);
     }
-    void turn() { kit::RunLoop::main().runUntil([] { return false; }, 0.01); }
+    // The player's notices come on a later turn of the main loop; nothing here waits for time.
+    void turn() { kit::RunLoop::main().runPending(); }
 
+    kit::ManualClock clock;
     kit::ViewPtr host = kit::View::make(kit::Rect{0, 0, 1024, 748});
     std::vector<kit::ScriptedMovieBackend*> backends;
     kit::Observation ends;

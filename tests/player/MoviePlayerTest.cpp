@@ -5,6 +5,7 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <cstdlib>
 
 #include "kit/media/MoviePlayer.h"
@@ -57,6 +58,18 @@ protected:
         return true;
     }
 
+    // Plays on in small steps until done. Only real time bounds it: a loaded machine decodes
+    // and answers slower, so the number of steps it takes is not fixed.
+    static bool playOnUntil(const std::function<bool()>& done, double realSeconds = 120) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            kit::AudioOutput::shared().pump(0.05);
+            kit::RunLoop::main().runUntil(done, 0.005);
+        }
+        return true;
+    }
+
     std::shared_ptr<kit::MoviePlayer> player;
     std::vector<int> reasons;
 };
@@ -66,7 +79,7 @@ TEST_F(MoviePlayerTest, SoundInTheCaptureEqualsADirectDecode) {
     ASSERT_TRUE(kit::decodeMovieSound(dataPath("mv/clip_0.mp4"), direct));
     ASSERT_GT(direct.size(), 44100u * 2 * 10);
     start(svc().baseUrl() + "/mv/clip_0.mp4");
-    ASSERT_TRUE(playUntil([&] { return !reasons.empty(); }, 0.1, 2000));
+    ASSERT_TRUE(playOnUntil([&] { return !reasons.empty(); }));
     EXPECT_EQ(reasons, std::vector<int>{kit::kMovieFinishReasonPlaybackEnded});
     EXPECT_NEAR(player->duration(), 12.0, 0.2);
     auto streams = capture->queueStreams();
@@ -84,20 +97,26 @@ TEST_F(MoviePlayerTest, TheShotAtTwoAndAHalfSecondsShowsTheColourOfSecondTwo) {
     observations.push_back(kit::NotificationCenter::defaultCenter().addObserver(
         kit::kMoviePlayerLoadStateDidChangeNotification, [&](const kit::Notification&) { ++loads; }));
     start(svc().baseUrl() + "/mv/clip_0.mp4");
-    ASSERT_TRUE(playUntil([&] { return player->currentPlaybackTime() >= 2.5; }, 0.05, 2000));
+    ASSERT_TRUE(playOnUntil([&] { return player->currentPlaybackTime() >= 2.5; }));
     EXPECT_TRUE(player->loadState() & kit::kMovieLoadStatePlayable);
     EXPECT_EQ(loads, 1);
     EXPECT_GE(player->playableDuration(), 2.5);
     // The picture of the sound's time arrives without more sound being played.
     const std::string second2 = colours[2].get<std::string>();
-    EXPECT_TRUE(waitUntil([&] { return near(shot(*player), 200, 120, second2); }));
+    EXPECT_TRUE(waitUntil([&] { return near(shot(*player), 200, 120, second2); }, 60));
+    EXPECT_FALSE(near(shot(*player), 200, 120, colours[3].get<std::string>()));
+    // Near the end of second 2, once the decoder has read on into second 3, the shot still shows
+    // second 2: decoded pictures wait for the sound's clock.
+    ASSERT_TRUE(playOnUntil([&] { return player->currentPlaybackTime() >= 2.85; }));
+    ASSERT_TRUE(waitUntil([&] { return player->playableDuration() >= 3.05; }, 60));
+    EXPECT_TRUE(waitUntil([&] { return near(shot(*player), 200, 120, second2); }, 60));
     EXPECT_FALSE(near(shot(*player), 200, 120, colours[3].get<std::string>()));
     EXPECT_TRUE(reasons.empty());
 }
 
 TEST_F(MoviePlayerTest, PausingHoldsTheClockAndSeekingMovesIt) {
     start(svc().baseUrl() + "/mv/clip_1.mp4");
-    ASSERT_TRUE(playUntil([&] { return player->currentPlaybackTime() >= 1.0; }));
+    ASSERT_TRUE(playOnUntil([&] { return player->currentPlaybackTime() >= 1.0; }));
     player->pause();
     const double held = player->currentPlaybackTime();
     for (int i = 0; i < 5; ++i) kit::AudioOutput::shared().pump(0.1);
@@ -105,15 +124,15 @@ TEST_F(MoviePlayerTest, PausingHoldsTheClockAndSeekingMovesIt) {
     EXPECT_EQ(player->playbackState(), kit::kMoviePlaybackStatePaused);
     player->setCurrentPlaybackTime(8.0);
     player->play();
-    ASSERT_TRUE(playUntil([&] { return player->currentPlaybackTime() >= 8.2; }));
+    ASSERT_TRUE(playOnUntil([&] { return player->currentPlaybackTime() >= 8.2; }));
     EXPECT_LT(player->currentPlaybackTime(), 9.5);
-    ASSERT_TRUE(playUntil([&] { return !reasons.empty(); }, 0.1, 2000));
+    ASSERT_TRUE(playOnUntil([&] { return !reasons.empty(); }));
     EXPECT_EQ(reasons, std::vector<int>{kit::kMovieFinishReasonPlaybackEnded});
 }
 
 TEST_F(MoviePlayerTest, AnHlsAddressPlaysThroughEverySegment) {
     start(svc().baseUrl() + "/mv/hls/index.m3u8", kit::MovieSourceType::Streaming);
-    ASSERT_TRUE(playUntil([&] { return !reasons.empty(); }, 0.1, 2000));
+    ASSERT_TRUE(playOnUntil([&] { return !reasons.empty(); }));
     EXPECT_EQ(reasons, std::vector<int>{kit::kMovieFinishReasonPlaybackEnded});
     for (const char* seg : {"/mv/hls/seg_0.ts", "/mv/hls/seg_1.ts", "/mv/hls/seg_2.ts", "/mv/hls/seg_3.ts"})
         EXPECT_FALSE(svc().requestsTo(seg).empty()) << seg;
@@ -147,7 +166,7 @@ TEST_F(MoviePlayerTest, OnlyNetworkAddressesOpen) {
         reasons.clear();
         capture->clear();
         start(c.address, c.type);
-        ASSERT_TRUE(playUntil([&] { return !reasons.empty(); }, 0.1, 400));
+        ASSERT_TRUE(playOnUntil([&] { return !reasons.empty(); }));
         EXPECT_EQ(reasons, std::vector<int>{c.reason});
         EXPECT_TRUE(capture->queueStreams().empty());
         EXPECT_FALSE(player->view()->shownFrame());
@@ -156,7 +175,7 @@ TEST_F(MoviePlayerTest, OnlyNetworkAddressesOpen) {
 
 TEST_F(MoviePlayerTest, TheFileSourceTypePlaysALocalMovie) {
     start("file://" + dataPath("mv/10038_p302.mp4"), kit::MovieSourceType::File);
-    ASSERT_TRUE(playUntil([&] { return player->currentPlaybackTime() >= 1.0 && player->view()->shownFrame(); }));
+    ASSERT_TRUE(playOnUntil([&] { return player->currentPlaybackTime() >= 1.0 && player->view()->shownFrame(); }));
     EXPECT_TRUE(reasons.empty());
     EXPECT_FALSE(capture->queueStreams().empty());
 }

@@ -34,6 +34,34 @@ protected:
         return *parser;
     }
     std::unique_ptr<CParseXMLSearch> parser;
+
+    // An exchange with the service over HTTP, on this thread's loop: its reply body.
+    struct Exchange {
+        std::shared_ptr<kit::HttpTask> task;
+        int status = 0;
+        std::string reply;
+        bool done = false;
+    };
+    std::shared_ptr<Exchange> send(const std::string& method, const std::string& path, const std::string& body = {}) {
+        auto x = std::make_shared<Exchange>();
+        kit::HttpRequest req(url(path));
+        req.method = method;
+        if (method == "POST") req.headers.set("Content-Type", "text/plain");
+        req.body = body;
+        kit::HttpCallbacks cb;
+        cb.onResponse = [x](const kit::HttpResponseHead& h) { x->status = h.status; };
+        cb.onData = [x](std::string_view chunk) { x->reply.append(chunk); };
+        cb.onFinish = [x] { x->done = true; };
+        cb.onFail = [x](const kit::HttpError&) { x->done = true; };
+        x->task = kit::HttpTask::start(req, cb);
+        return x;
+    }
+    std::string post(const std::string& path, const std::string& body, int& status) {
+        auto x = send("POST", path, body);
+        EXPECT_TRUE(kit::RunLoop::current().runUntil([&] { return x->done; }, 30.0));
+        status = x->status;
+        return x->reply;
+    }
 };
 
 TEST_F(XmlProtocolTest, SessionNamesTheServicesOwnPictureHost) {
@@ -236,22 +264,6 @@ TEST_F(XmlProtocolTest, ListSwitches) {
 }
 
 TEST_F(XmlProtocolTest, AnsweredOverHttpAtTheRootAddressAndSwitchedOverHttp) {
-    auto post = [&](const std::string& path, const std::string& body, int& status) {
-        kit::HttpRequest req(url(path));
-        req.method = "POST";
-        req.headers.set("Content-Type", "text/plain");
-        req.body = body;
-        std::string reply;
-        bool done = false;
-        kit::HttpCallbacks cb;
-        cb.onResponse = [&](const kit::HttpResponseHead& h) { status = h.status; };
-        cb.onData = [&](std::string_view chunk) { reply.append(chunk); };
-        cb.onFinish = [&] { done = true; };
-        cb.onFail = [&](const kit::HttpError&) { done = true; };
-        auto task = kit::HttpTask::start(req, cb);
-        EXPECT_TRUE(kit::RunLoop::current().runUntil([&] { return done; }, 10.0));
-        return reply;
-    };
     int status = 0;
     CParseXMLCfg cfg;
     ASSERT_TRUE(cfg.Parse(post("/", kSessionBody, status)));
@@ -268,4 +280,21 @@ TEST_F(XmlProtocolTest, AnsweredOverHttpAtTheRootAddressAndSwitchedOverHttp) {
     auto log = svc().requestsTo("/");
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log[0].body, kSessionBody);
+}
+
+TEST_F(XmlProtocolTest, AHeldVideoIsAnsweredOnlyOnceItsSwitchGoesOff) {
+    int status = 0;
+    post("/xml/switches", R"({"mv_hold": true})", status);
+    ASSERT_EQ(status, 200);
+    auto video = send("GET", "/mv/clip_0.mp4");
+    // In the service and waiting: no answer has gone out, however long that takes to see.
+    ASSERT_TRUE(kit::RunLoop::current().runUntil([&] { return !svc().requestsTo("/mv/clip_0.mp4").empty(); }, 30.0));
+    kit::RunLoop::current().runPending();
+    EXPECT_EQ(video->status, 0);
+    EXPECT_EQ(svc().requestsTo("/mv/clip_0.mp4")[0].status, 0);
+    post("/xml/switches", "{}", status);
+    ASSERT_EQ(status, 200);
+    ASSERT_TRUE(kit::RunLoop::current().runUntil([&] { return video->done; }, 30.0));
+    EXPECT_EQ(video->status, 200);
+    EXPECT_EQ(video->reply, lirvo::test::catalogueFile("mv/clip_0.mp4"));
 }

@@ -4,6 +4,9 @@
 
 #include "app/Tour.h"
 #include "kit/ui/Button.h"
+#include "protocol/ProtocolSettings.h"
+#include "service/XmlProtocol.h"
+#include "support/ServiceFixture.h"
 #include "support/UiTestSupport.h"
 
 using namespace kit;
@@ -67,6 +70,22 @@ TEST_F(TourTest, ATapByNamePressesOnlyWhatAFingerReaches) {
         EXPECT_EQ(error.empty(), std::string(c.error).empty()) << error;
         EXPECT_EQ(pressed, c.pressed);
     }
+}
+
+TEST_F(TourTest, SwitchesGoToTheServiceTheAppSpeaksTo) {
+    auto& service = lirvo::test::testService();
+    auto xml = lirvo::service::XmlProtocol::of(service);
+    ASSERT_TRUE(xml);
+    const std::string before = ProtocolSettings::rootAddress();
+    ProtocolSettings::setRootAddress(service.baseUrl() + "/");
+    EXPECT_EQ(run("switches list_limit=3 empty_lists=true"), "");
+    EXPECT_EQ(xml->switches().listLimit, 3);
+    EXPECT_TRUE(xml->switches().emptyLists);
+    EXPECT_EQ(run("switches"), "");
+    EXPECT_EQ(xml->switches().listLimit, -1);
+    EXPECT_FALSE(xml->switches().emptyLists);
+    EXPECT_EQ(run("switches list_limit"), "tour line 1: not understood: switches list_limit");
+    ProtocolSettings::setRootAddress(before);
 }
 
 }  // namespace

@@ -93,6 +93,13 @@ void glyph(cairo_t* cr, const std::string& g, double cx, double cy, double s, co
         cairo_stroke(cr);
         arrowHead(cr, cx + h * 0.65, cy - h * 0.45, 0, s * 0.13);
         arrowHead(cr, cx + h * 0.65, cy + h * 0.45, 0, s * 0.13);
+    } else if (g == "ring") {
+        // A thin turning ring that leaves room inside for an icon and below for a line of text.
+        const double r = h * 0.42;
+        cairo_set_line_width(cr, std::max(2.0, s * 0.04));
+        cairo_arc(cr, cx, cy, r, M_PI * 0.15, M_PI * 1.85);
+        cairo_stroke(cr);
+        arrowHead(cr, cx + r * std::cos(M_PI * 1.85), cy + r * std::sin(M_PI * 1.85), M_PI * 0.35, s * 0.06);
     } else if (g == "check") {
         cairo_set_line_width(cr, std::max(3.0, s * 0.12));
         cairo_move_to(cr, cx - h * 0.55, cy);
