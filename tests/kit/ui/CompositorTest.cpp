@@ -120,11 +120,15 @@ TEST_F(CompositorTest, TheFirstFrameDrawsTheWholeScreenAndAnUnchangedTreeNothing
     EXPECT_FALSE(compositor.needsUpdate());
     EXPECT_TRUE(compositor.update().empty());
     EXPECT_EQ(compositor.frames(), 1u);
-    // The clock's minute turning redraws the status bar alone.
+    // The clock's minute turning redraws the clock in the status bar alone.
     clock.advance(60);
     auto minute = compositor.update();
-    ASSERT_EQ(minute.size(), 1u);
-    EXPECT_EQ(minute[0], (Rect{0, 0, screen.width, kStatusBarHeight}));
+    ASSERT_FALSE(minute.empty());
+    for (const Rect& r : minute) {
+        EXPECT_TRUE(contains(Rect{0, 0, screen.width, kStatusBarHeight}, r));
+        EXPECT_LT(r.width(), screen.width / 4);
+    }
+    EXPECT_EQ(differenceFromWhole(compositor), "");
 }
 
 TEST_F(CompositorTest, ALabelWhoseTextChangesDirtiesOnlyItsRectangle) {
