@@ -78,6 +78,9 @@ void View::setNeedsDisplayOfTree() {
 
 Rect View::drawnExtent() const {
     Rect extent = paintedBounds();
+    // A view that clips and paints its whole bounds covers whatever its subviews show: no need
+    // to ask them (a scrolled list would ask every row).
+    if (clips_ && extent == bounds_) return bounds_;
     for (auto& l : sublayers_)
         if (!l->isHidden()) extent = extent.unionWith(l->drawnRect());
     for (auto& v : subviews_) {
