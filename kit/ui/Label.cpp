@@ -111,8 +111,13 @@ Rect Label::inkOf(const std::vector<text::Block::Glyph>& glyphs, const std::vect
     // Drawn at another place within a pixel (or turned, or scaled) an outline is hinted a little
     // otherwise than it was measured, and its anti-aliased edge touches the pixels around it.
     ink = ink.insetBy(-1, -1);
-    if (shadowColor_ && !shadowColor_->isClear()) ink = ink.unionWith(ink.offsetBy(shadowOffset_.width, shadowOffset_.height));
-    return ink.intersection(drawnBounds());
+    // What draw() lets through: a glyph may reach past the drawn bounds (a descender).
+    Rect clip = bounds().insetBy(0, -fittedFont().pointSize());
+    if (shadowColor_ && !shadowColor_->isClear()) {
+        ink = ink.unionWith(ink.offsetBy(shadowOffset_.width, shadowOffset_.height));
+        clip = clip.unionWith(clip.offsetBy(shadowOffset_.width, shadowOffset_.height));
+    }
+    return ink.intersection(clip);
 }
 
 Rect Label::inkRect() const { return inkOf(glyphs(), nullptr); }
