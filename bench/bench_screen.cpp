@@ -4,6 +4,7 @@
 // docked panel: the pixels drawn against the pixels that really changed between successive
 // frames (found by diffing whole drawings of the screen), and frames drawn a second against the
 // changes the screen showed a second. Each figure is a row of its own (bench::addRow).
+#include <cxxabi.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include "kit/store/Sandbox.h"
 #include "kit/store/UserDefaults.h"
 #include "kit/ui/Compositor.h"
+#include "kit/ui/Label.h"
 #include "kit/ui/Renderer.h"
 #include "kit/ui/Window.h"
 #include "player/LvPlayEngine.h"
@@ -67,6 +69,65 @@ size_t changedPixels(const kit::ImageData& a, const kit::ImageData& b) {
         if (a.rgba[i] != b.rgba[i] || a.rgba[i + 1] != b.rgba[i + 1] || a.rgba[i + 2] != b.rgba[i + 2]) ++n;
     return n;
 }
+
+std::string typeName(const kit::View& v) {
+    int status = 0;
+    char* name = abi::__cxa_demangle(typeid(v).name(), nullptr, nullptr, &status);
+    std::string out = status == 0 && name ? name : typeid(v).name();
+    std::free(name);
+    return out;
+}
+
+std::string describe(const kit::Rect& r) {
+    char text[96];
+    std::snprintf(text, sizeof text, "(%g,%g %gx%g = %g px)", r.x(), r.y(), r.width(), r.height(), r.width() * r.height());
+    return text;
+}
+
+// With LIRVO_SCREEN_TRACE set, each frame of the playing part lists its marks (who made them),
+// the rectangles drawn, and in each the pixels that changed and their bounding box.
+struct Trace {
+    bool on = std::getenv("LIRVO_SCREEN_TRACE") != nullptr;
+    std::vector<std::string> marks;
+    void begin() {
+        if (!on) return;
+        kit::Display::shared().observeMarks([this](const kit::View* who, const kit::Rect& r) {
+            std::string line = "  mark " + describe(r) + " by ";
+            if (!who) line += "(display)";
+            else {
+                line += typeName(*who);
+                if (auto* label = dynamic_cast<const kit::Label*>(who)) line += " \"" + label->text() + "\"";
+                if (auto parent = who->superview()) line += " in " + typeName(*parent);
+            }
+            marks.push_back(std::move(line));
+        });
+    }
+    void wrong(const kit::ImageData& kept, const kit::ImageData& whole) {
+        if (!on) return;
+        std::fprintf(stderr, "  WRONG: the kept frame differs from a whole drawing\n");
+        frame(-1, {{0, 0, double(whole.width), double(whole.height)}}, kept, whole);
+    }
+    void frame(double t, const std::vector<kit::Rect>& drawn, const kit::ImageData& a, const kit::ImageData& b) {
+        if (!on) return;
+        std::fprintf(stderr, "frame t=%.2f\n", t);
+        for (auto& m : marks) std::fprintf(stderr, "%s\n", m.c_str());
+        marks.clear();
+        for (const kit::Rect& r : drawn) {
+            int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+            size_t n = 0;
+            for (int y = int(r.minY()); y < int(r.maxY()); ++y)
+                for (int x = int(r.minX()); x < int(r.maxX()); ++x) {
+                    const size_t i = (size_t(y) * size_t(a.width) + size_t(x)) * 4;
+                    if (a.rgba[i] == b.rgba[i] && a.rgba[i + 1] == b.rgba[i + 1] && a.rgba[i + 2] == b.rgba[i + 2]) continue;
+                    ++n;
+                    x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+                }
+            std::fprintf(stderr, "  drawn %s changed %zu", describe(r).c_str(), n);
+            if (n) std::fprintf(stderr, " in %s", describe({double(x0), double(y0), double(x1 - x0 + 1), double(y1 - y0 + 1)}).c_str());
+            std::fprintf(stderr, "\n");
+        }
+    }
+};
 
 std::string number(double v, const char* unit) {
     char text[64];
@@ -143,15 +204,22 @@ void measure(benchmark::State& state) {
     const double play = quick ? 1 : 30;
     const uint64_t frames1 = compositor.frames(), pixels1 = compositor.pixelsDrawn();
     uint64_t changed = 0, changes = 0, wrong = 0;
+    Trace trace;
+    trace.begin();
     for (double t = 0; t < play; t += kStep) {
         step(clock, kStep);
-        compositor.update();
+        const std::vector<kit::Rect> drawnRects = compositor.update();
         kit::ImageData whole = kit::render::screen();
+        trace.frame(t, drawnRects, previous, whole);
         const size_t n = changedPixels(previous, whole);
         changed += n;
         if (n) ++changes;
         // What the compositor keeps must be what a whole drawing shows.
-        wrong += changedPixels(kit::render::imageDataOf(compositor.surface()), whole) > 4 ? 1 : 0;
+        const kit::ImageData kept = kit::render::imageDataOf(compositor.surface());
+        if (changedPixels(kept, whole) > 4) {
+            ++wrong;
+            trace.wrong(kept, whole);
+        }
         previous = std::move(whole);
     }
     const double drawn = double(compositor.pixelsDrawn() - pixels1);
@@ -162,6 +230,7 @@ void measure(benchmark::State& state) {
     bench::addRow("screen playing: frames drawn a second (peer: frames that changed a second)",
                   number(frames / play, "/s"), number(double(changes) / play, "/s"), frames / play,
                   double(changes) / play);
+    kit::Display::shared().observeMarks(nullptr);
     if (wrong) state.SkipWithError("a kept frame differed from a whole drawing");
     LvPlayEngine::sharePlayEngine()->stop();
     kit::Application::shared().terminate();

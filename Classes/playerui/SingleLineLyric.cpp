@@ -43,6 +43,7 @@ SingleLineLyric::SingleLineLyric(const kit::Rect& frame)
     iCurrentLyric2_->setIIndex(LyricSingleLabel::kNext);
     iCurrentLyric3_ = makeRow({0, kWaitingY, w, kRowHeight}, iFont2_, iNormalTextColor_);
     iCurrentLyric3_->setIIndex(LyricSingleLabel::kWaiting);
+    iCurrentLyric3_->setHidden(true);
 }
 
 SingleLineLyric::~SingleLineLyric() = default;
@@ -126,9 +127,13 @@ void SingleLineLyric::setSingleLyricState(int32_t state) {
 }
 
 void SingleLineLyric::place(LyricSingleLabel& row, size_t line, double y, double width, int32_t role) {
+    // The row waiting below the strip shows nothing: hidden, its changes cost no frame.
+    const bool waiting = role == LyricSingleLabel::kWaiting;
+    if (waiting) row.setHidden(true);
     row.setText(iLyrics_[line].text);
     row.setFrame({0, y, width, kRowHeight});
     row.setIIndex(role);
+    if (!waiting) row.setHidden(false);
 }
 
 void SingleLineLyric::setLyricArray(const std::vector<LyricEntry>* lines, int32_t offset) {
@@ -238,6 +243,7 @@ void SingleLineLyric::slideOut(const std::shared_ptr<LyricSingleLabel>& leaving,
                                const std::shared_ptr<LyricSingleLabel>& next) {
     const double w = frame().size.width;
     std::weak_ptr<View> weak = self();
+    next->setHidden(false);
     animate(
         kSlideDuration,
         [&] {
@@ -260,6 +266,7 @@ void SingleLineLyric::afterSlideOut() {
 
 void SingleLineLyric::setLyricLabelText(LyricSingleLabel& row) {
     if (row.iIndex() == LyricSingleLabel::kLeaving) {
+        row.setHidden(true);
         row.setFrame({0, kWaitingY, frame().size.width, kRowHeight});
         row.setIIndex(LyricSingleLabel::kWaiting);
         styleOther(row);

@@ -60,8 +60,11 @@ std::vector<Rect> Compositor::update() {
     nextTimed_ = display.markTimedViews(Clock::now());
     const long minute = minuteNow();
     if (minute != shownMinute_) {
+        // The clock's old text and its new one.
+        const double width = display.screenSize().width;
+        if (shownMinute_ >= 0) display.invalidateScreenRect(render::statusBarClockRect(width, shownMinute_ * kMinuteMs));
+        display.invalidateScreenRect(render::statusBarClockRect(width, minute * kMinuteMs));
         shownMinute_ = minute;
-        display.invalidateScreenRect({0, 0, display.screenSize().width, kStatusBarHeight});
     }
     if (!display.needsDisplay()) return {};
     std::vector<Rect> rects = display.takeDirtyRects();

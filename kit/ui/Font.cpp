@@ -287,15 +287,54 @@ double Block::draw(cairo_t* cr, const Rect& rect, const Style& style, double yOf
     return drawLayout(cr, b.layout.get(), rect, style, yOffset, clip);
 }
 
-double Block::caretX(size_t index) const {
+std::vector<Block::Glyph> Block::glyphs(const Rect& rect, TextAlignment alignment, double yOffset) const {
+    std::vector<Glyph> out;
     PangoLayout* l = impl_->layout.get();
-    if (!l) return 0;
-    int line = 0, x = 0;
-    pango_layout_index_to_line_x(l, static_cast<int>(std::min(index, impl_->text.size())), FALSE, &line, &x);
-    // drawLayout() places the line by its pixel extents: the caret is counted from there.
-    PangoRectangle logical;
-    pango_layout_line_get_pixel_extents(pango_layout_get_line_readonly(l, 0), nullptr, &logical);
-    return double(x - logical.x * PANGO_SCALE) / PANGO_SCALE;
+    if (!l) return out;
+    // As drawLayout() places each line: by its pixel extents, one under the other.
+    const int lines = visibleLines(l, impl_->numberOfLines, impl_->maxHeight, impl_->font.lineHeight());
+    const double unit = PANGO_SCALE;
+    std::vector<int> starts;
+    PangoLayoutIter* it = pango_layout_get_iter(l);
+    double top = rect.y() + yOffset;
+    for (int i = 0; i < lines; ++i) {
+        PangoLayoutLine* line = pango_layout_iter_get_line_readonly(it);
+        PangoRectangle pixels, exact, inLayout;
+        pango_layout_line_get_pixel_extents(line, nullptr, &pixels);
+        pango_layout_line_get_extents(line, nullptr, &exact);
+        pango_layout_iter_get_line_extents(it, nullptr, &inLayout);
+        double x = rect.x();
+        if (alignment == TextAlignment::Center) x += (rect.width() - pixels.width) / 2;
+        if (alignment == TextAlignment::Right) x += rect.width() - pixels.width;
+        // The line's origin on the baseline, drawn and in the layout's coordinates.
+        const Point drawn{x - pixels.x, top - pixels.y};
+        const double originX = (inLayout.x - exact.x) / unit, baseline = pango_layout_iter_get_baseline(it) / unit;
+        const int start = line->start_index, end = line->start_index + line->length;
+        do {
+            const int index = pango_layout_iter_get_index(it);
+            if (index < start || index >= end) continue;
+            PangoRectangle ink, logical;
+            pango_layout_iter_get_cluster_extents(it, &ink, &logical);
+            const double dx = drawn.x - originX, dy = drawn.y - baseline;
+            Glyph g;
+            g.origin = {logical.x / unit + dx, drawn.y};
+            g.ink = {ink.x / unit + dx, ink.y / unit + dy, ink.width / unit, ink.height / unit};
+            g.text.assign(impl_->text, size_t(index), size_t(end - index));  // cut below
+            out.push_back(std::move(g));
+            starts.push_back(index);
+        } while (pango_layout_iter_next_cluster(it) && pango_layout_iter_get_line_readonly(it) == line);
+        top += pixels.height;
+        if (pango_layout_iter_get_line_readonly(it) == line && !pango_layout_iter_next_line(it)) break;
+    }
+    pango_layout_iter_free(it);
+    // A cluster's characters reach to where the next one (in the text's order) starts.
+    std::vector<int> order(starts);
+    std::sort(order.begin(), order.end());
+    for (size_t i = 0; i < out.size(); ++i) {
+        auto next = std::upper_bound(order.begin(), order.end(), starts[i]);
+        if (next != order.end()) out[i].text.resize(std::min(out[i].text.size(), size_t(*next - starts[i])));
+    }
+    return out;
 }
 
 void drawAt(cairo_t* cr, std::string_view str, Point p, const Font& font, const Color& color) {

@@ -174,6 +174,19 @@ Slices slice(double srcLen, int cap, double dstLen) {
 
 }  // namespace
 
+Rect Image::inkBounds() const {
+    if (ink_) return *ink_;
+    const int w = data_.width, h = data_.height;
+    int x0 = w, y0 = h, x1 = -1, y1 = -1;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (data_.rgba[(size_t(y) * w + x) * 4 + 3] == 0) continue;
+            x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+        }
+    ink_ = x1 < 0 ? Rect{} : Rect{double(x0), double(y0), double(x1 - x0 + 1), double(y1 - y0 + 1)};
+    return *ink_;
+}
+
 std::pair<double, double> Image::unevenEnds(double width) const {
     const int w = data_.width, h = data_.height;
     if (data_.empty() || width <= 0) return {width, width};

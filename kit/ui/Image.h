@@ -4,6 +4,7 @@
 #include <cairo.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,6 +56,9 @@ public:
     // drawing is the same (the stretched middle of a stretchable picture, or of a plain one whose
     // middle columns are all alike). Both are `width` when no such middle exists.
     std::pair<double, double> unevenEnds(double width) const;
+    // The part of the picture that is not fully transparent, in its own points (empty when
+    // none is); found on first use.
+    Rect inkBounds() const;
 
     // Draws scaled into rect (stretching by the caps when there are any), with the given opacity.
     void drawInRect(cairo_t* cr, const Rect& rect, double alpha = 1.0) const;
@@ -67,6 +71,7 @@ private:
     int leftCap_ = 0, topCap_ = 0;
     // The longest run of equal columns, [first, last]; found on first use. first > last: none.
     mutable int sameFirst_ = -1, sameLast_ = -2;
+    mutable std::optional<Rect> ink_;
     mutable cairo_surface_t* surface_ = nullptr;
 };
 

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <set>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <utility>
 
 namespace kit {
@@ -87,16 +90,37 @@ Rect Label::drawnBounds() const {
     return r;
 }
 
-Rect Label::inkRect() const {
-    if (text_.empty()) return {};
-    // Across: the laid-out text (a little wider for glyphs that overhang); down: all the label
-    // may paint, since a tall text spills past its lines.
-    const Rect text = currentLayout().textRect;
-    const Rect drawn = drawnBounds();
-    Rect ink{text.x() - 2, drawn.y(), text.width() + 4, drawn.height()};
-    if (shadowColor_ && !shadowColor_->isClear()) ink = ink.unionWith(ink.offsetBy(shadowOffset_.width, 0));
-    return ink.intersection(drawn);
+Rect Label::paintedBounds() const {
+    // On a clear ground only the text is painted.
+    if (backgroundColor().isClear() && !drawsOwnBackground()) return inkRect();
+    return drawnBounds();
 }
+
+std::vector<text::Block::Glyph> Label::glyphs() const {
+    if (text_.empty()) return {};
+    const Layout l = currentLayout();
+    const Rect b = bounds();
+    return block().glyphs(b, alignment_, l.textRect.y() - b.y());
+}
+
+Rect Label::inkOf(const std::vector<text::Block::Glyph>& glyphs, const std::vector<bool>* only) const {
+    Rect ink;
+    for (size_t i = 0; i < glyphs.size(); ++i)
+        if (!only || (*only)[i]) ink = ink.unionWith(glyphs[i].ink);
+    if (ink.isEmpty()) return {};
+    // Drawn at another place within a pixel (or turned, or scaled) an outline is hinted a little
+    // otherwise than it was measured, and its anti-aliased edge touches the pixels around it.
+    ink = ink.insetBy(-1, -1);
+    // What draw() lets through: a glyph may reach past the drawn bounds (a descender).
+    Rect clip = bounds().insetBy(0, -fittedFont().pointSize());
+    if (shadowColor_ && !shadowColor_->isClear()) {
+        ink = ink.unionWith(ink.offsetBy(shadowOffset_.width, shadowOffset_.height));
+        clip = clip.unionWith(clip.offsetBy(shadowOffset_.width, shadowOffset_.height));
+    }
+    return ink.intersection(clip);
+}
+
+Rect Label::inkRect() const { return inkOf(glyphs(), nullptr); }
 
 template <class F>
 void Label::changeInk(F&& change) {
@@ -114,63 +138,36 @@ void Label::changeInk(F&& change) {
 
 namespace {
 
-bool continues(const std::string& s, size_t i) { return i < s.size() && (uint8_t(s[i]) & 0xC0) == 0x80; }
-
-// The bytes two texts share at their start and at their end, each cut back to a whole
-// character and then by one more, so that a glyph shaped with its changed neighbour counts as
-// changed.
-std::pair<size_t, size_t> sharedEnds(const std::string& a, const std::string& b) {
-    const size_t n = std::min(a.size(), b.size());
-    size_t p = 0;
-    while (p < n && a[p] == b[p]) ++p;
-    while (p > 0 && (continues(a, p) || continues(b, p))) --p;
-    if (p > 0)
-        for (--p; p > 0 && continues(a, p); --p) {}
-    size_t s = 0;
-    while (s < n - p && a[a.size() - 1 - s] == b[b.size() - 1 - s]) ++s;
-    while (s > 0 && (continues(a, a.size() - s) || continues(b, b.size() - s))) --s;
-    if (s > 0)
-        for (--s; s > 0 && continues(a, a.size() - s); --s) {}
-    return {p, s};
+// Which glyphs of `a` are not in `b` the same: the same characters drawn at the same place
+// with the same outline.
+std::vector<bool> notIn(const std::vector<text::Block::Glyph>& a, const std::vector<text::Block::Glyph>& b) {
+    auto key = [](const text::Block::Glyph& g) {
+        return std::make_tuple(g.origin.x, g.origin.y, g.ink.x(), g.ink.y(), g.ink.width(), g.ink.height(),
+                               std::string_view(g.text));
+    };
+    std::set<decltype(key(b[0]))> kept;
+    for (const auto& g : b) kept.insert(key(g));
+    std::vector<bool> out(a.size());
+    for (size_t i = 0; i < a.size(); ++i) out[i] = !kept.count(key(a[i]));
+    return out;
 }
 
 }  // namespace
 
 void Label::setText(const std::string& t) {
     if (t == text_) return;
-    if (!isVisibleOnScreen() || text_.empty() || t.empty()) {
-        changeInk([&] { text_ = t; });
+    if (!isVisibleOnScreen()) {
+        text_ = t;
         return;
     }
-    // One line turning into another: the glyphs it shares at both ends stay where they were
-    // when their carets do, and only what lies between is drawn again.
-    const auto [shared, sharedEnd] = sharedEnds(text_, t);
-    const Layout before = currentLayout();
-    const Rect inkBefore = inkRect();
-    const double startBefore = before.textRect.x() + block().caretX(shared);
-    const double endBefore = before.textRect.x() + block().caretX(text_.size() - sharedEnd);
+    // Only the glyphs that are not drawn the same before and after are drawn again: a clock's
+    // last digit, the changed end of a line.
+    const auto before = glyphs();
     text_ = t;
-    const Layout after = currentLayout();
-    const Rect inkAfter = inkRect();
-    const Rect whole = inkBefore.unionWith(inkAfter);
-    const bool oneLine = before.lines == 1 && after.lines == 1 && !before.truncated && !after.truncated &&
-                         before.font == after.font && before.textRect.y() == after.textRect.y() &&
-                         before.textRect.height() == after.textRect.height();
-    if (!oneLine) {
-        setNeedsDisplayInRect(whole);
-        return;
-    }
-    const double startAfter = after.textRect.x() + block().caretX(shared);
-    const double endAfter = after.textRect.x() + block().caretX(t.size() - sharedEnd);
-    // Glyphs overhang their carets a little.
-    constexpr double kOverhang = 2;
-    const double left = before.textRect.x() == after.textRect.x() && startBefore == startAfter
-                            ? startAfter - kOverhang
-                            : whole.x();
-    const double right = endBefore == endAfter ? endAfter + kOverhang : whole.maxX();
-    Rect changed{left, whole.y(), right - left, whole.height()};
-    if (shadowColor_ && !shadowColor_->isClear()) changed = changed.unionWith(changed.offsetBy(shadowOffset_.width, 0));
-    setNeedsDisplayInRect(changed.intersection(whole));
+    const auto after = glyphs();
+    const auto gone = notIn(before, after), come = notIn(after, before);
+    const Rect changed = inkOf(before, &gone).unionWith(inkOf(after, &come));
+    if (!changed.isEmpty()) setNeedsDisplayInRect(changed);
 }
 
 void Label::setTextColor(const Color& c) {

@@ -66,6 +66,7 @@ public:
 
     std::string visibleText() const override { return text_; }
     Rect drawnBounds() const override;
+    Rect paintedBounds() const override;
     Size sizeThatFits(Size size) const override;
     void draw(cairo_t* cr, const Rect& rect) override;
 
@@ -74,6 +75,9 @@ private:
     // What the text covers now, its shadow included; a change of the text alone redraws the
     // union of this before and after, not the whole label.
     Rect inkRect() const;
+    // The glyphs as draw() places them, and what some of them cover (all without `only`).
+    std::vector<text::Block::Glyph> glyphs() const;
+    Rect inkOf(const std::vector<text::Block::Glyph>& glyphs, const std::vector<bool>* only) const;
     // Applies a change that only alters the text's ink (not the ground around it).
     template <class F>
     void changeInk(F&& change);

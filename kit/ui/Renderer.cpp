@@ -52,23 +52,35 @@ ImageData toImageData(cairo_surface_t* s) {
     return out;
 }
 
-void drawStatusBar(cairo_t* cr, double width) {
-    cairo_set_source_rgb(cr, 0.08, 0.08, 0.09);
-    cairo_rectangle(cr, 0, 0, width, kStatusBarHeight);
-    cairo_fill(cr);
-    time_t secs = time_t(Clock::wallNow() / 1000);
+std::string clockText(int64_t wallMs) {
+    time_t secs = time_t(wallMs / 1000);
     struct tm local {};
     localtime_r(&secs, &local);
     char clock[8];
     std::snprintf(clock, sizeof clock, "%02d:%02d", local.tm_hour, local.tm_min);
+    return clock;
+}
+
+Font clockFont() { return Font::boldSystem(14); }
+
+void drawStatusBar(cairo_t* cr, double width) {
+    cairo_set_source_rgb(cr, 0.08, 0.08, 0.09);
+    cairo_rectangle(cr, 0, 0, width, kStatusBarHeight);
+    cairo_fill(cr);
     text::Style s;
-    s.font = Font::boldSystem(14);
+    s.font = clockFont();
     s.color = Color::white();
     s.alignment = TextAlignment::Center;
-    text::draw(cr, clock, {0, 1, width, kStatusBarHeight - 1}, s);
+    text::draw(cr, clockText(Clock::wallNow()), {0, 1, width, kStatusBarHeight - 1}, s);
 }
 
 }  // namespace
+
+Rect statusBarClockRect(double width, int64_t wallMs) {
+    // The text is centred; a few points more for its glyphs' overhang.
+    const double w = text::sizeOf(clockText(wallMs), clockFont()).width + 6;
+    return {std::floor((width - w) / 2), 0, std::ceil(w) + 1, kStatusBarHeight};
+}
 
 void drawTree(cairo_t* cr, View& v) {
     if (v.isHidden() || v.alpha() < 0.01) return;

@@ -2,6 +2,7 @@
 // Draws views into Cairo image surfaces and pictures.
 #include <cairo.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ ImageData screen(double scale = 1.0);
 void drawScreen(cairo_surface_t* target, double scale = 1.0);
 // Only the rectangles (screen points) of that drawing; what lies outside them is left as it was.
 void drawScreenRects(cairo_surface_t* target, const std::vector<Rect>& rects, double scale = 1.0);
+// Where the status bar shows the clock at wall time `wallMs` (ms since the epoch), on a screen
+// `width` points wide: what a turn of the minute draws again.
+Rect statusBarClockRect(double width, int64_t wallMs);
 // One view alone, in its bounds, on a transparent ground.
 ImageData view(View& v, double scale = 1.0);
 // Draws a view and its subviews in the context's present coordinates (the view's superview's).

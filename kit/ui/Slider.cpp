@@ -40,7 +40,8 @@ void Slider::moveTo(float v) {
     value_ = v;
     const Rect thumbAfter = thumbRect();
     const double splitAfter = thumbAfter.midX();
-    setNeedsDisplayInRect(thumbBefore.unionWith(thumbAfter).insetBy(-1, -1));
+    // The thumb's picture may have a clear margin: only what it paints moves.
+    setNeedsDisplayInRect(thumbInk(thumbBefore).unionWith(thumbInk(thumbAfter)).insetBy(-1, -1));
     // The played picture is drawn from the left edge to the thumb's middle and the rest from
     // there to the right edge, each stretched to its length. Between the two splits one gives
     // way to the other; elsewhere only the pictures' uneven ends can change (their middles are
@@ -95,6 +96,14 @@ Rect Slider::thumbRect() const {
     double span = std::max(0.0, b.width() - t.width);
     double f = max_ > min_ ? (value_ - min_) / (max_ - min_) : 0.0;
     return {b.x() + span * f, b.midY() - t.height / 2, t.width, t.height};
+}
+
+Rect Slider::thumbInk(const Rect& thumb) const {
+    const ImagePtr img = currentThumbImage();
+    if (!img || img->size().width <= 0 || img->size().height <= 0) return thumb;
+    const Rect ink = img->inkBounds();
+    const double kx = thumb.width() / img->size().width, ky = thumb.height() / img->size().height;
+    return {thumb.x() + ink.x() * kx, thumb.y() + ink.y() * ky, ink.width() * kx, ink.height() * ky};
 }
 
 Rect Slider::trackRectForBounds(const Rect& b) const {

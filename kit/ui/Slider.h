@@ -46,6 +46,8 @@ protected:
 
 private:
     Size thumbSize() const;
+    // What the thumb's picture paints when the thumb lies at `thumb`.
+    Rect thumbInk(const Rect& thumb) const;
     float valueAtX(double x) const;
     // Sets a value already in the range and marks what the move changes on the screen.
     void moveTo(float v);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kit/ui/Color.h"
 #include "kit/ui/Font.h"
@@ -47,10 +48,16 @@ public:
     // Draws as draw() does, with the style's colour and alignment, into a rectangle of the size
     // last set.
     double draw(cairo_t* cr, const Rect& rect, const Style& style, double yOffset = 0, const Rect& clip = {}) const;
-    // Where the caret before byte `index` of the first line falls, in points from the left of
-    // the line as drawn (the left of its measured width). Exact (Pango counts in 1/1024 point),
-    // so that carets of two layouts can be compared. 0 for an empty block.
-    double caretX(size_t index) const;
+    // Each character cluster of the shown lines as draw() places it into `rect` with `yOffset`
+    // and `alignment`: what it shows, where its baseline starts and the pixels its outline
+    // touches. Exact (Pango counts in 1/1024 point), so that two layouts can be compared glyph
+    // by glyph: a cluster that shows the same characters at the same place looks the same.
+    struct Glyph {
+        std::string text;
+        Point origin;
+        Rect ink;
+    };
+    std::vector<Glyph> glyphs(const Rect& rect, TextAlignment alignment, double yOffset) const;
 
 private:
     struct Impl;

@@ -54,14 +54,21 @@ AffineTransform View::toSuperview() const {
         .concat(AffineTransform::translation(center_.x, center_.y));
 }
 
-void View::setNeedsDisplay() { setNeedsDisplayInRect(drawnBounds()); }
+void View::setNeedsDisplay() { setNeedsDisplayInRect(paintedBounds()); }
 
 void View::setNeedsDisplayInRect(const Rect& rect) {
     Display& display = Display::shared();
     if (rect.isEmpty() || display.isAllDirty()) return;
     const Window* w = shownWindow();
     if (!w) return;
-    display.invalidateWindowRect(*w, transformToWindow().applyToRect(rect));
+    // A view that clips hides what its subviews paint outside it: that part changes nothing.
+    Rect r = rect;
+    for (const View* v = this; v->superview_; v = v->superview_) {
+        r = v->toSuperview().applyToRect(r);
+        if (v->superview_->clips_) r = r.intersection(v->superview_->bounds_);
+        if (r.isEmpty()) return;
+    }
+    display.invalidateWindowRect(*w, r, this);
 }
 
 void View::setNeedsDisplayOfTree() {
@@ -70,15 +77,17 @@ void View::setNeedsDisplayOfTree() {
 }
 
 Rect View::drawnExtent() const {
-    Rect extent = clips_ ? bounds_ : drawnBounds();
+    Rect extent = paintedBounds();
+    // A view that clips and paints its whole bounds covers whatever its subviews show: no need
+    // to ask them (a scrolled list would ask every row).
+    if (clips_ && extent == bounds_) return bounds_;
     for (auto& l : sublayers_)
         if (!l->isHidden()) extent = extent.unionWith(l->drawnRect());
-    if (clips_) return extent;
     for (auto& v : subviews_) {
         if (v->hidden_ || v->alpha_ < 0.01) continue;
         extent = extent.unionWith(v->toSuperview().applyToRect(v->drawnExtent()));
     }
-    return extent;
+    return clips_ ? extent.intersection(bounds_) : extent;
 }
 
 void View::setClipsToBounds(bool c) {

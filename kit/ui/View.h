@@ -134,14 +134,18 @@ public:
     // Where draw() may paint, in the view's coordinates: the bounds unless the view draws past
     // them (a text spilling over its label's edges).
     virtual Rect drawnBounds() const { return bounds_; }
-    // Marks the bounds (or a rectangle of them, in the view's coordinates) to be drawn again by
-    // the next frame. Nothing is marked while the view is not shown in a window of the display.
+    // What the view itself paints now, in its coordinates, for the marks of a change: the drawn
+    // bounds unless the view knows it paints less (a label on a clear ground paints its text).
+    virtual Rect paintedBounds() const { return drawnBounds(); }
+    // Marks what the view paints (or a rectangle of its bounds, in the view's coordinates) to be
+    // drawn again by the next frame. Nothing is marked while the view is not shown in a window of
+    // the display.
     void setNeedsDisplay();
     void setNeedsDisplayInRect(const Rect& rect);
     // Marks everything this view and its subviews cover on the screen.
     void setNeedsDisplayOfTree();
-    // What this view and its subviews draw, in the view's coordinates: drawnBounds(), widened by
-    // its layers and every shown subview that is not clipped.
+    // What this view and its subviews draw, in the view's coordinates: paintedBounds(), widened by
+    // its layers and every shown subview, cut to the bounds when the view clips.
     Rect drawnExtent() const;
 
     void firstResponderDidChange() override { setNeedsDisplay(); }
@@ -199,6 +203,9 @@ protected:
     template <class T, class U>
     void setDrawn(T& field, U&& value) {
         if (field == value) return;
+        // What was painted and what will be: a view that paints less than its bounds may
+        // paint elsewhere after the change.
+        setNeedsDisplay();
         field = std::forward<U>(value);
         setNeedsDisplay();
     }

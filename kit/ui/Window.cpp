@@ -228,9 +228,11 @@ bool Display::isShowing(const Window& w) const {
     return false;
 }
 
-void Display::invalidateWindowRect(const Window& w, const Rect& rect) {
+void Display::invalidateWindowRect(const Window& w, const Rect& rect, const View* who) {
     if (allDirty_) return;
-    invalidateScreenRect(w.ownToDevice().concat(windowToScreenTransform()).applyToRect(rect));
+    const Rect onScreen = w.ownToDevice().concat(windowToScreenTransform()).applyToRect(rect);
+    if (markObserver_) markObserver_(who, onScreen);
+    invalidateScreenRect(onScreen);
 }
 
 void Display::invalidateAll() {
@@ -245,45 +247,82 @@ Rect outward(const Rect& r) {
     return {x0, y0, std::ceil(r.maxX()) - x0, std::ceil(r.maxY()) - y0};
 }
 double area(const Rect& r) { return r.isEmpty() ? 0 : r.width() * r.height(); }
+bool covers(const Rect& outer, const Rect& inner) {
+    return inner.minX() >= outer.minX() && inner.minY() >= outer.minY() && inner.maxX() <= outer.maxX() &&
+           inner.maxY() <= outer.maxY();
+}
 // More rectangles than this cost more in drawing passes than the pixels they spare.
-constexpr size_t kMaxDirtyRects = 8;
-// Pixels a union of two marks may add and still be drawn as one.
-constexpr double kJoinSlack = 256;
+constexpr size_t kMaxDirtyRects = 16;
+// Pixels a union of two marks may add to what both cover and still be drawn as one.
+constexpr double kJoinSlack = 64;
+
+// The parts of `r` outside `hole` (which it meets): up to four rectangles.
+void cutAway(const Rect& r, const Rect& hole, std::vector<Rect>& out) {
+    const double top = std::max(r.minY(), hole.minY()), bottom = std::min(r.maxY(), hole.maxY());
+    if (r.minY() < hole.minY()) out.push_back({r.minX(), r.minY(), r.width(), hole.minY() - r.minY()});
+    if (r.maxY() > hole.maxY()) out.push_back({r.minX(), hole.maxY(), r.width(), r.maxY() - hole.maxY()});
+    if (r.minX() < hole.minX()) out.push_back({r.minX(), top, hole.minX() - r.minX(), bottom - top});
+    if (r.maxX() > hole.maxX()) out.push_back({hole.maxX(), top, r.maxX() - hole.maxX(), bottom - top});
+}
 }  // namespace
 
 void Display::invalidateScreenRect(const Rect& rect) {
     if (allDirty_) return;
     const Size screen = screenSize();
-    Rect r = outward(rect.standardized()).intersection({0, 0, screen.width, screen.height});
+    const Rect r = outward(rect.standardized()).intersection({0, 0, screen.width, screen.height});
     if (r.isEmpty()) return;
-    // A rectangle joins one it overlaps, or one whose union with it draws next to nothing more
-    // than both, so the marks stay few; joining may make it overlap others, so it is placed again.
-    for (bool merged = true; merged;) {
-        merged = false;
+    // The marks stay apart, so that no pixel is drawn twice. A new one joins a mark when their
+    // union draws next to nothing more than both cover; otherwise only its part outside the
+    // marks is kept. A union may meet other marks, so it is placed again.
+    // A union made to keep the marks few swallows the marks it meets instead.
+    struct Pending {
+        Rect rect;
+        bool swallow;
+    };
+    std::vector<Pending> pending{{r, false}};
+    for (int rounds = 0; !pending.empty(); ++rounds) {
+        Rect p = pending.back().rect;
+        const bool swallow = pending.back().swallow || rounds > 256;
+        pending.pop_back();
+        bool placed = false;
         for (auto it = dirty_.begin(); it != dirty_.end(); ++it) {
-            const Rect u = it->unionWith(r);
-            if (it->intersects(r) || area(u) <= area(*it) + area(r) + kJoinSlack) {
-                r = u;
+            const Rect& d = *it;
+            if (covers(d, p)) {
+                placed = true;
+                break;
+            }
+            const Rect u = d.unionWith(p);
+            const double overlap = area(d.intersection(p));
+            if ((swallow && overlap > 0) || area(u) <= area(d) + area(p) - overlap + kJoinSlack) {
                 dirty_.erase(it);
-                merged = true;
+                pending.push_back({u, swallow});
+                placed = true;
+                break;
+            }
+            if (overlap > 0) {
+                std::vector<Rect> parts;
+                cutAway(p, d, parts);
+                for (const Rect& part : parts) pending.push_back({part, false});
+                placed = true;
                 break;
             }
         }
-    }
-    dirty_.push_back(r);
-    if (dirty_.size() <= kMaxDirtyRects) return;
-    // Too many: join the two whose union grows the least.
-    size_t bi = 0, bj = 1;
-    double best = std::numeric_limits<double>::infinity();
-    for (size_t i = 0; i < dirty_.size(); ++i)
-        for (size_t j = i + 1; j < dirty_.size(); ++j) {
-            const double grow = area(dirty_[i].unionWith(dirty_[j])) - area(dirty_[i]) - area(dirty_[j]);
-            if (grow < best) best = grow, bi = i, bj = j;
+        if (!placed) dirty_.push_back(p);
+        if (pending.empty() && dirty_.size() > kMaxDirtyRects) {
+            // Too many: join the two whose union grows the least, and place the union again.
+            size_t bi = 0, bj = 1;
+            double best = std::numeric_limits<double>::infinity();
+            for (size_t i = 0; i < dirty_.size(); ++i)
+                for (size_t j = i + 1; j < dirty_.size(); ++j) {
+                    const double grow = area(dirty_[i].unionWith(dirty_[j])) - area(dirty_[i]) - area(dirty_[j]);
+                    if (grow < best) best = grow, bi = i, bj = j;
+                }
+            const Rect u = dirty_[bi].unionWith(dirty_[bj]);
+            dirty_.erase(dirty_.begin() + std::ptrdiff_t(bj));
+            dirty_.erase(dirty_.begin() + std::ptrdiff_t(bi));
+            pending.push_back({u, true});
         }
-    const Rect u = dirty_[bi].unionWith(dirty_[bj]);
-    dirty_.erase(dirty_.begin() + std::ptrdiff_t(bj));
-    dirty_.erase(dirty_.begin() + std::ptrdiff_t(bi));
-    invalidateScreenRect(u);
+    }
 }
 
 std::vector<Rect> Display::takeDirtyRects() {
@@ -381,6 +420,7 @@ void Display::scheduleLayout() {
 void Display::resetForTesting() {
     windows_.clear();
     timed_.clear();
+    markObserver_ = nullptr;
     invalidateAll();
     key_.reset();
     orientation_ = orientation::LandscapeRight;

@@ -2,6 +2,7 @@
 // Windows keep portrait coordinates (768 x 1024). The interface orientation turns each window's
 // root view by a transform; in landscape its bounds become 1024 x 748 under the status bar.
 // Main thread only, as every view.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -123,8 +124,12 @@ public:
     // What the next frame draws again: rectangles of the screen as the user sees it. Views mark
     // what they change (View::setNeedsDisplay); a frame takes the marks and redraws only them.
     bool isShowing(const Window& w) const;
-    void invalidateWindowRect(const Window& w, const Rect& rect);
+    // `who` is the view that marked, for the observer below.
+    void invalidateWindowRect(const Window& w, const Rect& rect, const View* who = nullptr);
     void invalidateScreenRect(const Rect& rect);
+    // For benchmarks and tests: sees every mark (screen rectangle) and the view that made it.
+    using MarkObserver = std::function<void(const View* who, const Rect& screenRect)>;
+    void observeMarks(MarkObserver observer) { markObserver_ = std::move(observer); }
     // The whole screen (a turn, a window shown or gone).
     void invalidateAll();
     bool isAllDirty() const { return allDirty_; }
@@ -154,6 +159,7 @@ private:
     bool layoutScheduled_ = false;
     bool allDirty_ = true;
     std::vector<Rect> dirty_;
+    MarkObserver markObserver_;
     struct Timed {
         std::weak_ptr<View> view;
         double period;

@@ -120,11 +120,15 @@ TEST_F(CompositorTest, TheFirstFrameDrawsTheWholeScreenAndAnUnchangedTreeNothing
     EXPECT_FALSE(compositor.needsUpdate());
     EXPECT_TRUE(compositor.update().empty());
     EXPECT_EQ(compositor.frames(), 1u);
-    // The clock's minute turning redraws the status bar alone.
+    // The clock's minute turning redraws the clock in the status bar alone.
     clock.advance(60);
     auto minute = compositor.update();
-    ASSERT_EQ(minute.size(), 1u);
-    EXPECT_EQ(minute[0], (Rect{0, 0, screen.width, kStatusBarHeight}));
+    ASSERT_FALSE(minute.empty());
+    for (const Rect& r : minute) {
+        EXPECT_TRUE(contains(Rect{0, 0, screen.width, kStatusBarHeight}, r));
+        EXPECT_LT(r.width(), screen.width / 4);
+    }
+    EXPECT_EQ(differenceFromWhole(compositor), "");
 }
 
 TEST_F(CompositorTest, ALabelWhoseTextChangesDirtiesOnlyItsRectangle) {
@@ -137,6 +141,71 @@ TEST_F(CompositorTest, ALabelWhoseTextChangesDirtiesOnlyItsRectangle) {
     EXPECT_TRUE(contains(labelRect.insetBy(0, -24), drawn[0])) << drawn[0].x() << "," << drawn[0].y();
     EXPECT_LT(drawn[0].maxX(), labelRect.minX() + 110);
     EXPECT_EQ(compositor.frames(), 2u);
+}
+
+TEST_F(CompositorTest, MarksCoverWhatIsPaintedAndNothingThatIsHidden) {
+    // A text on a clear ground, and a clipping strip with a row lying below what it shows.
+    auto clear = std::make_shared<Label>(Rect{100, 200, 600, 30});
+    clear->setBackgroundColor(Color::clear());
+    clear->setFont(Font::system(16));
+    clear->setTextAlignment(TextAlignment::Center);
+    clear->setText("northern lights above");
+    root->addSubview(clear);
+    auto strip = View::make(Rect{100, 300, 600, 40});
+    strip->setClipsToBounds(true);
+    auto below = std::make_shared<Label>(Rect{0, 45, 600, 20});
+    below->setBackgroundColor(Color::clear());
+    below->setText("stay a little longer");
+    strip->addSubview(below);
+    root->addSubview(strip);
+    compositor.update();
+    const double textArea = clear->currentLayout().textRect.width() * 30;
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        double most;  // the pixels the frame may draw
+    };
+    const Case cases[] = {
+        {"the text moved", [&] { clear->setFrame({100, 220, 600, 30}); }, 2 * textArea},
+        {"the text hidden", [&] { clear->setHidden(true); }, textArea},
+        {"the text shown", [&] { clear->setHidden(false); }, textArea},
+        {"the same glyphs again", [&] { clear->setText("northern lights above"); }, 0},
+        {"a row moved within what the strip hides", [&] { below->setFrame({0, 60, 600, 20}); }, 0},
+        {"a hidden row's new text", [&] { below->setText("walking down the silver road"); }, 0},
+        {"the row moved into the strip", [&] { below->setFrame({0, 10, 600, 20}); }, 600 * 22},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        const auto drawn = compositor.update();
+        EXPECT_LE(area(drawn), c.most) << c.what;
+        if (c.most == 0) EXPECT_TRUE(drawn.empty()) << c.what;
+        EXPECT_EQ(differenceFromWhole(compositor), "") << c.what;
+    }
+}
+
+TEST_F(CompositorTest, MarksStayApartAndJoinOnlyWhenTheUnionCostsLittleMore) {
+    Display& d = Display::shared();
+    struct Case {
+        const char* what;
+        std::vector<Rect> marks;
+        size_t rects;
+        double pixels;
+    };
+    const Case cases[] = {
+        {"far apart", {{10, 100, 20, 20}, {500, 600, 20, 20}}, 2, 800},
+        {"side by side", {{10, 100, 20, 20}, {30, 100, 20, 20}}, 1, 800},
+        {"a thumb over a track", {{100, 300, 30, 25}, {80, 307, 70, 11}}, 3, 30 * 25 + 40 * 11},
+        {"one within another", {{100, 300, 50, 50}, {110, 310, 10, 10}}, 1, 2500},
+        {"overlapping crosswise", {{100, 300, 100, 10}, {140, 260, 10, 100}}, 3, 1000 + 900},
+    };
+    for (const Case& c : cases) {
+        for (const Rect& r : c.marks) d.invalidateScreenRect(r);
+        const auto rects = d.takeDirtyRects();
+        EXPECT_EQ(rects.size(), c.rects) << c.what;
+        EXPECT_EQ(area(rects), c.pixels) << c.what;
+        for (size_t i = 0; i < rects.size(); ++i)
+            for (size_t j = i + 1; j < rects.size(); ++j) EXPECT_FALSE(rects[i].intersects(rects[j])) << c.what;
+    }
 }
 
 TEST_F(CompositorTest, APartialFrameLooksLikeAWholeOne) {
