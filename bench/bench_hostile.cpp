@@ -106,15 +106,18 @@ void twentyTables(benchmark::State& state) { openPage(state, "tables20"); }
 void onePicture40Times(benchmark::State& state) { openPage(state, "pictures"); }
 void fortyPictures(benchmark::State& state) { openPage(state, "pictures40"); }
 
-// An album cover of 8192 x 8192 read at the largest size a cover shows.
+// An album cover of 8192 x 8192: read at the largest size a cover shows, or refused (its
+// placeholder shows); the counter "read" says which.
 void hugeCover(benchmark::State& state) {
     const std::optional<std::string> body = hugePicture();
     resetResident();
+    bool read = false;
     for (auto _ : state) {
         auto picture = pictureOfBody(body, kLargestCoverSide);
-        if (!picture) state.SkipWithError("the cover was not read");
+        read = bool(picture);
         benchmark::DoNotOptimize(picture);
     }
+    state.counters["read"] = read ? 1 : 0;
     reportResident(state);
 }
 

@@ -122,7 +122,15 @@ Service::~Service() { stop(); }
 bool Service::start() {
     if (server_) return true;
     server_ = std::make_unique<httplib::Server>();
-    server_->new_task_queue = [] { return new httplib::ThreadPool(64); };
+    // The workers start here, before the port is announced: started by the listening loop, they
+    // kept the first connection waiting while 64 threads were made (seconds under the thread
+    // sanitizer on a loaded machine, past a client's read time-out).
+    auto* workers = new httplib::ThreadPool(64);
+    server_->new_task_queue = [workers]() mutable -> httplib::TaskQueue* {
+        httplib::TaskQueue* made = workers ? workers : new httplib::ThreadPool(64);
+        workers = nullptr;
+        return made;
+    };
     server_->set_keep_alive_timeout(2);
     server_->set_read_timeout(10);
     server_->set_write_timeout(10);
@@ -154,6 +162,8 @@ bool Service::start() {
     int port = options_.port > 0 ? (server_->bind_to_port("127.0.0.1", options_.port) ? options_.port : -1)
                                  : server_->bind_to_any_port("127.0.0.1");
     if (port <= 0) {
+        workers->shutdown();
+        delete workers;
         server_.reset();
         return false;
     }

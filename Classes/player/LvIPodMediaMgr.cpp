@@ -256,8 +256,9 @@ void LvIPodMediaMgr::processGenericMediaQuery(std::shared_ptr<ScanShared> shared
 }
 
 void LvIPodMediaMgr::EndThreadOfCreateGenericMediaQuery(ScanResult result) {
-    // The scan posted this as its last step: its thread is at its end, so it is joined here
-    // rather than left running on until the program exits.
+    // The scan thread handed its result over and only returns now: it is joined here rather
+    // than left finished and unjoined until the next scan, which may never come (the manager
+    // lives as long as the process).
     if (scanThread_.joinable()) scanThread_.join();
     if (result.available) {
         setIPodMusicArray(std::move(result.songs));

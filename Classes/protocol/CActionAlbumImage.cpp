@@ -8,8 +8,8 @@
 #include "Utils/Parser/CCmdHeaderIcon.h"
 #include "Utils/Parser/CParseXMLAlbum.h"
 #include "kit/core/ImageData.h"
-#include "kit/core/ImageDecode.h"
 #include "kit/core/Log.h"
+#include "kit/ui/PictureBudget.h"
 #include "player/ImageCacheManager.h"
 #include "protocol/CSessionMgr.h"
 #include "protocol/LvFacade.h"
@@ -19,7 +19,8 @@
 
 std::shared_ptr<kit::ImageData> pictureOfBody(const std::optional<std::string>& body, int largestSide) {
     if (!body) return nullptr;
-    auto image = kit::decodeImage(*body, largestSide, largestSide);
+    kit::PictureBudget budget(largestSide, int64_t(largestSide) * largestSide, kMaxPictureSourcePixels);
+    auto image = budget.read(*body);
     if (!image || image->empty()) return nullptr;
     return std::make_shared<kit::ImageData>(std::move(*image));
 }

@@ -24,7 +24,8 @@ inline constexpr const char* kADPicNotification = "ADPicNotification";
 inline constexpr const char* kIconNotification = "IconNotification";
 
 // The picture of a body, read no larger than largestSide on either side (see PictureSizes.h):
-// nullptr for a body that is not a PNG or JPEG picture.
+// nullptr for a body that is not a PNG or JPEG picture, or whose header declares more than
+// kMaxPictureSourcePixels (refused unread).
 std::shared_ptr<kit::ImageData> pictureOfBody(const std::optional<std::string>& body, int largestSide);
 // "http://" + host + "/" + path; the host part stays empty when none is known.
 std::string picHostAddress(const std::optional<std::string>& host, const std::string& path);

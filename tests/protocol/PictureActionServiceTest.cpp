@@ -347,12 +347,28 @@ TEST_F(PictureActionServiceTest, WithoutSessionAdvertsAnswer73AndLeave) {
     XmlProtocol::of(svc())->setSwitches({});
 }
 
-// A cover of 8192 x 8192 is read at the largest size a cover shows, in little memory.
-TEST(PictureOfBody, AHugeCoverIsReadAtTheLargestCoverSize) {
-    auto picture = pictureOfBody(testsupport::blankPng(8192, 8192), kLargestCoverSide);
-    ASSERT_TRUE(picture);
-    EXPECT_EQ(picture->width, kLargestCoverSide);
-    EXPECT_EQ(picture->height, kLargestCoverSide);
+// A picture is read at most at the size it shows; one whose header declares more pixels than
+// any real picture has is refused unread (it would cost seconds to read), and shows its
+// placeholder.
+TEST(PictureOfBody, APictureIsReadAtItsShownSizeAndAHugeOneIsRefused) {
+    struct Case {
+        uint32_t width, height;
+        bool read;
+    };
+    static_assert(int64_t(4096) * 4096 == kMaxPictureSourcePixels);
+    const Case cases[] = {
+        {1200, 1200, true},
+        {8192, 8192, false},
+        {4096, 4097, false},  // one row past the bound
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        auto picture = pictureOfBody(testsupport::blankPng(c.width, c.height), kLargestCoverSide);
+        ASSERT_EQ(bool(picture), c.read);
+        if (!picture) continue;
+        EXPECT_EQ(picture->width, kLargestCoverSide);
+        EXPECT_EQ(picture->height, kLargestCoverSide);
+    }
     EXPECT_LT(testsupport::peakMegabytes(), 300);
     EXPECT_FALSE(pictureOfBody(std::string("not a picture"), kLargestCoverSide));
 }

@@ -70,9 +70,11 @@ protected:
     }
     static lirvo::service::Service& svc() { return lirvo::test::testService(); }
     static std::string url(const std::string& path) { return svc().baseUrl() + path; }
-    // Runs the loop until the load ends (the manual clock stands still).
+    // Runs the loop until the load ends (the manual clock stands still). A page's fonts,
+    // layout and pictures take seconds under the thread sanitizer on a loaded machine: the wait
+    // is generous, and only a page that never finishes spends it.
     bool settle() {
-        const bool done = kit::RunLoop::main().runUntil([this] { return !web->isLoading(); });
+        const bool done = kit::RunLoop::main().runUntil([this] { return !web->isLoading(); }, 60);
         driver.settle();
         return done;
     }
