@@ -172,7 +172,7 @@ int MVListVC::numberOfRowsInSection(TableView*, int) { return int((songArray_.si
 TableViewCellPtr MVListVC::cellForRowAtIndexPath(TableView* table, const IndexPath& ip) {
     auto cell = std::dynamic_pointer_cast<MVCell>(table->dequeueReusableCellWithIdentifier(MVCell::kReuseIdentifier));
     if (!cell) cell = std::make_shared<MVCell>(TableViewCellStyle::Default, MVCell::kReuseIdentifier);
-    cell->setCellWithData(&songArray_, ip.row, interfaceOrientation(), std::weak_ptr<MVCellViewDelegate>(me()));
+    cell->setCellWithData(&songArray_, ip.row, _orientationSL, std::weak_ptr<MVCellViewDelegate>(me()));
     return cell;
 }
 

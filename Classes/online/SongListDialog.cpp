@@ -132,6 +132,9 @@ void SongListDialog::reLayoutSL(int o, double duration) {
         _listInfo->setFrame({20, 260, 150, 20});
         _listImage->setFrame({21, 73, 147, 146});
         _contentIndicatorView->setFrame(portrait ? Rect{324, 300, 400, 30} : Rect{430, 230, 400, 30});
+        // The rows are filled for the orientation being turned to: while the turn is announced the
+        // status bar still shows the old one.
+        _orientationSL = o;
         _contentTable->reloadData();
     }
     _orientationSL = o;

@@ -144,6 +144,43 @@ TEST_F(MVListTest, OnlyATouchOnTheCoverPlaysTheVideo) {
     EXPECT_EQ(mvApp->presented[0], dialog->songArray()[1]->mvItem());
 }
 
+// The main screen hands a turn on while the status bar still shows the old orientation, as the
+// kit does: the rows must be laid out for the orientation being turned to.
+TEST_F(MVListTest, TheRowsFollowTheScreenAcrossATurnAndBack) {
+    auto dialog = open();
+    ASSERT_TRUE(dialog);
+    answerServicePage();
+    struct Case {
+        int o;
+        double tileWidth, screenWidth;
+    };
+    for (const Case c : {Case{orientation::Portrait, 288, 768}, Case{orientation::LandscapeRight, 416, 1024}}) {
+        SCOPED_TRACE(c.o);
+        const int old = Display::shared().statusBarOrientation();
+        stack->willRotateToInterfaceOrientation(c.o, 0);
+        driver.turn(c.o);
+        stack->didRotateFromInterfaceOrientation(old);
+        driver.settle();
+        auto first = std::dynamic_pointer_cast<MVCell>(dialog->contentTable()->visibleCells().at(0));
+        ASSERT_TRUE(first);
+        for (int i = 0; i < 2; ++i) {
+            MVCellView& tile = *first->tileViews()[size_t(i)];
+            EXPECT_FALSE(tile.isHidden());
+            EXPECT_EQ(tile.mvItem(), dialog->songArray()[size_t(i)]);
+            EXPECT_EQ(tile.frame(), (Rect{i * c.tileWidth, 0, c.tileWidth, 115}));
+        }
+        MVCellView& right = *first->tileViews()[1];
+        const Rect picture = right.iconView()->convertRectTo(right.iconView()->bounds(), nullptr);
+        EXPECT_GE(picture.x(), 0);
+        EXPECT_LE(picture.x() + picture.width(), c.screenWidth);
+        // A tap on the right tile's picture opens its video.
+        mvApp->presented.clear();
+        driver.tapAt(right.iconView()->convertPointTo({40, 40}, nullptr));
+        ASSERT_EQ(mvApp->presented.size(), 1u);
+        EXPECT_EQ(mvApp->presented[0], dialog->songArray()[1]->mvItem());
+    }
+}
+
 TEST_F(MVListTest, AnArrivedCoverGoesToItsTileInSight) {
     // Held, so only the covers handed over here arrive, however fast the service answers.
     lirvo::test::testService().addFault({.pathPrefix = "/pic/mv_", .stall = true});
