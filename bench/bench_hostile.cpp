@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "bench/BenchSupport.h"
@@ -41,9 +42,22 @@ std::string pictures(int count, bool oneAddress) {
     return html + "</body></html>";
 }
 
-// The pages by name, as served under /hostile/.
-const std::map<std::string, std::string>& pages() {
-    static const std::map<std::string, std::string> all = {
+// The pages by name, served under /hostile/ by a loopback server of their own. Both live in
+// main's scope (see main), so the server's thread is joined before any static is destroyed.
+struct Hostile {
+    Hostile() {
+        service.addRoute("GET", "/hostile/", [this](const httplib::Request& req, httplib::Response& res) {
+            if (req.path == "/hostile/big.png") return res.set_content(hugePicture(), "image/png");
+            auto it = pages.find(req.path.substr(std::string("/hostile/").size()));
+            if (it == pages.end()) {
+                res.status = 404;
+                return;
+            }
+            res.set_content(it->second, "text/html");
+        });
+        started = service.start();
+    }
+    const std::map<std::string, std::string> pages = {
         {"div", "<html><body>" + repeated("<div>", 150000) + "深处的字</body></html>"},
         {"tables", "<html><body>" + repeated("<table><tr><td>", 30000) + "深处的字</body></html>"},
         {"tables20", "<html><body>" + repeated("<table><tr><td>", 20) + "深处的字" +
@@ -51,27 +65,21 @@ const std::map<std::string, std::string>& pages() {
         {"pictures", pictures(40, true)},
         {"pictures40", pictures(40, false)},
     };
-    return all;
-}
+    // Declared after the pages: destroyed, and so stopped, before them.
+    lirvo::service::Service service;
+    bool started = false;
+};
 
-lirvo::service::Service& server() {
-    static std::unique_ptr<lirvo::service::Service> service = [] {
+// Set by main, which owns it; made on first use.
+std::optional<Hostile>* hostile = nullptr;
+
+lirvo::service::Service* server() {
+    if (!hostile->has_value()) {
         // Made before any measure: writing the picture takes seconds, which no page should count.
         hugePicture();
-        auto s = std::make_unique<lirvo::service::Service>();
-        s->addRoute("GET", "/hostile/", [](const httplib::Request& req, httplib::Response& res) {
-            if (req.path == "/hostile/big.png") return res.set_content(hugePicture(), "image/png");
-            auto it = pages().find(req.path.substr(std::string("/hostile/").size()));
-            if (it == pages().end()) {
-                res.status = 404;
-                return;
-            }
-            res.set_content(it->second, "text/html");
-        });
-        if (!s->start()) s.reset();
-        return s;
-    }();
-    return *service;
+        hostile->emplace();
+    }
+    return (*hostile)->started ? &(*hostile)->service : nullptr;
 }
 
 // The kernel's high-water mark of resident memory starts again from what is resident now, so
@@ -84,8 +92,12 @@ void reportResident(benchmark::State& state) {
 
 // One page, opened in a fresh web view the size of the membership page's, laid out and drawn.
 void openPage(benchmark::State& state, const std::string& name) {
-    auto& service = server();
-    const std::string address = service.baseUrl() + "/hostile/" + name;
+    auto* service = server();
+    if (!service) {
+        state.SkipWithError("the loopback server did not start");
+        return;
+    }
+    const std::string address = service->baseUrl() + "/hostile/" + name;
     resetResident();
     for (auto _ : state) {
         auto web = kit::View::make<kit::WebView>(kit::Rect{0, 0, 704, 640});
@@ -125,7 +137,9 @@ void hugeCover(benchmark::State& state) {
 
 int main(int argc, char** argv) {
     kit::RunLoop::bindMainThread();
-    return bench::run(argc, argv, [] {
+    std::optional<Hostile> served;
+    hostile = &served;
+    const int status = bench::run(argc, argv, [] {
         bench::add("hostile page 150,000 nested div", "player", nestedDivs);
         bench::add("hostile page 30,000 nested tables", "player", nestedTables);
         bench::add("hostile page 20 nested tables", "player", twentyTables);
@@ -133,4 +147,7 @@ int main(int argc, char** argv) {
         bench::add("hostile page 40 8192 x 8192 pictures", "player", fortyPictures);
         bench::add("cover 8192 x 8192", "player", hugeCover);
     });
+    served.reset();
+    hostile = nullptr;
+    return status;
 }

@@ -6,6 +6,7 @@
 
 #include "LvUtils/AppIndexer.h"
 #include "LvUtils/LvUtilMediaListConvert.h"
+#include "kit/core/Log.h"
 #include "kit/core/RunLoop.h"
 #include "kit/ui/Window.h"
 #include "player/LvIPodMediaMgr.h"
@@ -50,6 +51,12 @@ std::recursive_mutex& tabLock() {
     return lock;
 }
 
+// Waits (bounded) for a page build to end and drops it, so its thread is joined, not let go.
+void joinBuild(std::shared_ptr<BuildThread>& build) {
+    if (build && !build->join()) kit::log::warn("a page build did not end in time; its thread is let go");
+    build.reset();
+}
+
 std::shared_ptr<IndicatorView> pageIndicator(const char* tip) {
     auto indicator = std::make_shared<IndicatorView>(kIndicatorPlace.land, tip);
     indicator->setActivityTipColor(Color::white(), Font::system(16));
@@ -64,7 +71,12 @@ MyListViewController::MyListViewController()
       _albumCategoryVC(std::make_shared<AlbumCategoryVC>()),
       operationQueue_(std::make_unique<OperationQueue>(2)) {}
 
-MyListViewController::~MyListViewController() { unregisteNotification(); }
+MyListViewController::~MyListViewController() {
+    unregisteNotification();
+    // A page build still running would outlive its owner: its thread is joined, not let go.
+    joinBuild(singerBuild_);
+    joinBuild(albumBuild_);
+}
 
 // ---- Building ----
 
@@ -331,19 +343,24 @@ std::shared_ptr<BuildThread> buildPage(const std::shared_ptr<Page>& page, LvIPod
 }
 }  // namespace
 
+// An earlier build of the same page is joined first: two builds must never fill one page at once.
 void MyListViewController::startSingerBuild(bool locked) {
+    joinBuild(singerBuild_);
     singerBuild_ = buildPage(_singerCategoryVC, LvIPodMediaMgr::shareLvIPodMediaMgr()->iPodMusicSingerDict(),
                              &SingerCategoryVC::loadSingerData, me(), &MyListViewController::addSingerCategoryEndThread,
                              locked);
 }
 
 void MyListViewController::startAlbumBuild(bool locked) {
+    joinBuild(albumBuild_);
     albumBuild_ = buildPage(_albumCategoryVC, LvIPodMediaMgr::shareLvIPodMediaMgr()->iPodMusicAlbumDict(),
                             &AlbumCategoryVC::loadAlbumData, me(), &MyListViewController::addAlbumCategoryEndThread,
                             locked);
 }
 
 void MyListViewController::addSingerCategoryEndThread() {
+    // The build posted this as its last step: its thread is at its end, so the join is short.
+    joinBuild(singerBuild_);
     singerViewLoading_ = false;
     if (singerViewIndicator_) {
         singerViewIndicator_->stopActivity();
@@ -358,6 +375,7 @@ void MyListViewController::addSingerCategoryEndThread() {
 }
 
 void MyListViewController::addAlbumCategoryEndThread() {
+    joinBuild(albumBuild_);
     albumViewLoading_ = false;
     if (albumViewIndicator_) {
         albumViewIndicator_->stopActivity();

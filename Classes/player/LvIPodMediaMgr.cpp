@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <exception>
+#include <mutex>
 
 #include "LvModel/CMusicDB.h"
 #include "LvUtils/FileManager.h"
@@ -27,6 +29,12 @@ constexpr const char* kKeySeparator = "+_+";
 constexpr double kStopWaitReal = 10.0;
 // Real seconds a waiting scan thread sleeps at most before it looks at its stop request again.
 constexpr double kLongestSleepReal = 5.0;
+
+// The manager whose scan started last: stopped at exit. Never destroyed, so exit can read it.
+std::weak_ptr<LvIPodMediaMgr>& scanningAtExit() {
+    static auto* manager = new std::weak_ptr<LvIPodMediaMgr>();
+    return *manager;
+}
 
 }  // namespace
 
@@ -182,6 +190,16 @@ void LvIPodMediaMgr::synciPodLibrary() { createGenericMediaQuery(); }
 void LvIPodMediaMgr::createGenericMediaQuery() {
     bool idle = false;
     if (!isSyncronizing_.compare_exchange_strong(idle, true)) return;
+    // The shared manager is never destroyed, so a process that ends before a scan's result is
+    // taken in would leave the scan's thread running or unjoined: at exit it is asked to stop
+    // (it stops at its next wait) and joined.
+    scanningAtExit() = weak_from_this();
+    static std::once_flag stopAtExit;
+    std::call_once(stopAtExit, [] {
+        std::atexit([] {
+            if (auto manager = scanningAtExit().lock()) manager->stopScanThread();
+        });
+    });
     if (scanThread_.joinable()) scanThread_.join();  // the last scan's thread, already past its end
     scanShared_->ended = false;
     // The downloads are read here, on the main thread that changes their list.
