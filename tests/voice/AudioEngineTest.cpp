@@ -73,12 +73,7 @@ class AudioEngineTest : public VoiceServiceTest {
 protected:
     void SetUp() override {
         VoiceServiceTest::SetUp();
-        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-        kit::AudioInput::shared().resetForTesting();
-        kit::AudioSession::shared().resetForTesting();
-        AudioStat::getInstance().resetForTesting();
-        AudioEngine::resetForTesting();
-        MFE_ResetForTesting();
+        resetVoiceEngine();
     }
     void TearDown() override {
         if (engine) {

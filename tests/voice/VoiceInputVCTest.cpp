@@ -79,12 +79,7 @@ class VoiceDialogTest : public VoiceServiceTest {
 protected:
     void SetUp() override {
         VoiceServiceTest::SetUp();
-        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-        kit::AudioInput::shared().resetForTesting();
-        kit::AudioSession::shared().resetForTesting();
-        AudioStat::getInstance().resetForTesting();
-        AudioEngine::resetForTesting();
-        MFE_ResetForTesting();
+        resetVoiceEngine();
         VoiceInputVC::resetForTesting();
         ProtocolSettings::setHost(ProtocolSettings::Host::Voice, "127.0.0.1:" + std::to_string(voicePort()));
     }

@@ -1,5 +1,13 @@
 #include "voice/VoiceServerFixture.h"
 
+#include <cstdlib>
+
+#include "PeltoAudio/Audio/AudioEngine.h"
+#include "PeltoAudio/Audio/AudioStat.h"
+#include "PeltoAudio/Audio/SpeechFrontEnd.h"
+#include "kit/media/AudioInput.h"
+#include "kit/media/AudioSession.h"
+
 namespace voicetest {
 
 void VoiceServiceTest::SetUp() {
@@ -19,6 +27,15 @@ void VoiceServiceTest::TearDown() {
 
 bool VoiceServiceTest::pumpUntil(const std::function<bool()>& done, double seconds) {
     return kit::RunLoop::main().runUntil(done, seconds);
+}
+
+void VoiceServiceTest::resetVoiceEngine() {
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    kit::AudioInput::shared().resetForTesting();
+    kit::AudioSession::shared().resetForTesting();
+    AudioStat::getInstance().resetForTesting();
+    AudioEngine::resetForTesting();
+    MFE_ResetForTesting();
 }
 
 kit::ManualClock& VoiceServiceTest::keptClock() {

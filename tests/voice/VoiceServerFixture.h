@@ -47,6 +47,9 @@ protected:
     // A manual clock installed for the test and never freed: the engine's threads may still read
     // the clock while a test ends.
     static kit::ManualClock& keptClock();
+    // A fresh microphone, sound session, voice log, engine and speech front end, on the dummy
+    // sound driver.
+    static void resetVoiceEngine();
     bool waitForServer(const std::function<bool(const std::vector<lirvo::service::VoiceConnection>&)>& done);
 
 private:
