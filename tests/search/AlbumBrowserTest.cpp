@@ -3,6 +3,8 @@
 // failures and their reloads, a song row played, and the covers that wait for a still list.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "kit/core/NotificationCenter.h"
 #include "protocol/CActionSearch.h"
 #include "search/SearchFixture.h"
@@ -106,8 +108,10 @@ TEST_F(AlbumBrowserTest, ALateAnswerForAnotherAlbumIsDroppedAndTheChosenAlbumAsk
     EXPECT_EQ(browser->getSubTitle(), "精选集");
     const auto songs = songRequests();
     ASSERT_EQ(songs.size(), 3u) << "the tap on the chosen album asked nothing";
-    EXPECT_EQ(range(songs[1]), "0-12");
-    EXPECT_EQ(range(songs[2]), "0-10");
+    // The held answer and the next request reach the service on connections of their own, so
+    // the log may hold them in either order.
+    std::multiset<std::string> later{range(songs[1]), range(songs[2])};
+    EXPECT_EQ(later, (std::multiset<std::string>{"0-10", "0-12"}));
 
     // A failed album is asked again when tapped again.
     svc().addFault(Fault{.pathPrefix = "/", .status = 500, .count = 1, .method = "POST"});
