@@ -174,6 +174,10 @@ double processorSeconds(pid_t pid) {
     return ticks / double(sysconf(_SC_CLK_TCK));
 }
 
+std::filesystem::path scratchDir(const std::string& what) {
+    return std::filesystem::temp_directory_path() / ("lirvo-bench-" + what + "-" + std::to_string(::getpid()));
+}
+
 std::string which(const std::string& program) {
     const char* path = std::getenv("PATH");
     std::istringstream dirs(path ? path : "/usr/bin:/bin");

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -53,5 +54,7 @@ void addRow(const std::string& measure, const std::string& player, const std::st
 double processorSeconds(pid_t pid);
 // The path of a program on PATH, "" when it is not installed.
 std::string which(const std::string& program);
+// A folder of this process for one benchmark's files, under the system's temporary folder.
+std::filesystem::path scratchDir(const std::string& what);
 
 }  // namespace bench

@@ -157,7 +157,7 @@ void measure(benchmark::State& state) {
         state.SkipWithError("the service did not start");
         return;
     }
-    const fs::path dir = fs::temp_directory_path() / ("lirvo-bench-peers-" + std::to_string(::getpid()));
+    const fs::path dir = bench::scratchDir("peers");
     fs::remove_all(dir);
     fs::create_directories(dir);
     const Peers peers;

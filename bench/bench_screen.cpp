@@ -145,7 +145,7 @@ void measure(benchmark::State& state) {
         state.SkipWithError("the service did not start");
         return;
     }
-    const fs::path home = fs::temp_directory_path() / ("lirvo-bench-screen-" + std::to_string(::getpid()));
+    const fs::path home = bench::scratchDir("screen");
     fs::remove_all(home);
     fs::create_directories(home);
     kit::UserDefaults::resetStandardForTesting();

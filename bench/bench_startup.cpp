@@ -40,7 +40,7 @@ void firstAudio(benchmark::State& state) {
         state.SkipWithError("the service did not start");
         return;
     }
-    const fs::path dir = fs::temp_directory_path() / ("lirvo-bench-spawn-" + std::to_string(::getpid()));
+    const fs::path dir = bench::scratchDir("spawn");
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(dir);
@@ -152,7 +152,7 @@ void firstFrame(benchmark::State& state) {
         state.SkipWithError("the service did not start");
         return;
     }
-    const fs::path dir = fs::temp_directory_path() / ("lirvo-bench-frame-" + std::to_string(::getpid()));
+    const fs::path dir = bench::scratchDir("frame");
     fs::remove_all(dir);
     fs::create_directories(dir / "home");
     const std::string marker = (dir / "frame").string();

@@ -35,10 +35,6 @@ double secondsSince(SteadyClock::time_point t0) {
     return std::chrono::duration<double>(SteadyClock::now() - t0).count();
 }
 
-fs::path scratchDir(const char* what) {
-    return fs::temp_directory_path() / ("lirvo-bench-" + std::string(what) + "-" + std::to_string(::getpid()));
-}
-
 // ---- the whole process ----
 
 struct Memory {
@@ -85,7 +81,7 @@ void streamingMemory(benchmark::State& state) {
         return;
     }
     const double seconds = streamingSeconds();
-    const fs::path dir = scratchDir("stream-memory");
+    const fs::path dir = bench::scratchDir("stream-memory");
     long peakAnonKiB = 0, hwmKiB = 0;
     for (auto _ : state) {
         fs::remove_all(dir);
@@ -174,7 +170,7 @@ void firstAudioFromStart(benchmark::State& state) {
         state.SkipWithError("the catalogue has no song of 20 s");
         return;
     }
-    const fs::path home = scratchDir("stream-start");
+    const fs::path home = bench::scratchDir("stream-start");
     fs::create_directories(home);
     kit::Sandbox::setHome(home.string());
     auto& output = kit::AudioOutput::shared();
