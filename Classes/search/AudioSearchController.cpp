@@ -1,6 +1,7 @@
 #include "search/AudioSearchController.h"
 
 #include "kit/core/RunLoop.h"
+#include "shell/DialogWidgets.h"
 #include "shell/OrientationLayout.h"
 
 using namespace kit;
@@ -17,16 +18,7 @@ AudioSearchView::AudioSearchView(const Rect& frame) : View(frame) {
 }
 
 std::shared_ptr<Button> AudioSearchView::makeButton(const Rect& frame, const char* title, const char* highlighted) {
-    auto b = Button::create();
-    b->setFrame(frame);
-    b->setBackgroundImage(Image::named("dlg_btn.png"), control_state::Normal);
-    b->setBackgroundImage(Image::named(highlighted), control_state::Highlighted);
-    b->setTitle(title, control_state::Normal);
-    b->setTitleColor(Color::rgb255(70, 87, 102), control_state::Normal);
-    b->setTitleShadowColor(Color::white(), control_state::Normal);
-    b->titleLabel()->setFont(Font::system(16));
-    b->titleLabel()->setShadowOffset({0, 1});
-    b->titleLabel()->setLineBreakMode(LineBreakMode::TruncateTail);
+    auto b = dialog::makeButton(frame, title, "dlg_btn.png", highlighted, 16, "");
     addSubview(b);
     return b;
 }
