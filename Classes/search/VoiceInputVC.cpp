@@ -27,10 +27,7 @@ std::shared_ptr<VoiceInputVC> VoiceInputVC::initWithDelegate(std::weak_ptr<Voice
 VoiceInputVC::~VoiceInputVC() {
     // Gone with an engine still working (every modal screen dismissed on leaving the
     // foreground): the input ends; the music stays as it is.
-    if (audioEngine_) {
-        audioEngine_->stopAndCancel();
-        audioEngine_->destroy();
-    }
+    closeEngine();
 }
 
 void VoiceInputVC::resetForTesting() { lastPower_ = 0; }
