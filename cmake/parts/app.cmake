@@ -49,8 +49,7 @@ if(LIRVO_TESTS)
   add_test(NAME lirvopad_voice_tour
     COMMAND sh -c "rm -rf \"$0/home\" \"$0/shots\" \"$0/speech\" && mkdir -p \"$0/speech\" && \"$@\" && LIRVO_VOICE_TOUR_DIR=\"$0/speech\" $<TARGET_FILE:test_voice> --gtest_filter=VoiceTour.*" ${_vt}
       ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen LIRVO_SERVICE_VOICE_DIR=${_vt}/speech
-        LIRVO_TOUR_PLAYER=$<TARGET_FILE:lirvopad>
-      ${CMAKE_SOURCE_DIR}/tools/with-local-service $<TARGET_FILE:lirvo-service> ${CMAKE_SOURCE_DIR}/tools/voice-tour
+      ${CMAKE_SOURCE_DIR}/tools/with-local-service $<TARGET_FILE:lirvo-service> $<TARGET_FILE:lirvopad>
       --home ${_vt}/home --audio null --mic-wav ${LIRVO_GEN_DIR}/testaudio/phrase_in_noise.wav
       --tour ${CMAKE_SOURCE_DIR}/resources/tours/voice.tour --shots ${_vt}/shots)
   set_tests_properties(lirvopad_voice_tour PROPERTIES LABELS voice
