@@ -102,10 +102,11 @@ void streamingMemory(benchmark::State& state) {
             hwmKiB = std::max(hwmKiB, m.hwmKiB);
             return true;
         };
-        // Bounded: the first sound within ten seconds, then the stretch of streaming.
+        // Bounded: the first sound within a minute (a sanitizer build on a busy machine takes
+        // seconds to load), then the stretch of streaming.
         const auto spawned = SteadyClock::now();
         bool sounded = false;
-        while (secondsSince(spawned) < 10 && player.running() && sample() && !(sounded = bench::wavSounds((dir / "out.wav").string())))
+        while (secondsSince(spawned) < 60 && player.running() && sample() && !(sounded = bench::wavSounds((dir / "out.wav").string())))
             ::usleep(50000);
         const auto sounding = SteadyClock::now();
         bool alive = sounded;
@@ -119,7 +120,7 @@ void streamingMemory(benchmark::State& state) {
         std::ifstream said(dir / "said.txt");
         const std::string text((std::istreambuf_iterator<char>(said)), std::istreambuf_iterator<char>());
         if (!sounded) {
-            state.SkipWithError("no sound within ten seconds");
+            state.SkipWithError("no sound within a minute");
             break;
         }
         if (!alive) {

@@ -99,7 +99,8 @@ void SearchTest::turn(int o) {
 }
 
 bool SearchTest::waitFor(const std::function<bool()>& done) {
-    const bool ok = waitUntil(done, 20);
+    // Generous: a loaded machine runs the sanitizer build many times slower; only a failure waits.
+    const bool ok = waitUntil(done, 60);
     driver.settle();
     return ok;
 }
