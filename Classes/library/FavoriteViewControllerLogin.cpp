@@ -42,8 +42,9 @@ std::shared_ptr<FavoriteViewController> FavoriteViewController::create() {
         {"OrderRequestGetOrders", &FavoriteViewController::onDemandNumUpdate},
         {"LoginNotification", &FavoriteViewController::loginResponseCallBack},
     };
+    // A structured binding is captured through an init-capture: clang before 16 cannot capture it.
     for (const auto& [name, handler] : observed)
-        me->observations_.push_back(center.addObserver(name, [weak, handler](const Notification& n) {
+        me->observations_.push_back(center.addObserver(name, [weak, handler = handler](const Notification& n) {
             if (auto s = weak.lock()) ((*s).*handler)(n);
         }));
     return me;

@@ -615,8 +615,9 @@ void MyListViewController::removeFunction(const Removal& found) {
         UserListPtr list = hub.getUserListCache(name);
         if (!list) continue;
         const size_t before = list->size();
+        // The binding is captured by an init-capture: clang before 16 cannot capture it.
         list->erase(std::remove_if(list->begin(), list->end(),
-                                   [&](const IPodMusicInfoItemPtr& song) {
+                                   [&entries = entries](const IPodMusicInfoItemPtr& song) {
                                        return std::find(entries.begin(), entries.end(), song) != entries.end();
                                    }),
                     list->end());
