@@ -237,10 +237,13 @@ bool AudioOutput::openDevice() {
     return true;
 }
 
-void AudioOutput::startPaced() {
+void AudioOutput::startPaced(double period) {
     auto pacer = std::make_unique<LoopThread>("audio-pacer");
     const double at = Clock::now();
-    pacer->start([this, at] { updatePacer(at); });
+    pacer->start([this, at, period] {
+        pacedPeriod_ = period;
+        updatePacer(at);
+    });
     std::lock_guard s(sinkMutex_);
     pacer_ = std::move(pacer);
 }
@@ -267,7 +270,7 @@ void AudioOutput::updatePacer(double since) {
         pacedLast_ = since;
         pacedCarry_ = 0;
         renderPaced();
-        pacerTimer_ = Timer::schedule(0.01, true, [this](Timer&) { renderPaced(); });
+        pacerTimer_ = Timer::schedule(pacedPeriod_, true, [this](Timer&) { renderPaced(); });
     } else if (!active && pacerTimer_) {
         pacerTimer_->invalidate();
         pacerTimer_.reset();
@@ -296,14 +299,14 @@ void AudioOutput::openDefault() {
     }
     kit::log::info("no sound device; audio goes to the null output");
     mode_ = Mode::Null;
-    startPaced();
+    startPaced(kNullPeriod);
 }
 
 void AudioOutput::useNull() {
     std::lock_guard g(controlMutex_);
     stopSinks();
     mode_ = Mode::Null;
-    startPaced();
+    startPaced(kNullPeriod);
 }
 
 std::shared_ptr<AudioCapture> AudioOutput::useCapture(const std::string& wavPath, bool paced) {
@@ -315,7 +318,7 @@ std::shared_ptr<AudioCapture> AudioOutput::useCapture(const std::string& wavPath
         renderCapture_ = capture_;
     }
     mode_ = Mode::Capture;
-    if (paced) startPaced();
+    if (paced) startPaced(kCapturePeriod);
     return capture_;
 }
 
@@ -343,7 +346,7 @@ void AudioOutput::handleDeviceRemoved() {
         if (mode_ != Mode::Device) return;
         stopSinks();
         mode_ = Mode::Null;
-        startPaced();
+        startPaced(kNullPeriod);
     }
     AudioSession::shared().routeChange(AudioSession::kRouteChangeReasonOldDeviceUnavailable);
 }
@@ -361,7 +364,7 @@ void AudioOutput::renderPaced() {
 }
 
 void AudioOutput::renderInChunks(size_t frames) {
-    std::vector<int16_t> chunk(4096 * kChannels);
+    std::vector<int16_t> chunk(std::min<size_t>(frames, 4096) * kChannels);
     while (frames > 0) {
         size_t n = std::min<size_t>(frames, 4096);
         // A sound card keeps time on its own; the clock-paced and hand-driven outputs let the
