@@ -188,13 +188,12 @@ void SingleLineLyric::scheduleNextLook() {
     // anything else that changes it (lines, a state, the player's state, a seek) wakes the strip.
     const bool moving =
         !LyricLines::engineIdle() && LvPlayEngine::sharePlayEngine()->getPlaybackState() != kStatePaused;
-    const int64_t next = int64_t(iCurEntry_) + 1;
-    if (!moving || singleLyricState_ != kLinesShown || !iLyrics_.has(iCurEntry_) || !iLyrics_.has(next)) {
+    const int64_t endsMs = iLyrics_.currentLineEnds(iCurEntry_);
+    if (!moving || singleLyricState_ != kLinesShown || endsMs == LyricLines::kEndOfSong) {
         doze();
         return;
     }
-    // The current line stays current until the position is past the next one's start.
-    const int64_t dueMs = int64_t(iLyrics_[size_t(next)].time) + iLyrics_.offset() + 1 - LyricLines::enginePositionMs();
+    const int64_t dueMs = endsMs - LyricLines::enginePositionMs();
     // Not sooner than a tick: a stalled position (buffering) must not spin the loop.
     lookIn(std::max(kTick, double(dueMs) / 1000.0));
 }

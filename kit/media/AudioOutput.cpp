@@ -263,7 +263,6 @@ bool AudioOutput::anyQueueActive() {
 
 void AudioOutput::updatePacer(double since) {
     const bool active = anyQueueActive();
-    awake_ = active;
     if (active && !pacerTimer_) {
         // Paced from the change that woke it: the time asleep is not played out as silence, and
         // what the clock ran on since the change is played at once.
@@ -275,6 +274,8 @@ void AudioOutput::updatePacer(double since) {
         pacerTimer_->invalidate();
         pacerTimer_.reset();
     }
+    // Told once the timer is set, so a test that sees it awake can move the clock on.
+    awake_ = active;
 }
 
 void AudioOutput::queueActivityChanged() {

@@ -50,6 +50,33 @@ TEST(LyricLinesTest, TheCurrentLineFollowsThePositionTheOffsetAndTheFirstSecond)
     }
 }
 
+TEST(LyricLinesTest, TheCurrentLineEndsWhereTheRuleFirstAnswersAnother) {
+    struct Case {
+        std::vector<int32_t> times;
+        int32_t offset;
+    };
+    const Case cases[] = {
+        {{3000, 6000, 9000}, 0}, {{3000, 6000, 9000}, 500}, {{3000, 6000, 9000}, -2000},
+        {{0, 500, 2000}, 0},     {{3000, 3000, 6000}, 0},   {{3000}, 0},
+    };
+    for (const Case& c : cases) {
+        LyricLines lines;
+        auto given = linesAt(c.times);
+        lines.assign(&given, c.offset);
+        for (int32_t current = 0; current < int32_t(c.times.size()); ++current) {
+            const int64_t ends = lines.currentLineEnds(current);
+            const std::string what = "line " + std::to_string(current) + ", offset " + std::to_string(c.offset);
+            if (current + 1 == int32_t(c.times.size())) {
+                EXPECT_EQ(ends, LyricLines::kEndOfSong) << what;
+                continue;
+            }
+            EXPECT_EQ(lines.currentLine(current, ends - 1), current) << what;
+            EXPECT_NE(lines.currentLine(current, ends), current) << what;
+        }
+    }
+    EXPECT_EQ(LyricLines().currentLineEnds(0), LyricLines::kEndOfSong);
+}
+
 TEST(LyricLinesTest, AViewKeepsItsOwnCopiesWithTheirOffset) {
     auto given = linesAt({1000, 2000}, {"一", "二"});
     LyricLines lines;
@@ -239,17 +266,17 @@ TEST_F(LyricStripTest, WhilePlayingItLooksOnlyWhenTheNextLineIsDue) {
     auto look = strip->pendingLook();
     ASSERT_TRUE(look);
     EXPECT_FALSE(look->repeats()) << "no tick: one look for the next line";
-    EXPECT_NEAR(look->fireTime() - Clock::now(), 6.001 - 0.6, 2e-3) << "when the next line starts";
+    EXPECT_NEAR(look->fireTime() - Clock::now(), 6.0 - 0.6, 2e-3) << "when the next line starts";
 
-    driver.advance(6.0 - 0.6);
+    driver.advance(5.99 - 0.6);
     EXPECT_EQ(strip->iCurEntry(), 0) << "the line still holds";
     EXPECT_EQ(strip->pendingLook(), look) << "nothing looked meanwhile";
-    driver.advance(0.002);
+    driver.advance(0.01);
     EXPECT_EQ(strip->iCurEntry(), 1);
     driver.advance(SingleLineLyric::kSlideDuration);
     EXPECT_EQ(rows(), (std::vector<std::string>{"0:0:第1句", "1:20:第2句", "2:40:"}));
     ASSERT_TRUE(strip->pendingLook());
-    EXPECT_NEAR(strip->pendingLook()->fireTime() - Clock::now(), 9.001 - 6.502, 2e-3);
+    EXPECT_NEAR(strip->pendingLook()->fireTime() - Clock::now(), 9.001 - 6.5, 2e-3) << "past the start of the next";
 
     // Past the last line nothing is due: it dozes until woken.
     driver.advance(3.0);
@@ -264,7 +291,7 @@ TEST_F(LyricStripTest, WhilePlayingItLooksOnlyWhenTheNextLineIsDue) {
     driver.advance(SingleLineLyric::kTick);
     EXPECT_EQ(strip->iCurEntry(), 0);
     ASSERT_TRUE(strip->pendingLook());
-    EXPECT_NEAR(strip->pendingLook()->fireTime() - Clock::now(), 6.001 - 3.3, 2e-3);
+    EXPECT_NEAR(strip->pendingLook()->fireTime() - Clock::now(), 6.0 - 3.3, 2e-3);
 }
 
 TEST_F(LyricStripTest, RowsAre356WideInPortraitAnd503InLandscape) {

@@ -440,7 +440,7 @@ TEST(AudioOutputPacing, TheNullSinkTakesAPeriodAWakeAndAStartPlaysWithinOne) {
     clock.advance(AudioOutput::kNullPeriod * 0.9);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(played(*p.queue), 0.0) << "the null sink wakes once a period, not more often";
-    clock.advance(AudioOutput::kNullPeriod * 0.1);
+    clock.advance(AudioOutput::kNullPeriod * 0.1 + 1e-6);
     const double period = AudioOutput::kNullPeriod * AudioOutput::kSampleRate;
     EXPECT_TRUE(eventually([&] { return played(*p.queue) >= period - 2; })) << "a whole period a wake, within one of the start";
     clock.advance(AudioOutput::kNullPeriod * 20);
