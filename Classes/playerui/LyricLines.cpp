@@ -50,6 +50,15 @@ int32_t LyricLines::currentLine(int32_t current, int64_t t) const {
     return current;
 }
 
+int64_t LyricLines::currentLineEnds(int32_t current) const {
+    if (!has(current) || !has(int64_t(current) + 1)) return kEndOfSong;
+    auto start = [this](size_t i) { return static_cast<int64_t>(entries_[i].time) + offset_; };
+    const int64_t next = start(static_cast<size_t>(current) + 1);
+    // The first line holds through its own start and the first second and ends where the second
+    // starts; any other holds through the next one's start.
+    return current == 0 ? std::max({next, start(0) + 1, int64_t(1000)}) : next + 1;
+}
+
 bool LyricLines::engineIdle() {
     int32_t state = LvPlayEngine::sharePlayEngine()->getPlaybackState();
     return state == 0 || state == 8;

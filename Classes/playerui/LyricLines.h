@@ -31,6 +31,9 @@ public:
     // The current-line rule: given the current index and the playing position in milliseconds,
     // the index that is current now. An index outside the lines is answered unchanged.
     int32_t currentLine(int32_t current, int64_t positionMs) const;
+    // The position (milliseconds) from which, playing on, the rule answers another line than
+    // `current`; kEndOfSong for the last line or an index outside the lines.
+    int64_t currentLineEnds(int32_t current) const;
 
     // The play engine as the lyric views read it: idle (no player, or stopped), and the playing
     // position in whole milliseconds, truncated toward zero.

@@ -1,7 +1,11 @@
 #include "playerui/SingleLineLyric.h"
 
+#include <algorithm>
+
+#include "kit/core/Clock.h"
 #include "kit/ui/Window.h"
 #include "player/LvBasicAudioPlayer.h"
+#include "player/LvPlayEngine.h"
 
 namespace {
 const char* const kBecomeActive = "MyBecomeActiveNotification";
@@ -154,6 +158,8 @@ void SingleLineLyric::adjustCurrentLyric() {
     currentLine();
     resetLyricLabel();
     showLyric();
+    // Called after a seek: the line due next is another one.
+    wake();
 }
 
 void SingleLineLyric::removeSubviews() {
@@ -171,12 +177,25 @@ void SingleLineLyric::cleanLyric() {
 }
 
 void SingleLineLyric::checkLyric(kit::Timer&) {
-    const int32_t stateBefore = singleLyricState_;
-    const bool hiddenBefore = iStateLabel_->isHidden();
+    // The look is a one-shot: it is spent once it fires.
+    const auto spent = std::move(iTimer_);
     lookAtEngine();
-    // With nothing started the next tick would do what this one did: nothing.
-    if (LyricLines::engineIdle() && singleLyricState_ == stateBefore && iStateLabel_->isHidden() == hiddenBefore)
+    scheduleNextLook();
+}
+
+void SingleLineLyric::scheduleNextLook() {
+    // Only a playing song moves the picture on its own, and only when it reaches the next line;
+    // anything else that changes it (lines, a state, the player's state, a seek) wakes the strip.
+    const bool moving =
+        !LyricLines::engineIdle() && LvPlayEngine::sharePlayEngine()->getPlaybackState() != kStatePaused;
+    const int64_t endsMs = iLyrics_.currentLineEnds(iCurEntry_);
+    if (!moving || singleLyricState_ != kLinesShown || endsMs == LyricLines::kEndOfSong) {
         doze();
+        return;
+    }
+    const int64_t dueMs = endsMs - LyricLines::enginePositionMs();
+    // Not sooner than a tick: a stalled position (buffering) must not spin the loop.
+    lookIn(std::max(kTick, double(dueMs) / 1000.0));
 }
 
 void SingleLineLyric::lookAtEngine() {
@@ -300,10 +319,13 @@ void SingleLineLyric::resetLyricLabel() {
     }
 }
 
-void SingleLineLyric::startTimer() {
+void SingleLineLyric::startTimer() { lookIn(kTick); }
+
+void SingleLineLyric::lookIn(double delay) {
     dozing_ = false;
-    if (iTimer_) return;
-    iTimer_ = kit::Timer::schedule(kTick, true, std::static_pointer_cast<SingleLineLyric>(self()),
+    if (iTimer_ && iTimer_->fireTime() <= kit::Clock::now() + delay) return;
+    if (iTimer_) iTimer_->invalidate();
+    iTimer_ = kit::Timer::schedule(delay, false, std::static_pointer_cast<SingleLineLyric>(self()),
                                    &SingleLineLyric::checkLyric);
 }
 
@@ -320,7 +342,7 @@ void SingleLineLyric::doze() {
 }
 
 void SingleLineLyric::wake() {
-    if (dozing_) startTimer();
+    if (isTicking()) lookIn(kTick);
 }
 
 void SingleLineLyric::myBecomeActive(const kit::Notification*) {

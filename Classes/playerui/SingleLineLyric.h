@@ -1,10 +1,12 @@
 #pragma once
 // The player panel's one-line lyric strip: the current line in a larger dark font with the next
 // line below it, sliding up by one row whenever the playing song reaches another line; or, in
-// place of lines, a state text (searching, no lyric). It reads the play engine on its own 0.1 s
-// tick. The tick holds the strip: its owner calls stopTimer() before letting it go. While the
-// engine has nothing started and a tick changed nothing, the tick dozes: no timer runs until
-// the player's state changes or the strip is given a state or lines.
+// place of lines, a state text (searching, no lyric). It looks at the play engine when its
+// picture may change: kTick after it is woken (given lines or a state, the player's state
+// changed, a seek), and while the song plays, once more when the next line is due: one look a
+// line, not a tick. Its pending look holds the strip: its owner calls stopTimer() before letting
+// it go. With nothing due (no lines, the last line, the player paused or idle) it dozes: no
+// timer runs until it is woken.
 // Main thread only.
 #include <cstdint>
 #include <memory>
@@ -50,7 +52,7 @@ public:
     static constexpr double kRowHeight = 20;
     static constexpr double kPortraitWidth = 356, kLandscapeWidth = 503;
 
-    // The strip with its rows, its tick already running.
+    // The strip with its rows, its first look already due.
     static std::shared_ptr<SingleLineLyric> create(const kit::Rect& frame);
     explicit SingleLineLyric(const kit::Rect& frame);
     ~SingleLineLyric() override;
@@ -87,9 +89,10 @@ public:
     const LyricLines& lines() const { return iLyrics_; }
     int32_t iCurEntry() const { return iCurEntry_; }
     int32_t iPreEntry() const { return iPreEntry_; }
-    // Whether the tick runs or dozes (see above).
+    // Whether it looks when due or dozes (see above), and its pending look (for tests).
     bool isTicking() const { return iTimer_ != nullptr || dozing_; }
     bool isDozing() const { return dozing_; }
+    const std::shared_ptr<kit::Timer>& pendingLook() const { return iTimer_; }
     const std::shared_ptr<LyricSingleLabel>& stateLabel() const { return iStateLabel_; }
     // The three rows, in the order the rotation visits them.
     std::vector<std::shared_ptr<LyricSingleLabel>> rows() const { return {iCurrentLyric_, iCurrentLyric2_, iCurrentLyric3_}; }
@@ -106,8 +109,13 @@ private:
     void observeActivity();
     // Stops the timer until wake() while nothing can change.
     void doze();
+    // Looks again within kTick, unless stopped by the owner.
     void wake();
-    // One tick's look at the engine and the state.
+    // A look in `delay` seconds, unless one is due sooner.
+    void lookIn(double delay);
+    // After a look: the next one when the next line is due, or a doze.
+    void scheduleNextLook();
+    // One look at the engine and the state.
     void lookAtEngine();
 
     LyricLines iLyrics_;

@@ -237,10 +237,13 @@ bool AudioOutput::openDevice() {
     return true;
 }
 
-void AudioOutput::startPaced() {
+void AudioOutput::startPaced(double period) {
     auto pacer = std::make_unique<LoopThread>("audio-pacer");
     const double at = Clock::now();
-    pacer->start([this, at] { updatePacer(at); });
+    pacer->start([this, at, period] {
+        pacedPeriod_ = period;
+        updatePacer(at);
+    });
     std::lock_guard s(sinkMutex_);
     pacer_ = std::move(pacer);
 }
@@ -260,18 +263,19 @@ bool AudioOutput::anyQueueActive() {
 
 void AudioOutput::updatePacer(double since) {
     const bool active = anyQueueActive();
-    awake_ = active;
     if (active && !pacerTimer_) {
         // Paced from the change that woke it: the time asleep is not played out as silence, and
         // what the clock ran on since the change is played at once.
         pacedLast_ = since;
         pacedCarry_ = 0;
         renderPaced();
-        pacerTimer_ = Timer::schedule(0.01, true, [this](Timer&) { renderPaced(); });
+        pacerTimer_ = Timer::schedule(pacedPeriod_, true, [this](Timer&) { renderPaced(); });
     } else if (!active && pacerTimer_) {
         pacerTimer_->invalidate();
         pacerTimer_.reset();
     }
+    // Told once the timer is set, so a test that sees it awake can move the clock on.
+    awake_ = active;
 }
 
 void AudioOutput::queueActivityChanged() {
@@ -296,14 +300,14 @@ void AudioOutput::openDefault() {
     }
     kit::log::info("no sound device; audio goes to the null output");
     mode_ = Mode::Null;
-    startPaced();
+    startPaced(kNullPeriod);
 }
 
 void AudioOutput::useNull() {
     std::lock_guard g(controlMutex_);
     stopSinks();
     mode_ = Mode::Null;
-    startPaced();
+    startPaced(kNullPeriod);
 }
 
 std::shared_ptr<AudioCapture> AudioOutput::useCapture(const std::string& wavPath, bool paced) {
@@ -315,7 +319,7 @@ std::shared_ptr<AudioCapture> AudioOutput::useCapture(const std::string& wavPath
         renderCapture_ = capture_;
     }
     mode_ = Mode::Capture;
-    if (paced) startPaced();
+    if (paced) startPaced(kCapturePeriod);
     return capture_;
 }
 
@@ -343,7 +347,7 @@ void AudioOutput::handleDeviceRemoved() {
         if (mode_ != Mode::Device) return;
         stopSinks();
         mode_ = Mode::Null;
-        startPaced();
+        startPaced(kNullPeriod);
     }
     AudioSession::shared().routeChange(AudioSession::kRouteChangeReasonOldDeviceUnavailable);
 }
@@ -361,7 +365,7 @@ void AudioOutput::renderPaced() {
 }
 
 void AudioOutput::renderInChunks(size_t frames) {
-    std::vector<int16_t> chunk(4096 * kChannels);
+    std::vector<int16_t> chunk(std::min<size_t>(frames, 4096) * kChannels);
     while (frames > 0) {
         size_t n = std::min<size_t>(frames, 4096);
         // A sound card keeps time on its own; the clock-paced and hand-driven outputs let the

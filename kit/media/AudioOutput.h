@@ -7,7 +7,9 @@
 //
 // At rest costs nothing: while no queue is active (running and not paused) the sound device is
 // paused and the pacer has no timer, so a WAV capture receives nothing; the first active queue
-// wakes them, within one buffer.
+// wakes them, within one buffer. The null sink has no hardware buffer to keep filled: its pacer
+// takes kNullPeriod of sound a wake, where a capture (a WAV file or a FIFO someone reads)
+// takes kCapturePeriod.
 //
 // Threads: the control members (open*, use*, configure, close, handleDeviceRemoved) take
 // controlMutex_ and run on any thread; queueActivityChanged runs on any thread and takes
@@ -69,6 +71,9 @@ public:
     static constexpr uint32_t kSampleRate = 44100;
     static constexpr uint32_t kChannels = 2;
     enum class Mode { None, Device, Null, Capture };
+    // How much sound the pacer renders a wake: the null sink's period, and a capture's.
+    static constexpr double kNullPeriod = 0.05;
+    static constexpr double kCapturePeriod = 0.01;
 
     static AudioOutput& shared();
 
@@ -129,7 +134,7 @@ private:
     // The whole render when `q` is the only queue and needs no mixing; false when it does.
     bool renderAlone(uint64_t id, AudioQueue& q, int16_t* out, size_t frames);
     void ensureOpen();
-    void startPaced();
+    void startPaced(double period);
     void stopSinks();
     bool openDevice();
     void renderPaced();
@@ -147,6 +152,7 @@ private:
     std::shared_ptr<Timer> pacerTimer_;
     double pacedLast_ = 0;
     double pacedCarry_ = 0;
+    double pacedPeriod_ = kCapturePeriod;
     uint32_t device_ = 0;
     std::atomic<bool> awake_{false};
 

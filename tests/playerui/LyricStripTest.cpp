@@ -50,6 +50,33 @@ TEST(LyricLinesTest, TheCurrentLineFollowsThePositionTheOffsetAndTheFirstSecond)
     }
 }
 
+TEST(LyricLinesTest, TheCurrentLineEndsWhereTheRuleFirstAnswersAnother) {
+    struct Case {
+        std::vector<int32_t> times;
+        int32_t offset;
+    };
+    const Case cases[] = {
+        {{3000, 6000, 9000}, 0}, {{3000, 6000, 9000}, 500}, {{3000, 6000, 9000}, -2000},
+        {{0, 500, 2000}, 0},     {{3000, 3000, 6000}, 0},   {{3000}, 0},
+    };
+    for (const Case& c : cases) {
+        LyricLines lines;
+        auto given = linesAt(c.times);
+        lines.assign(&given, c.offset);
+        for (int32_t current = 0; current < int32_t(c.times.size()); ++current) {
+            const int64_t ends = lines.currentLineEnds(current);
+            const std::string what = "line " + std::to_string(current) + ", offset " + std::to_string(c.offset);
+            if (current + 1 == int32_t(c.times.size())) {
+                EXPECT_EQ(ends, LyricLines::kEndOfSong) << what;
+                continue;
+            }
+            EXPECT_EQ(lines.currentLine(current, ends - 1), current) << what;
+            EXPECT_NE(lines.currentLine(current, ends), current) << what;
+        }
+    }
+    EXPECT_EQ(LyricLines().currentLineEnds(0), LyricLines::kEndOfSong);
+}
+
 TEST(LyricLinesTest, AViewKeepsItsOwnCopiesWithTheirOffset) {
     auto given = linesAt({1000, 2000}, {"一", "二"});
     LyricLines lines;
@@ -86,9 +113,11 @@ protected:
         strip->setLyricArray(&lines, offset);
         strip->setSingleLyricState(SingleLineLyric::kLinesShown);
     }
-    // Moves the song to a position and lets one tick see it.
+    // Moves the song to a position as a seek does (the player's state changes on the way wake
+    // the strip) and lets the look that follows see it.
     void at(double seconds) {
         player->position = seconds;
+        NotificationCenter::defaultCenter().post(kASStatusChangedNotification);
         driver.advance(SingleLineLyric::kTick);
     }
     // The rows by role: "role:y:text", current first.
@@ -197,8 +226,9 @@ TEST_F(LyricStripTest, WithNothingStartedTheTickDozesUntilThePlayerOrTheStripMov
     at(6.0);
     EXPECT_EQ(strip->iCurEntry(), 1);
 
-    // Stopped: it dozes again, and the player's next state wakes it.
+    // Stopped (the player says so): it dozes again, and the player's next state wakes it.
     player->state = 8;
+    NotificationCenter::defaultCenter().post(kASStatusChangedNotification);
     driver.advance(SingleLineLyric::kTick * 2);
     EXPECT_TRUE(strip->isDozing());
     player->state = 5;
@@ -208,10 +238,14 @@ TEST_F(LyricStripTest, WithNothingStartedTheTickDozesUntilThePlayerOrTheStripMov
     at(9.5);
     EXPECT_EQ(strip->iCurEntry(), 2);
 
-    // A paused song keeps the tick (a seek while paused still moves the lines).
+    // A paused song dozes; a seek while paused still moves the lines.
     player->state = 9;
+    NotificationCenter::defaultCenter().post(kASStatusChangedNotification);
     driver.advance(SingleLineLyric::kTick * 2);
-    EXPECT_FALSE(strip->isDozing());
+    EXPECT_TRUE(strip->isDozing());
+    player->position = 3.5;
+    strip->adjustCurrentLyric();
+    EXPECT_EQ(strip->iCurEntry(), 0);
 
     // Let go by its owner, it stays asleep whatever the player does.
     player->state = 8;
@@ -219,6 +253,45 @@ TEST_F(LyricStripTest, WithNothingStartedTheTickDozesUntilThePlayerOrTheStripMov
     strip->stopTimer();
     NotificationCenter::defaultCenter().post(kASStatusChangedNotification);
     EXPECT_FALSE(strip->isTicking());
+}
+
+TEST_F(LyricStripTest, WhilePlayingItLooksOnlyWhenTheNextLineIsDue) {
+    makeStrip(orientation::LandscapeRight);
+    player->state = kStatePlaying;
+    player->position = 0.5;
+    player->playOn();
+    give(linesAt({3000, 6000, 9000}));
+    driver.advance(SingleLineLyric::kTick);
+    ASSERT_EQ(strip->iCurEntry(), 0);
+    auto look = strip->pendingLook();
+    ASSERT_TRUE(look);
+    EXPECT_FALSE(look->repeats()) << "no tick: one look for the next line";
+    EXPECT_NEAR(look->fireTime() - Clock::now(), 6.0 - 0.6, 2e-3) << "when the next line starts";
+
+    driver.advance(5.99 - 0.6);
+    EXPECT_EQ(strip->iCurEntry(), 0) << "the line still holds";
+    EXPECT_EQ(strip->pendingLook(), look) << "nothing looked meanwhile";
+    driver.advance(0.01);
+    EXPECT_EQ(strip->iCurEntry(), 1);
+    driver.advance(SingleLineLyric::kSlideDuration);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"0:0:第1句", "1:20:第2句", "2:40:"}));
+    ASSERT_TRUE(strip->pendingLook());
+    EXPECT_NEAR(strip->pendingLook()->fireTime() - Clock::now(), 9.001 - 6.5, 2e-3) << "past the start of the next";
+
+    // Past the last line nothing is due: it dozes until woken.
+    driver.advance(3.0);
+    EXPECT_EQ(strip->iCurEntry(), 2);
+    EXPECT_TRUE(strip->isDozing());
+    EXPECT_FALSE(strip->pendingLook());
+
+    // A seek back (the player's state changes on the way) wakes it, and the next line is due again.
+    player->playOn();
+    player->position = 3.2;
+    NotificationCenter::defaultCenter().post(kASStatusChangedNotification);
+    driver.advance(SingleLineLyric::kTick);
+    EXPECT_EQ(strip->iCurEntry(), 0);
+    ASSERT_TRUE(strip->pendingLook());
+    EXPECT_NEAR(strip->pendingLook()->fireTime() - Clock::now(), 6.0 - 3.3, 2e-3);
 }
 
 TEST_F(LyricStripTest, RowsAre356WideInPortraitAnd503InLandscape) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/core/Clock.h"
 #include "player/CLyricParser.h"
 #include "player/LvAudioPlayer.h"
 #include "player/LvPlayEngine.h"
@@ -23,7 +24,8 @@ inline std::vector<LyricEntry> linesAt(std::vector<int32_t> times, std::vector<s
     return v;
 }
 
-// The engine's player, with the state and position the test sets.
+// The engine's player, with the state and position the test sets; after playOn() the position
+// moves on with the clock, as a playing song's does.
 class PositionPlayer : public LvAudioPlayer {
 public:
     int32_t state = 2;
@@ -32,7 +34,11 @@ public:
     void play() override {}
     void stop() override {}
     int32_t playbackState() override { return state; }
-    double progressTime() override { return position; }
+    double progressTime() override { return position + (playingSince_ < 0 ? 0 : kit::Clock::now() - playingSince_); }
+    void playOn() { playingSince_ = kit::Clock::now(); }
+
+private:
+    double playingSince_ = -1;
 };
 
 // A screen with the engine on a player the test moves, and a fresh shared lyric parser.

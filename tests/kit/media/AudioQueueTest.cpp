@@ -414,3 +414,39 @@ TEST(AudioOutputPacing, AtRestTheOutputSleepsAndItsCaptureGetsNothing) {
     EXPECT_TRUE(eventually([&] { return !out.isAwake(); })) << "the last queue gone";
     out.resetForTesting();
 }
+
+TEST(AudioOutputPacing, TheNullSinkTakesAPeriodAWakeAndAStartPlaysWithinOne) {
+    ASSERT_TRUE(testaudio::available()) << "the generated test songs are missing";
+    kit::ManualClock clock;
+    auto& out = AudioOutput::shared();
+    out.resetForTesting();
+    out.useNull();
+    auto eventually = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 3000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return done();
+    };
+    auto played = [](AudioQueue& q) {
+        double frames = -1;
+        return q.getCurrentTime(frames) == kAudioNoErr ? frames : -1.0;
+    };
+    clock.advance(5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(out.isAwake()) << "nothing plays: the pacer has no timer";
+
+    FilePlayback p("cbr");
+    ASSERT_EQ(p.queue->start(), kAudioNoErr);
+    EXPECT_TRUE(eventually([&] { return out.isAwake(); })) << "the start woke the pacer";
+    // Short of a period the pacer has not woken again: nothing has been played yet.
+    clock.advance(AudioOutput::kNullPeriod * 0.9);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(played(*p.queue), 0.0) << "the null sink wakes once a period, not more often";
+    clock.advance(AudioOutput::kNullPeriod * 0.1 + 1e-6);
+    const double period = AudioOutput::kNullPeriod * AudioOutput::kSampleRate;
+    EXPECT_TRUE(eventually([&] { return played(*p.queue) >= period - 2; })) << "a whole period a wake, within one of the start";
+    clock.advance(AudioOutput::kNullPeriod * 20);
+    EXPECT_TRUE(eventually([&] { return played(*p.queue) >= 21 * period - 2; })) << "the queue's clock follows the clock";
+    EXPECT_LE(played(*p.queue), 21 * period + 2);
+    p.queue->dispose(true);
+    EXPECT_TRUE(eventually([&] { return !out.isAwake(); }));
+    out.resetForTesting();
+}
