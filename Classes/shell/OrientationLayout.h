@@ -4,6 +4,7 @@
 #include <string>
 
 #include "kit/ui/Image.h"
+#include "kit/ui/SharedPicture.h"
 #include "kit/ui/Window.h"
 
 // Lay out again only when no layout was made yet (the stored orientation is not 1 to 4) or the
@@ -18,10 +19,8 @@ struct Place {
     const kit::Rect& of(bool portrait) const { return portrait ? port : land; }
 };
 
-// A "png" resource read by path each time (not from the picture cache).
-inline kit::ImagePtr pictureByPath(const std::string& name) {
-    return kit::Image::withContentsOfFile(kit::Image::pathForResource(name, "png"));
-}
+// A "png" resource read by path, not kept by the picture cache once no view holds it.
+inline kit::ImagePtr pictureByPath(const std::string& name) { return kit::sharedResourcePicture(name); }
 
 // An empty view with a clear background, for a screen whose content comes later: the screen
 // behind it shows through.

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -34,18 +35,19 @@ namespace kit {
 
 namespace {
 
-constexpr const char* kAssetScheme = "music-library://item/";
+constexpr const char kAssetScheme[] = "music-library://item/";
 // Deeper folder trees than this are not music collections; the bound keeps a pathological tree
 // (or a loop the inode check cannot see, such as on some network mounts) from running away.
 constexpr int kMaxDepth = 64;
 
-bool isHiddenName(const std::string& name) { return !name.empty() && name[0] == '.'; }
+bool isHiddenName(std::string_view name) { return !name.empty() && name[0] == '.'; }
 
-bool isMusicFileName(const std::string& name) {
+bool isMusicFileName(std::string_view name) {
     if (name.size() < 5 || isHiddenName(name)) return false;
-    std::string ext = name.substr(name.size() - 4);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    return ext == ".mp3";
+    const std::string_view ext = name.substr(name.size() - 4);
+    constexpr std::string_view mp3 = ".mp3";
+    return std::equal(ext.begin(), ext.end(), mp3.begin(),
+                      [](unsigned char c, char want) { return std::tolower(c) == want; });
 }
 
 int64_t mtimeMs(const struct stat& st) {
@@ -100,13 +102,15 @@ bool walkLibrary(const fs::path& root, const std::function<void(WalkEntry&)>& vi
         struct stat st;
         int depth;
     };
+    // A folder's names are kept end to end in one buffer, each ended by a NUL for fstatat, so
+    // listing a folder costs no allocation a name.
     struct Name {
-        std::string name;
+        uint32_t at, size;
         unsigned char type;
-        bool operator<(const Name& o) const { return name < o.name; }
     };
-    std::vector<Pending> stack{{root.string(), "", rootSt, 0}};
+    std::string chars;
     std::vector<Name> names;
+    std::vector<Pending> stack{{root.string(), "", rootSt, 0}};
     while (!stack.empty()) {
         Pending dir = std::move(stack.back());
         stack.pop_back();
@@ -119,26 +123,34 @@ bool walkLibrary(const fs::path& root, const std::function<void(WalkEntry&)>& vi
             continue;
         }
         names.clear();
+        chars.clear();
         while (struct dirent* e = ::readdir(d)) {
             if (e->d_name[0] == '.') continue;  // ".", ".." and hidden names
-            names.push_back({e->d_name, e->d_type});
+            const size_t length = std::strlen(e->d_name);
+            names.push_back({uint32_t(chars.size()), uint32_t(length), e->d_type});
+            chars.append(e->d_name, length + 1);
         }
-        std::sort(names.begin(), names.end());
+        auto nameOf = [&](const Name& n) { return std::string_view(chars.data() + n.at, n.size); };
+        std::sort(names.begin(), names.end(), [&](const Name& a, const Name& b) { return nameOf(a) < nameOf(b); });
         std::vector<Pending> subdirs;
-        for (const auto& [name, type] : names) {
+        for (const Name& listed : names) {
+            const std::string_view name = nameOf(listed);
+            const unsigned char type = listed.type;
             // A plain file that is not music needs no lookup at all; anything else is looked up
             // from the open folder, not along the whole path again.
             const bool plainFile = type == DT_REG;
             if (plainFile && !isMusicFileName(name)) continue;
-            WalkEntry entry{false, {}, {}, false, {}, ::dirfd(d), name.c_str()};
+            WalkEntry entry{false, {}, {}, false, {}, ::dirfd(d), name.data()};
             if (!plainFile || statFiles) {
-                if (::fstatat(entry.dirFd, name.c_str(), &entry.st, 0) != 0) continue;  // a dangling link or a vanished entry
+                if (::fstatat(entry.dirFd, entry.name, &entry.st, 0) != 0) continue;  // a dangling link or a vanished entry
                 entry.haveStatus = true;
             }
             std::string p;
             p.reserve(dir.path.size() + 1 + name.size());
             p.append(dir.path).append(dir.path.empty() || dir.path.back() == '/' ? "" : "/").append(name);
-            std::string rel = dir.rel.empty() ? name : dir.rel + "/" + name;
+            std::string rel;
+            rel.reserve(dir.rel.size() + 1 + name.size());
+            rel.append(dir.rel).append(dir.rel.empty() ? "" : "/").append(name);
             if (entry.haveStatus && S_ISDIR(entry.st.st_mode)) {
                 if (dir.depth + 1 < kMaxDepth) subdirs.push_back({std::move(p), std::move(rel), entry.st, dir.depth + 1});
             } else if (!entry.haveStatus || (S_ISREG(entry.st.st_mode) && (plainFile || isMusicFileName(name)))) {
@@ -193,7 +205,16 @@ bool isSafeRelativePath(const std::string& rel) {
 }
 
 std::string assetURLFor(const std::string& rel, uint64_t id) {
-    return kAssetScheme + percentEncoded(rel, "/") + "?id=" + std::to_string(id);
+    // Sized once: a relaunch makes one for every file.
+    char digits[24];
+    const char* end = std::to_chars(digits, digits + sizeof digits, id).ptr;
+    constexpr std::string_view scheme = kAssetScheme, query = "?id=";
+    std::string url;
+    url.reserve(scheme.size() + percentEncodedSize(rel, "/") + query.size() + size_t(end - digits));
+    url.append(scheme);
+    appendPercentEncoded(url, rel, "/");
+    url.append(query).append(digits, size_t(end - digits));
+    return url;
 }
 
 MediaItem itemFromTags(std::string path, std::string rel, TagText t) {
@@ -380,14 +401,17 @@ const char* describe(LibraryAvailability a) {
 }
 
 MediaQuery::MediaQuery(std::vector<MediaItemPtr> items) : items_(std::move(items)) {
-    // Grouped by title, every item is a collection of its own.
-    std::vector<MediaItemPtr> byTitle = items_;
+    // Grouped by title, every item is a collection of its own. The items are sorted by address,
+    // so only the collections take a share of each.
+    std::vector<const MediaItemPtr*> byTitle;
+    byTitle.reserve(items_.size());
+    for (const MediaItemPtr& item : items_) byTitle.push_back(&item);
     static const std::string kNoTitle;
-    auto titleOf = [](const MediaItemPtr& m) -> const std::string& { return m->title ? *m->title : kNoTitle; };
+    auto titleOf = [](const MediaItemPtr* m) -> const std::string& { return (*m)->title ? *(*m)->title : kNoTitle; };
     std::stable_sort(byTitle.begin(), byTitle.end(),
-                     [&](const MediaItemPtr& a, const MediaItemPtr& b) { return titleOf(a) < titleOf(b); });
+                     [&](const MediaItemPtr* a, const MediaItemPtr* b) { return titleOf(a) < titleOf(b); });
     collections_.reserve(byTitle.size());
-    for (auto& item : byTitle) collections_.push_back(MediaItemCollection{{item}});
+    for (const MediaItemPtr* item : byTitle) collections_.push_back(MediaItemCollection{{*item}});
 }
 
 // ---- the default library ----
@@ -470,6 +494,7 @@ std::shared_ptr<MediaQuery> MusicLibrary::defaultQuery(LibraryAvailability* why)
     std::vector<MediaItemPtr> items;
     LibraryIndex index(folder_.string());
     auto known = index.load();
+    items.reserve(known.size());
     bool listed = walkLibrary(
         folder_,
         [&](WalkEntry& e) {

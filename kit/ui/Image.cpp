@@ -1,5 +1,7 @@
 #include "kit/ui/Image.h"
 
+#include "kit/ui/SharedPicture.h"
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +21,11 @@ std::map<std::string, ImagePtr>& cache() {
     static std::map<std::string, ImagePtr> c;
     return c;
 }
+// Resource pictures still held somewhere, by name; see sharedResourcePicture().
+std::map<std::string, std::weak_ptr<Image>>& held() {
+    static std::map<std::string, std::weak_ptr<Image>> h;
+    return h;
+}
 std::vector<std::string>& paths() {
     static std::vector<std::string> p = {std::string(LIRVO_GEN_DIR) + "/pictures",
                                          std::string(LIRVO_SOURCE_DIR) + "/resources/pictures",
@@ -37,6 +44,7 @@ void Image::setSearchPaths(std::vector<std::string> dirs) {
     std::lock_guard lock(cacheMutex());
     paths() = std::move(dirs);
     cache().clear();
+    held().clear();
 }
 
 const std::vector<std::string>& Image::searchPaths() { return paths(); }
@@ -44,6 +52,7 @@ const std::vector<std::string>& Image::searchPaths() { return paths(); }
 void Image::clearCache() {
     std::lock_guard lock(cacheMutex());
     cache().clear();
+    held().clear();
 }
 
 std::string Image::pathForResource(const std::string& name, const std::string& type) {
@@ -91,6 +100,26 @@ ImagePtr Image::named(const std::string& name) {
     return img;
 }
 
+ImagePtr sharedResourcePicture(const std::string& name) {
+    {
+        std::lock_guard lock(cacheMutex());
+        // The same file may be in the picture cache already, loaded by name.
+        if (auto named = cache().find(name); named != cache().end()) return named->second;
+        auto it = held().find(name);
+        if (it != held().end())
+            if (ImagePtr img = it->second.lock()) return img;
+    }
+    ImagePtr img = Image::withContentsOfFile(Image::pathForResource(name, "png"));
+    if (!img) return nullptr;
+    std::lock_guard lock(cacheMutex());
+    auto& h = held();
+    // Entries whose pictures went are dropped as new ones come, so the map stays as small as
+    // the set of pictures on screen.
+    std::erase_if(h, [](const auto& e) { return e.second.expired(); });
+    h[name] = img;
+    return img;
+}
+
 std::string Image::portraitName(const std::string& name) {
     std::string base = baseName(name);
     return base.empty() ? "" : base + "_sp";
@@ -122,14 +151,21 @@ cairo_surface_t* Image::surface() const {
     cairo_surface_flush(surface_);
     unsigned char* dst = cairo_image_surface_get_data(surface_);
     int stride = cairo_image_surface_get_stride(surface_);
+    const uint8_t* p = data_.rgba.data();
     for (int y = 0; y < data_.height; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(dst + y * stride);
-        for (int x = 0; x < data_.width; ++x) {
-            const uint8_t* p = &data_.rgba[(size_t(y) * data_.width + x) * 4];
-            uint32_t a = p[3];
-            // Cairo wants premultiplied native-endian ARGB.
-            uint32_t r = p[0] * a / 255, g = p[1] * a / 255, b = p[2] * a / 255;
-            row[x] = (a << 24) | (r << 16) | (g << 8) | b;
+        for (int x = 0; x < data_.width; ++x, p += 4) {
+            const uint32_t a = p[3];
+            // Cairo wants premultiplied native-endian ARGB. Most pixels of the pictures are
+            // opaque or clear, and those need no multiplying.
+            if (a == 255) {
+                row[x] = 0xff000000u | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+            } else if (a == 0) {
+                row[x] = 0;
+            } else {
+                const uint32_t r = p[0] * a / 255, g = p[1] * a / 255, b = p[2] * a / 255;
+                row[x] = (a << 24) | (r << 16) | (g << 8) | b;
+            }
         }
     }
     cairo_surface_mark_dirty(surface_);

@@ -135,6 +135,8 @@ TEST(MusicLibraryTest, ScanSkipsHiddenNonAudioAndLinkLoops) {
     testlib::writeMp3(dir / "a.mp3", 1);
     testlib::writeMp3(dir / "Album/b.MP3", 1);
     testlib::writeMp3(dir / "Album/Disc 2/c.mp3", 1);
+    testlib::writeMp3(dir / "Album/长的名字的一首歌曲.mp3", 1);
+    testlib::writeMp3(dir / "Album/a.mp3", 1);
     testlib::writeMp3(dir / ".hidden.mp3", 1);
     testlib::writeMp3(dir / ".cache/d.mp3", 1);
     testlib::writeFile(dir / "notes.txt", "hello");
@@ -147,7 +149,9 @@ TEST(MusicLibraryTest, ScanSkipsHiddenNonAudioAndLinkLoops) {
     ASSERT_TRUE(q);
     std::vector<std::string> paths;
     for (auto& item : q->items()) paths.push_back(item->relativePath);
-    EXPECT_EQ(paths, (std::vector<std::string>{"a.mp3", "Album/b.MP3", "Album/Disc 2/c.mp3"}));
+    // A folder's files in name order (bytes compared), then its folders.
+    EXPECT_EQ(paths, (std::vector<std::string>{"a.mp3", "Album/a.mp3", "Album/b.MP3", "Album/长的名字的一首歌曲.mp3",
+                                               "Album/Disc 2/c.mp3"}));
 }
 
 TEST(MusicLibraryTest, IdsAreStableAcrossScansAndRestartsAndFollowThePath) {
@@ -177,6 +181,8 @@ TEST(MusicLibraryTest, AssetAddressLeadsToTheFileWithoutAScan) {
     testlib::writeMp3(dir / "歌手/a b.mp3", 1);
     auto lib = MusicLibrary::make(dir.path());
     std::string url = MusicLibrary::assetURLForRelativePath("歌手/a b.mp3");
+    EXPECT_EQ(url, "music-library://item/%E6%AD%8C%E6%89%8B/a%20b.mp3?id=" +
+                       std::to_string(MusicLibrary::persistentIDForRelativePath("歌手/a b.mp3")));
     EXPECT_EQ(lib->fileForAssetURL(url), dir / "歌手/a b.mp3");
     EXPECT_EQ(lib->defaultQuery()->items().at(0)->assetURL, url);
 

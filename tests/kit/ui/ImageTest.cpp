@@ -4,6 +4,7 @@
 
 #include "kit/ui/Image.h"
 #include "kit/ui/ImageView.h"
+#include "kit/ui/SharedPicture.h"
 #include "kit/ui/Renderer.h"
 #include "support/UiTestSupport.h"
 
@@ -22,6 +23,40 @@ TEST(Image, NamedWithOrWithoutExtensionIsCachedAndMissingIsNull) {
     EXPECT_NE(Image::pathForResource("content_load_error_bg", "png"), "");
     EXPECT_NE(Image::withContentsOfFile(Image::pathForResource("content_load_error_bg", "png")), nullptr);
     EXPECT_EQ(Image::withContentsOfFile("/nonexistent/file.png"), nullptr);
+}
+
+TEST(Image, ASharedResourceIsOnePictureWhileHeldAndReadAgainOnceLetGo) {
+    auto a = sharedResourcePicture("content_load_error_bg");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(sharedResourcePicture("content_load_error_bg"), a);
+    std::weak_ptr<Image> letGo = a;
+    a.reset();
+    EXPECT_TRUE(letGo.expired());  // no cache keeps it
+    auto b = sharedResourcePicture("content_load_error_bg");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->size(), Image::withContentsOfFile(Image::pathForResource("content_load_error_bg", "png"))->size());
+    EXPECT_EQ(sharedResourcePicture("no_such_picture"), nullptr);
+    // A picture the cache holds by name is that same picture.
+    auto named = Image::named("toast_bg");
+    EXPECT_EQ(sharedResourcePicture("toast_bg"), named);
+}
+
+TEST(Image, OpaqueClearAndPartlyClearPixelsAreDrawnPremultiplied) {
+    ImageData data;
+    data.width = 3;
+    data.height = 1;
+    data.rgba = {255, 0, 0, 255, 0, 255, 0, 0, 0, 200, 255, 128};
+    auto img = Image::withData(data);
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 3, 1);
+    cairo_t* cr = cairo_create(s);
+    img->drawAtPoint(cr, {0, 0});
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    const auto* px = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s));
+    EXPECT_EQ(px[0], 0xffff0000u);
+    EXPECT_EQ(px[1], 0x00000000u);
+    EXPECT_EQ(px[2], 0x80006480u);  // 200 * 128 / 255 = 100, 255 * 128 / 255 = 128
+    cairo_surface_destroy(s);
 }
 
 TEST(Image, PicturesHonourTheSizesTheScreensNeed) {
