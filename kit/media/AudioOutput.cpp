@@ -268,13 +268,18 @@ void AudioOutput::updatePacer(double since) {
         // what the clock ran on since the change is played at once.
         pacedLast_ = since;
         pacedCarry_ = 0;
-        renderPaced();
         pacerTimer_ = Timer::schedule(pacedPeriod_, true, [this](Timer&) { renderPaced(); });
-    } else if (!active && pacerTimer_) {
+        // Told once the timer is set (a test that sees it awake can move the clock on) and
+        // before the first sound goes out (one that hears it finds it awake). The timer cannot
+        // fire before this returns: it runs on this thread.
+        awake_ = true;
+        renderPaced();
+        return;
+    }
+    if (!active && pacerTimer_) {
         pacerTimer_->invalidate();
         pacerTimer_.reset();
     }
-    // Told once the timer is set, so a test that sees it awake can move the clock on.
     awake_ = active;
 }
 
