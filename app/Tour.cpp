@@ -52,6 +52,7 @@ int arity(const std::string& c) {
     if (c == "drag" || c == "fling") return 4;
     if (c == "key" || c == "turn" || c == "wait" || c == "shot") return 1;
     if (c == "switches") return -3;
+    if (c == "until") return -4;
     return -2;
 }
 
@@ -141,13 +142,17 @@ ParsedTour parseTour(const std::string& text) {
         TourStep step{n, w.front(), std::vector<std::string>(w.begin() + 1, w.end())};
         const int want = arity(step.command);
         const int got = int(step.args.size());
-        bool ok = want == -2 ? false : want == -3 ? true : want == -1 ? got >= 1 : got == want;
+        bool ok = want == -2   ? false
+                  : want == -3 ? true
+                  : want == -1 ? got >= 1
+                  : want == -4 ? got >= 2
+                               : got == want;
         if (ok && step.command == "shot") ok = safeShotName(step.args[0]);
         if (ok && step.command == "switches") {
             nlohmann::json unused;
             ok = switchObject(step.args, unused);
         }
-        if (ok && step.command == "wait") {
+        if (ok && (step.command == "wait" || step.command == "until")) {
             double s = 0;
             ok = number(step.args[0], s) && s >= 0 && s <= 600;
         }
@@ -221,6 +226,19 @@ std::string runTour(const std::vector<TourStep>& steps, const std::string& shots
             number(a[0], x);
             wait(x);
             driver.settle();
+        } else if (s.command == "until") {
+            // Polled in short waits, so the step goes on as soon as one of the texts shows.
+            constexpr double kPoll = 0.1;
+            number(a[0], x);
+            auto shows = [&] {
+                for (size_t i = 1; i < a.size(); ++i)
+                    if (driver.findText(a[i].rfind("\"", 0) == 0 ? a[i].substr(1) : a[i])) return true;
+                return false;
+            };
+            for (double waited = 0; !shows(); waited += kPoll) {
+                if (waited >= x) return where + "none of its texts showed within " + a[0] + " s";
+                wait(kPoll);
+            }
         } else if (s.command == "switches") {
             nlohmann::json j;
             switchObject(a, j);

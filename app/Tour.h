@@ -13,6 +13,9 @@
 //   turn portrait|landscape|1-4           turning the device
 //   background | foreground               leaving and coming back to the app
 //   wait SECONDS                          letting the app run (network replies, timers)
+//   until SECONDS "TEXT" ["TEXT" ...]     letting the app run until one of the texts shows,
+//                                         at most SECONDS (past them the step fails): for what
+//                                         moves on by itself at the machine's pace
 //   shot NAME                             a screenshot NAME.png in the shots folder
 //   switches [NAME=VALUE ...]             sets the local service's switches to these (true,
 //                                         false, a number or a word; none: all off) and waits

@@ -580,7 +580,10 @@ void AudioEngine::cancelRequest() {
         helper->close();
         return;
     }
-    // Closing takes "lockAudio", which the main thread may hold while it waits for "lockR".
-    std::shared_ptr<FakeHttpHelper> closing(std::move(helper));
-    kit::RunLoop::main().post([closing] { closing->close(); });
+    // Closing takes "lockAudio", which the main thread may hold while it waits for "lockR" or
+    // the front end's lock. The posted task holds the only reference, so the transport is also
+    // destroyed (its destructor closes again) on the main thread: a copy kept here until after
+    // the post was the last one whenever the main loop ran the task first, and the destructor
+    // then took "lockAudio" on this thread, inside the front end's pass.
+    kit::RunLoop::main().post([closing = std::shared_ptr<FakeHttpHelper>(std::move(helper))] { closing->close(); });
 }

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "app/Tour.h"
+#include "kit/core/Clock.h"
+#include "kit/core/Timer.h"
 #include "kit/ui/Button.h"
+#include "kit/ui/Label.h"
 #include "protocol/ProtocolSettings.h"
 #include "service/XmlProtocol.h"
 #include "support/ServiceFixture.h"
@@ -69,6 +72,43 @@ TEST_F(TourTest, ATapByNamePressesOnlyWhatAFingerReaches) {
         EXPECT_EQ(error.substr(0, std::string(c.error).size()), c.error);
         EXPECT_EQ(error.empty(), std::string(c.error).empty()) << error;
         EXPECT_EQ(pressed, c.pressed);
+    }
+}
+
+// What moves on by itself (a video's time) is awaited until it shows, never for a fixed time: the
+// step goes on as soon as one of its texts shows and fails past its bound; a hidden text is not
+// shown.
+TEST_F(TourTest, UntilWaitsForOneOfItsTextsWithinItsBound) {
+    auto time = std::make_shared<Label>(Rect{100, 400, 200, 30});
+    time->setText(" 0:04");
+    root->addSubview(time);
+    auto tucked = std::make_shared<Label>(Rect{400, 400, 200, 30});
+    tucked->setText(" 0:09");
+    tucked->setHidden(true);
+    root->addSubview(tucked);
+    struct Case {
+        const char* script;
+        const char* error;
+        std::vector<std::string> pressed;
+        double took;  // the seconds the tour let the app run
+    } cases[] = {
+        {"until 60 \" 0:07\" \" 0:08\"\ntap free", "", {"free"}, 3.0},
+        {"until 2 \" 0:07\"\ntap free", "tour line 1: none of its texts showed within 2 s", {}, 2.0},
+        {"until 5 \" 0:09\"", "tour line 1: none of its texts showed within 5 s", {}, 5.0},
+        {"until 5 \" 0:04\"", "", {}, 0.0},
+        {"until 5", "tour line 1: not understood: until 5", {}, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        pressed.clear();
+        time->setText(" 0:04");
+        auto owner = std::make_shared<int>(0);
+        kit::performAfter(owner, 3.0, [time] { time->setText(" 0:07"); });
+        const double before = kit::Clock::now();
+        EXPECT_EQ(run(c.script), c.error);
+        EXPECT_NEAR(kit::Clock::now() - before, c.took, 0.15);
+        EXPECT_EQ(pressed, c.pressed);
+        kit::cancelPerforms(owner.get());
     }
 }
 
