@@ -102,6 +102,9 @@ TEST_F(SongSearchTest, AHotWordListMarksOnlyItsFirstRequestAndAsksForTheWordAfte
     EXPECT_TRUE(tab->isHotwordSongList());
     EXPECT_EQ(list->getSongListName(), "晚风");
     EXPECT_TRUE(tab->searchSong());
+    // The held request must reach the service before its time-out: one cancelled on the way
+    // would leave the hold for the reload's request.
+    ASSERT_TRUE(waitForSearches(110, 2));
     driver.advance(15.1);
     ASSERT_TRUE(errorPanelSays(list, SearchMusicViewController::kTimeoutTip));
     ASSERT_TRUE(driver.tap(list->connectErrorView()->reloadButton()->self()));
