@@ -17,8 +17,6 @@ size_t percentEncodedSize(std::string_view value, std::string_view keep) {
 
 void appendPercentEncoded(std::string& out, std::string_view value, std::string_view keep) {
     static const char* kHex = "0123456789ABCDEF";
-    const size_t size = out.size() + percentEncodedSize(value, keep);
-    if (out.capacity() < size) out.reserve(size);
     for (unsigned char c : value) {
         if (keptAsIs(c, keep)) {
             out.push_back(static_cast<char>(c));
@@ -32,6 +30,7 @@ void appendPercentEncoded(std::string& out, std::string_view value, std::string_
 
 std::string percentEncoded(std::string_view value, std::string_view keep) {
     std::string out;
+    out.reserve(value.size());
     appendPercentEncoded(out, value, keep);
     return out;
 }

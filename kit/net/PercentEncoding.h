@@ -9,8 +9,8 @@ namespace kit {
 
 // `keep` names further bytes left as they are, such as "/" for a path.
 std::string percentEncoded(std::string_view value, std::string_view keep = {});
-// The same appended to `out`, which grows at most once; and the encoded size, for a caller
-// that sizes a longer string once.
+// The same appended to `out`; and the encoded size, for a caller that sizes a longer string
+// once before appending (the append itself does not measure again).
 void appendPercentEncoded(std::string& out, std::string_view value, std::string_view keep = {});
 size_t percentEncodedSize(std::string_view value, std::string_view keep = {});
 
